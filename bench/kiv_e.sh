@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Measures the record counter kiv-e on a full-size catalogue, once through the
+# scripted console and once on a real 80 x 25 terminal, to show what drawing
+# the screen costs.
+#
+#   bench/kiv_e.sh [BIN_DIR]
+#
+# BIN_DIR holds kiv-e, gen-catalog and pty-run. Without it a release build is
+# made in build/release first. KIV_BENCH_RECORDS and KIV_BENCH_REPS change the
+# file size (32767) and the number of runs (5); medians are reported.
+# Exit status: 0 aims met, 3 aims missed, 1 a run failed.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+records=${KIV_BENCH_RECORDS:-32767}
+reps=${KIV_BENCH_REPS:-5}
+
+if [[ $# -ge 1 ]]; then
+    bindir=$(cd "$1" && pwd)
+else
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
+    cmake --build "$root/build/release"
+    bindir=$root/build/release/bin
+fi
+
+for tool in kiv-e gen-catalog pty-run; do
+    if [[ ! -x $bindir/$tool ]]; then
+        echo "kiv_e.sh: $bindir/$tool not found; build it first" >&2
+        exit 1
+    fi
+done
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+"$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
+# kiv-e hands over to the menu when it is done; the stand-in ends the chain.
+printf '#!/bin/sh\nexit 0\n' >"$dir/catalog"
+chmod +x "$dir/catalog"
+cd "$dir"
+
+# Microseconds since the epoch; EPOCHREALTIME avoids a fork per reading.
+nowUs() {
+    if [[ -n ${EPOCHREALTIME:-} ]]; then
+        local t=$EPOCHREALTIME
+        echo "${t/[.,]/}"
+    else
+        echo $(($(date +%s%N) / 1000))
+    fi
+}
+
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+scripted=()
+terminal=()
+bytes=()
+for ((run = 1; run <= reps; run++)); do
+    rm -f "$dir/screen.txt"
+    start=$(nowUs)
+    if ! KIV_SCREEN_FILE=$dir/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"; then
+        echo "kiv_e.sh: scripted run $run failed:" >&2
+        cat "$dir/stderr.txt" >&2
+        exit 1
+    fi
+    finish=$(nowUs)
+    if [[ ! -s $dir/screen.txt ]]; then
+        echo "kiv_e.sh: warning: scripted run $run left no screen in screen.txt" >&2
+    fi
+    scripted+=("$(awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }')")
+
+    if ! line=$("$bindir/pty-run" --key-after-output "$bindir/kiv-e"); then
+        echo "kiv_e.sh: terminal run $run failed: $line" >&2
+        exit 1
+    fi
+    read -r elapsedField bytesField _ <<<"$line"
+    terminal+=("${elapsedField#elapsed_ms=}")
+    bytes+=("${bytesField#terminal_bytes=}")
+done
+
+scriptedMs=$(median "${scripted[@]}")
+terminalMs=$(median "${terminal[@]}")
+maxBytes=$(printf '%s\n' "${bytes[@]}" | sort -n | tail -n 1)
+ratio=$(awk -v t="$terminalMs" -v s="$scriptedMs" 'BEGIN { if (s > 0) printf "%.2f", t / s; else print "inf" }')
+
+printf '%-8s %12s %12s %8s %15s\n' records scripted_ms terminal_ms ratio terminal_bytes
+printf '%-8s %12.1f %12.1f %8s %15s\n' "$records" "$scriptedMs" "$terminalMs" "$ratio" "$maxBytes"
+echo "($reps runs each, medians; terminal_bytes is the largest of the runs)"
+
+missed=0
+if awk -v t="$terminalMs" -v s="$scriptedMs" 'BEGIN { exit !(t <= 1.2 * s) }'; then
+    echo "aim terminal <= 1.2 x scripted: met"
+else
+    echo "aim terminal <= 1.2 x scripted: MISSED"
+    missed=1
+fi
+if ((maxBytes < 65536)); then
+    echo "aim terminal bytes < 65536: met"
+else
+    echo "aim terminal bytes < 65536: MISSED"
+    missed=1
+fi
+if ((missed)); then
+    exit 3
+fi

@@ -1,0 +1,253 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "error.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr char kEndMark = 26;
+
+std::string lowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+void checkPlainName(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
+    throw std::invalid_argument("not a file name of the working directory: " + std::string(name));
+  }
+}
+
+int openFile(const std::string& name, int flags) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
+  files_.open_.push_back(this);
+}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);
+  std::erase(files_.open_, this);
+}
+
+void OpenFile::release() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  std::erase(files_.open_, this);
+  if (::close(fd) != 0 && errno != EINTR) throwSystemError(name_, "close", errno);
+}
+
+LineReader::LineReader(Files& files, std::string name, int fd)
+    : OpenFile(files, std::move(name), fd), buffer_(kBlockSize) {}
+
+LineReader::~LineReader() = default;
+
+bool LineReader::fill() {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n >= 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      if (n == 0) atEnd_ = true;
+      return n > 0;
+    }
+    if (errno != EINTR) throwSystemError(name_, "read", errno);
+  }
+}
+
+bool LineReader::next(std::string_view& line) {
+  if (fd_ < 0) return false;
+  carry_.clear();
+  bool carrying = false;
+  for (;;) {
+    if (begin_ < end_) {
+      const char* start = buffer_.data() + begin_;
+      const void* found = std::memchr(start, '\n', end_ - begin_);
+      if (found != nullptr) {
+        const char* newline = static_cast<const char*>(found);
+        begin_ += static_cast<std::size_t>(newline - start) + 1;
+        std::string_view piece(start, static_cast<std::size_t>(newline - start));
+        if (carrying) {
+          carry_.append(piece);
+          piece = carry_;
+        }
+        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+        line = piece;
+        return true;
+      }
+      carry_.append(start, end_ - begin_);
+      carrying = true;
+      begin_ = end_;
+    }
+    if (atEnd_ || !fill()) {
+      // The end of the file: what is left is a last line without its line end.
+      if (!carry_.empty() && carry_.back() == kEndMark) carry_.pop_back();
+      if (carry_.empty()) return false;
+      line = carry_;
+      carrying = false;
+      // The next call finds the end at once.
+      atEnd_ = true;
+      begin_ = end_ = 0;
+      return true;
+    }
+  }
+}
+
+void LineReader::close() { release(); }
+
+LineWriter::LineWriter(Files& files, std::string name, int fd) : OpenFile(files, std::move(name), fd) {
+  pending_.reserve(kBlockSize);
+}
+
+LineWriter::~LineWriter() = default;
+
+void LineWriter::writeLine(std::string_view line) {
+  pending_.append(line);
+  pending_.append("\r\n");
+  if (pending_.size() >= kBlockSize) flush();
+}
+
+void LineWriter::write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= kBlockSize) flush();
+}
+
+void LineWriter::flush() {
+  if (fd_ < 0) throw Error(name_ + ": cannot write: the file is closed");
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      pending_.erase(0, done);
+      throwSystemError(name_, "write", err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+}
+
+void LineWriter::close() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    // The failure is the one to report; the descriptor goes all the same.
+    pending_.clear();
+    try {
+      release();
+    } catch (...) {
+    }
+    throw;
+  }
+  release();
+}
+
+std::string Files::resolve(std::string_view name) const {
+  checkPlainName(name);
+  const std::string exact(name);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  const std::string wanted = lowerCase(name);
+  std::string found;
+  if (DIR* dir = ::opendir(".")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view candidate(entry->d_name);
+      // Several spellings of one name: take the first in byte order, so the choice is stable.
+      if (lowerCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
+    }
+    ::closedir(dir);
+  }
+  return found.empty() ? wanted : found;
+}
+
+bool Files::exists(std::string_view name) const {
+  struct stat st;
+  return ::stat(resolve(name).c_str(), &st) == 0;
+}
+
+void Files::ensureFileExists(std::string_view name) {
+  const std::string path = resolve(name);
+  const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) throwSystemError(path, "open for appending", errno);
+  if (::close(fd) != 0 && errno != EINTR) throwSystemError(path, "close", errno);
+}
+
+LineReader Files::openForReading(std::string_view name) {
+  std::string path = resolve(name);
+  const int fd = openFile(path, O_RDONLY);
+  if (fd < 0) throwSystemError(path, "open for reading", errno);
+  return LineReader(*this, std::move(path), fd);
+}
+
+LineWriter Files::openForAppending(std::string_view name) {
+  std::string path = resolve(name);
+  const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) throwSystemError(path, "open for appending", errno);
+  return LineWriter(*this, std::move(path), fd);
+}
+
+LineWriter Files::startAfresh(std::string_view name) {
+  ensureFileExists(name);
+  deleteFile(name);
+  return openForAppending(name);
+}
+
+void Files::deleteFile(std::string_view name) {
+  const std::string path = resolve(name);
+  if (::unlink(path.c_str()) != 0) throwSystemError(path, "delete", errno);
+}
+
+void Files::renameFile(std::string_view oldName, std::string_view newName) {
+  const std::string from = resolve(oldName);
+  const std::string to = resolve(newName);
+  // rename(2) replaces the target in one step, so there is never a moment without the file.
+  if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(from, "rename to " + to, errno);
+}
+
+void Files::closeAll() {
+  std::string firstFailure;
+  while (!open_.empty()) {
+    OpenFile* file = open_.back();
+    try {
+      file->close();
+    } catch (const Error& e) {
+      if (firstFailure.empty()) firstFailure = e.what();
+    }
+    // close() leaves the list even when it fails.
+    if (!open_.empty() && open_.back() == file) open_.pop_back();
+  }
+  if (!firstFailure.empty()) throw Error(firstFailure);
+}
+
+void Files::closeAllQuietly() noexcept {
+  try {
+    closeAll();
+  } catch (...) {
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,49 @@
+// The frame of a module program: its name, the console, the open files, and the ways a module
+// ends (starting the next program, or returning to the operating system).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files.h"
+#include "platform_api.h"
+#include "text_console.h"
+
+namespace kiv {
+
+// Thrown by exitToSystem so that the program's entry point can end it after everything was
+// handed over; modules never catch it.
+struct ExitToSystem {
+  int status = 0;
+};
+
+class Frame {
+ public:
+  Frame(std::string moduleName, Platform platform);
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  const std::string& moduleName() const { return moduleName_; }
+  TextConsole& console() { return console_; }
+  Files& files() { return files_; }
+  int currentYear() { return platform_.clock.currentYear(); }
+
+  // The first steps of every module: no file open, the 80 x 25 screen selected as the previous
+  // program left it.
+  void moduleStartup();
+  // Closes every open file (a failure to close is an Error: nothing written is lost silently),
+  // shows the screen, and replaces this program by the named one. Throws Error when the program
+  // cannot be started; never returns otherwise.
+  [[noreturn]] void startProgram(std::string_view name);
+  bool programExists(std::string_view name) { return platform_.launcher.programExists(name); }
+  // Sets the colours 7/8, closes every file and ends the module for the operating system.
+  [[noreturn]] void exitToSystem();
+
+ private:
+  std::string moduleName_;
+  Platform platform_;
+  TextConsole console_;
+  Files files_;
+};
+
+}  // namespace kiv

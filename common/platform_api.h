@@ -1,0 +1,72 @@
+// What the suite needs of the machine it runs on. common/ talks only to these; platform/ has the
+// real terminal, the scripted console and program start-up; tests swap in fakes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "screen.h"
+
+namespace kiv {
+
+// When the console hands its screen to the display.
+enum class Moment {
+  kBusy,  // after a change while the module works: the display may wait and batch
+  kWait,  // a key is about to be awaited: the device must show the screen now
+  kExec,  // another program is about to replace this one
+  kExit,  // the program ends (normally or with a fatal error)
+};
+
+// Receives the screen model. present() brings the device up to date as far as the moment
+// requires and clears the cells' dirty marks it has sent. Throws Error when the device fails.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The screen as this program finds it: the scripted console loads its file; a terminal, whose
+  // contents cannot be read back, starts from a blank model and sends only what is written.
+  virtual Screen initialScreen() = 0;
+  virtual void present(Screen& screen, Moment moment) = 0;
+};
+
+// One key press. Keys without a character (function and cursor keys) have hasCharacter false;
+// no menu offers them.
+struct Key {
+  bool hasCharacter = false;
+  std::uint8_t character = 0;  // code page 437
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for the next key; keys typed ahead are returned first. std::nullopt when the input has
+  // ended for good. Throws Error when reading fails.
+  virtual std::optional<Key> readKey() = 0;
+};
+
+// Starts programs by name: first in the working directory, then in the folder of the running
+// program.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  virtual bool programExists(std::string_view name) = 0;
+  // Replaces the running program by the named one, with no arguments. Returns only by throwing
+  // Error (program not found, exec failed).
+  [[noreturn]] virtual void startProgram(std::string_view name) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int currentYear() = 0;
+};
+
+// The parts of the machine that one module program uses.
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  Launcher& launcher;
+  Clock& clock;
+};
+
+}  // namespace kiv

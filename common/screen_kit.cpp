@@ -1,0 +1,162 @@
+#include "screen_kit.h"
+
+#include <stdexcept>
+
+#include "numbers.h"
+
+namespace kiv {
+namespace {
+
+std::string frameLine(char left, char fill, char right, int width) {
+  std::string line;
+  line.reserve(static_cast<std::size_t>(width));
+  line.push_back(left);
+  line.append(static_cast<std::size_t>(width - 2), fill);
+  line.push_back(right);
+  return line;
+}
+
+struct MenuEntry {
+  char key;
+  const char* text;
+};
+
+constexpr MenuEntry kMenuEntries[] = {
+    {'A', "CREATE NEW REFERENCE"},
+    {'B', "DELETE OLD REFERENCE"},
+    {'C', "AMEND REFERENCE"},
+    {'D', "SEARCH REFERENCES BY PRODUCT, TELEPHONE NUMBER OR NAME"},
+    {'E', "PRINT ALPHABETICAL LIST OF MANUFACTURERS NAMES"},
+    {'F', "PRINT MANUFACTURER'S CATALOGUES BY DATE"},
+    {'G', "NUMBER OF RECORDS"},
+    {'H', "LIST PRODUCT TYPES"},
+    {'I', "SETUP"},
+    {' ', ""},  // row 17 is all blanks
+    {'X', "EXIT TO DOS"},
+};
+
+constexpr int kMenuInnerWidth = 71;
+
+}  // namespace
+
+std::string frameTop(int width) {
+  return frameLine(glyph::kTopLeft, glyph::kHorizontal, glyph::kTopRight, width);
+}
+
+std::string frameBottom(int width) {
+  return frameLine(glyph::kBottomLeft, glyph::kHorizontal, glyph::kBottomRight, width);
+}
+
+std::string frameInner(std::string_view inner) {
+  std::string line;
+  line.reserve(inner.size() + 2);
+  line.push_back(glyph::kVertical);
+  line.append(inner);
+  line.push_back(glyph::kVertical);
+  return line;
+}
+
+std::string frameBlank(int width) { return frameLine(glyph::kVertical, ' ', glyph::kVertical, width); }
+
+void drawBox(TextConsole& console, int top, int left, int width, const std::vector<std::string>& inner,
+             Colours colours) {
+  for (const std::string& text : inner) {
+    if (static_cast<int>(text.size()) != width - 2) {
+      throw std::invalid_argument("drawBox: inner text \"" + text + "\" is not " + std::to_string(width - 2) +
+                                  " characters");
+    }
+  }
+  console.setColour(colours);
+  int row = top;
+  console.moveCursor(row++, left);
+  console.writeLine(frameTop(width));
+  for (const std::string& text : inner) {
+    console.moveCursor(row++, left);
+    console.writeLine(frameInner(text));
+  }
+  console.moveCursor(row, left);
+  console.writeLine(frameBottom(width));
+}
+
+void drawShadow(TextConsole& console, int top, int left, int height, int width) {
+  console.setColour(colours::kShadow);
+  for (int row = top + 1; row <= top + height - 1; ++row) {
+    console.moveCursor(row, left + width);
+    console.writeLine(" ");
+  }
+  console.moveCursor(top + height, left + 1);
+  console.writeLine(std::string(static_cast<std::size_t>(width), ' '));
+}
+
+void drawPopup(TextConsole& console, int top, int left, int width, const std::vector<std::string>& inner,
+               Colours colours) {
+  drawBox(console, top, left, width, inner, colours);
+  drawShadow(console, top, left, static_cast<int>(inner.size()) + 2, width);
+}
+
+void fillPanel(TextConsole& console, int top, int left, int height, int width, Colours colours) {
+  console.setColour(colours);
+  const std::string blanks(static_cast<std::size_t>(width), ' ');
+  for (int row = top; row < top + height; ++row) {
+    console.moveCursor(row, left);
+    console.writeLine(blanks);
+  }
+}
+
+void drawMenuBackdrop(TextConsole& console) {
+  console.setColour(colours::kMenu);
+  int row = 8;
+  for (const MenuEntry& entry : kMenuEntries) {
+    std::string inner(kMenuInnerWidth, ' ');
+    if (entry.key != ' ') {
+      inner[2] = entry.key;
+      const std::string_view text(entry.text);
+      inner.replace(6, text.size(), text);
+    }
+    console.moveCursor(row++, 4);
+    console.writeLine(frameInner(inner));
+  }
+}
+
+void showStatusWord(TextConsole& console, int row, int column, std::string_view text, Colours colours) {
+  console.setColour(colours);
+  console.moveCursor(row, column);
+  console.writeLine(text);
+}
+
+void showPercentComplete(TextConsole& console, int row, Colours colours, PercentPhase phase, long long percentage) {
+  console.setColour(colours);
+  switch (phase) {
+    case PercentPhase::kStart:
+      console.moveCursor(row, 37);
+      console.writeLine("0% Complete");
+      break;
+    case PercentPhase::kProgress:
+      console.moveCursor(row, 36);
+      console.writeLine(formatNumber(percentage) + "% Complete");
+      break;
+    case PercentPhase::kEnd:
+      console.moveCursor(row, 37);
+      console.writeLine("100 % Complete");
+      break;
+  }
+}
+
+void drawProgressBar(TextConsole& console, int row, int firstColumn, int cells, Colours colours) {
+  if (cells <= 0) return;
+  console.setColour(colours);
+  console.moveCursor(row, firstColumn);
+  console.writeLine(std::string(static_cast<std::size_t>(cells), glyph::kBarCell));
+}
+
+void showNoRecordsFound(Frame& frame) {
+  TextConsole& console = frame.console();
+  console.setColour(colours::kAlert);
+  console.moveCursor(14, 18);
+  console.beep();
+  console.writeLine("NO RECORDS FOUND : PRESS ANY KEY");
+  console.waitForKey();
+  frame.startProgram("catalog");
+}
+
+}  // namespace kiv

@@ -1,0 +1,76 @@
+// The recurring screen elements: frames with their shadow, background panels, the main-menu
+// backdrop, status words, progress figures and bars, and the "no records" alert. Every element is
+// drawn one row at a time, top row first, with setColour, moveCursor and writeLine.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame.h"
+#include "screen.h"
+#include "text_console.h"
+
+namespace kiv {
+
+// Code page 437 glyphs.
+namespace glyph {
+inline constexpr char kTopLeft = '\xC9';      // ╔
+inline constexpr char kTopRight = '\xBB';     // ╗
+inline constexpr char kBottomLeft = '\xC8';   // ╚
+inline constexpr char kBottomRight = '\xBC';  // ╝
+inline constexpr char kHorizontal = '\xCD';   // ═
+inline constexpr char kVertical = '\xBA';     // ║
+inline constexpr char kBarCell = '\xB0';      // ░
+}  // namespace glyph
+
+// Colour pairs of the screens.
+namespace colours {
+inline constexpr Colours kFrame{0, 6};        // frames and their text
+inline constexpr Colours kGreenFrame{0, 2};   // kiv-j's pop-ups
+inline constexpr Colours kSmallPopup{2, 4};   // "Searching...", "Please Wait...", "NO RECORDS FOUND"
+inline constexpr Colours kShadow{8, 8};
+inline constexpr Colours kPanel{4, 11};       // background panels, erased pop-ups
+inline constexpr Colours kMenu{1, 2};         // main-menu lines
+inline constexpr Colours kValue{1, 6};        // status words, bars, values inside frames
+inline constexpr Colours kPopupStatus{19, 4};
+inline constexpr Colours kAlert{18, 6};
+inline constexpr Colours kGreenAlert{16, 2};
+}  // namespace colours
+
+// Frame lines of width w (both edges counted).
+std::string frameTop(int width);
+std::string frameBottom(int width);
+// "║", the inner text, "║".
+std::string frameInner(std::string_view inner);
+// "║", w - 2 blanks, "║".
+std::string frameBlank(int width);
+
+// The top line on the top row, one inner line per text (each exactly width - 2 characters; a
+// text of another length is a programming error, std::invalid_argument), the bottom line below.
+void drawBox(TextConsole& console, int top, int left, int width, const std::vector<std::string>& inner,
+             Colours colours);
+// The shadow of a box of that place and size, in 8/8: one blank right of the box on each row from
+// its second to its last, then a row of width blanks below it from its second column.
+void drawShadow(TextConsole& console, int top, int left, int height, int width);
+// A box and its shadow, a pop-up.
+void drawPopup(TextConsole& console, int top, int left, int width, const std::vector<std::string>& inner,
+               Colours colours);
+// height rows of width blanks from the left column.
+void fillPanel(TextConsole& console, int top, int left, int height, int width, Colours colours);
+// The eleven main-menu lines on rows 8-18 from column 4, in 1/2.
+void drawMenuBackdrop(TextConsole& console);
+// The text at its place, over whatever stands there.
+void showStatusWord(TextConsole& console, int row, int column, std::string_view text, Colours colours);
+
+enum class PercentPhase { kStart, kProgress, kEnd };
+// The printing progress figure on the module's progress row: "0% Complete" from column 37 at the
+// start; after each line the percentage in the text form of numbers from column 36 followed by
+// "% Complete"; "100 % Complete" from column 37 at the end.
+void showPercentComplete(TextConsole& console, int row, Colours colours, PercentPhase phase, long long percentage);
+// cells times "░" from the first column; the whole bar is written anew, so it only grows.
+void drawProgressBar(TextConsole& console, int row, int firstColumn, int cells, Colours colours);
+// The blinking alert inside the report title box, a key, and back to the menu program.
+[[noreturn]] void showNoRecordsFound(Frame& frame);
+
+}  // namespace kiv

@@ -1,0 +1,40 @@
+// kiv-e, the record counter: a pop-up over the main menu counts the lines of catalog.dat while
+// the figure runs, waits for a key and goes back to the menu.
+#include "module_main.h"
+#include "numbers.h"
+#include "screen_kit.h"
+
+namespace {
+
+using namespace kiv;
+
+void countRecords(Frame& frame) {
+  TextConsole& console = frame.console();
+  console.hideCursor();
+  drawMenuBackdrop(console);
+  const std::string blank(21, ' ');
+  drawPopup(console, 10, 28, 23, {"  NUMBER OF RECORDS  ", blank, "  =                  ", blank}, colours::kFrame);
+  showStatusWord(console, 13, 33, "0", colours::kValue);
+
+  Files& files = frame.files();
+  files.ensureFileExists("catalog.dat");
+  LineReader catalogue = files.openForReading("catalog.dat");
+  // Every line is a record, an empty one included. The count is kept wider than the 16 bits of
+  // the old design, so a larger catalogue shows its true figure.
+  long long count = 0;
+  std::string_view line;
+  while (catalogue.next(line)) {
+    ++count;
+    console.moveCursor(13, 33);
+    console.writeText(formatNumber(count));
+  }
+  files.closeAll();
+
+  showStatusWord(console, 15, 33, "Press Any Key", colours::kFrame);
+  console.waitForKey();
+  frame.startProgram("catalog");
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-e", countRecords); }

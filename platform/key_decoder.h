@@ -1,0 +1,28 @@
+// Turns the bytes a terminal sends into keys. Function and cursor keys arrive as escape
+// sequences; each whole sequence is swallowed as one key without a character, so it can never
+// select a menu entry. A lone Escape is a key of its own. Typed UTF-8 becomes the code page 437
+// character where there is one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform_api.h"
+
+namespace kiv {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next byte, waiting as long as it takes; std::nullopt at the end of input.
+  virtual std::optional<std::uint8_t> next() = 0;
+  // The next byte if one arrives within the time; std::nullopt otherwise.
+  virtual std::optional<std::uint8_t> nextWithin(int milliseconds) = 0;
+};
+
+// How long the rest of an escape sequence may take to arrive (a slow remote line included).
+inline constexpr int kSequenceMilliseconds = 50;
+
+std::optional<Key> decodeKey(ByteSource& bytes);
+
+}  // namespace kiv

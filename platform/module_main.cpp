@@ -1,0 +1,84 @@
+#include "module_main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "error.h"
+#include "launcher.h"
+#include "scripted_console.h"
+#include "terminal.h"
+
+namespace kiv {
+namespace {
+
+// The parts of the machine for one run, scripted or real.
+struct Machine {
+  std::unique_ptr<TerminalSession> session;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+  ProgramLauncher launcher;
+  std::unique_ptr<SystemClock> clock;
+
+  Platform platform() { return Platform{*display, *keyboard, launcher, *clock}; }
+  void restore() noexcept {
+    if (session) session->restore();
+  }
+};
+
+std::unique_ptr<Machine> openMachine() {
+  auto machine = std::make_unique<Machine>();
+  const char* screenFile = std::getenv("KIV_SCREEN_FILE");
+  if (screenFile != nullptr && *screenFile != '\0') {
+    const char* history = std::getenv("KIV_SCREEN_HISTORY");
+    machine->display = std::make_unique<ScriptedDisplay>(screenFile, history != nullptr ? history : "");
+    machine->keyboard = std::make_unique<ScriptedKeyboard>();
+    machine->clock = std::make_unique<SystemClock>(true);
+  } else {
+    machine->session = std::make_unique<TerminalSession>();
+    machine->display = std::make_unique<TerminalDisplay>(*machine->session);
+    machine->keyboard = std::make_unique<TerminalKeyboard>();
+    machine->clock = std::make_unique<SystemClock>(false);
+  }
+  return machine;
+}
+
+}  // namespace
+
+int runModule(const char* moduleName, ModuleBody body) {
+  std::unique_ptr<Machine> machine;
+  std::optional<Frame> frame;
+  try {
+    machine = openMachine();
+    frame.emplace(moduleName, machine->platform());
+    frame->moduleStartup();
+    body(*frame);
+    // Every module ends by starting a program or leaving for the system; one whose steps simply
+    // end leaves the same way.
+    frame->files().closeAll();
+    frame->console().present(Moment::kExit);
+    machine->restore();
+    return 0;
+  } catch (const ExitToSystem& exit) {
+    if (machine) machine->restore();
+    return exit.status;
+  } catch (const std::exception& error) {
+    if (frame) {
+      frame->files().closeAllQuietly();
+      try {
+        frame->console().present(Moment::kExit);
+      } catch (...) {
+        // The report below matters more than the last screen.
+      }
+    }
+    if (machine) machine->restore();
+    const bool onTerminal = ::isatty(2) != 0;
+    std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r\n" : "", moduleName, error.what());
+    return 1;
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,104 @@
+#include "scripted_console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "error.h"
+#include "screen_file.h"
+
+namespace kiv {
+namespace {
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throwSystemError(path, "open for reading", errno);
+  }
+  std::string text;
+  char block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      text.append(block, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      throwSystemError(path, "read", err);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+void replaceFileContents(const std::string& path, std::string_view contents) {
+  const std::string temporary = path + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throwSystemError(temporary, "open for writing", errno);
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      throwSystemError(temporary, "write", err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    throwSystemError(temporary, "close", err);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    throwSystemError(temporary, "rename to " + path, err);
+  }
+}
+
+ScriptedDisplay::ScriptedDisplay(std::string screenFile, std::string historyDirectory)
+    : screenFile_(std::move(screenFile)), historyDirectory_(std::move(historyDirectory)) {}
+
+Screen ScriptedDisplay::initialScreen() {
+  const std::optional<std::string> text = readWholeFile(screenFile_);
+  if (!text) return Screen{};
+  try {
+    return parseScreenFile(*text);
+  } catch (const Error& e) {
+    throw Error(screenFile_ + ": " + e.what());
+  }
+}
+
+void ScriptedDisplay::present(Screen& screen, Moment moment) {
+  if (moment == Moment::kBusy) return;
+  screen.dirty.reset();
+  const std::string text = formatScreenFile(screen);
+  replaceFileContents(screenFile_, text);
+  if (moment == Moment::kWait && !historyDirectory_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04ld.screen", screen.waits);
+    replaceFileContents(historyDirectory_ + name, text);
+  }
+}
+
+std::optional<Key> ScriptedKeyboard::readKey() {
+  for (;;) {
+    unsigned char byte;
+    const ssize_t n = ::read(0, &byte, 1);
+    if (n == 1) return Key{true, byte};
+    if (n == 0) return std::nullopt;
+    if (errno != EINTR) throwSystemError("standard input", "read a key", errno);
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,35 @@
+// The scripted console: keys are the bytes of standard input, and the screen lives in a file
+// (KIV_SCREEN_FILE) that is loaded at start and written whenever a key is awaited, before exec
+// and at exit. With KIV_SCREEN_HISTORY, every screen of a key wait is also kept there, numbered
+// across the whole chain of programs, so a test that types all its keys at once sees each one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform_api.h"
+
+namespace kiv {
+
+class ScriptedDisplay final : public Display {
+ public:
+  ScriptedDisplay(std::string screenFile, std::string historyDirectory);
+  Screen initialScreen() override;
+  void present(Screen& screen, Moment moment) override;
+
+ private:
+  std::string screenFile_;
+  std::string historyDirectory_;
+};
+
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  // Reads file descriptor 0 one byte at a time, so keys meant for the next program stay unread.
+  std::optional<Key> readKey() override;
+};
+
+// Writes the whole text to the file under a temporary name and renames it over the old one, so
+// a reader never sees half a screen. Throws Error.
+void replaceFileContents(const std::string& path, std::string_view contents);
+
+}  // namespace kiv
