@@ -1,0 +1,150 @@
+#include "files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "scratch_directory.h"
+
+namespace kiv {
+namespace {
+
+using testing::ScratchDirectory;
+
+std::vector<std::string> readLines(Files& files, const std::string& name) {
+  LineReader reader = files.openForReading(name);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(LineReader, ReadsEveryLineEndForm) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "ACME\r\nBOLT\r\n", {"ACME", "BOLT"}},
+      {"last line without its end", "ACME\r\nBOLT", {"ACME", "BOLT"}},
+      {"line feed alone", "ACME\nBOLT\n", {"ACME", "BOLT"}},
+      {"empty lines count", "\r\nA\r\n\r\n", {"", "A", ""}},
+      {"empty file", "", {}},
+      {"one empty line", "\r\n", {""}},
+      {"blanks kept", "  A  \r\n", {"  A  "}},
+      {"carriage return inside a line", "A\rB\r\n", {"A\rB"}},
+      {"end mark after the last line", "A\r\n\x1a", {"A"}},
+      {"end mark ending an unterminated line", "A\x1a", {"A"}},
+      {"character 26 inside is text", "A\x1a" "B\r\n", {"A\x1a" "B"}},
+      {"code page 437 bytes", "\xc9\xcd\xbb\r\n", {"\xc9\xcd\xbb"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("f.dat", c.bytes);
+    Files files;
+    EXPECT_EQ(readLines(files, "f.dat"), c.lines) << c.label;
+  }
+}
+
+TEST(LineReader, LinesCrossingBlockBordersArriveWhole) {
+  ScratchDirectory dir;
+  // The reader takes 64 KiB blocks: the first line end is split across the first border (CR
+  // its last byte, LF the next block's first); a 70,000-character line spans a whole block.
+  std::vector<std::string> expected = {std::string(65535, 'A'), "B", std::string(70000, 'C')};
+  for (int i = 0; i < 3000; ++i) expected.push_back(std::string(static_cast<std::size_t>(i % 98), 'D'));
+  expected.push_back("LAST");
+  std::string bytes;
+  for (const std::string& line : expected) bytes += line + "\r\n";
+  bytes.resize(bytes.size() - 2);  // the last line has no line end
+  dir.write("big.dat", bytes);
+  Files files;
+  EXPECT_EQ(readLines(files, "big.dat"), expected);
+}
+
+TEST(Files, EnsureFileExistsCreatesEmptyOrLeavesAlone) {
+  ScratchDirectory dir;
+  Files files;
+  files.ensureFileExists("new.dat");
+  EXPECT_EQ(dir.read("new.dat"), "");
+  dir.write("old.dat", "KEEP\r\n");
+  files.ensureFileExists("old.dat");
+  EXPECT_EQ(dir.read("old.dat"), "KEEP\r\n");
+}
+
+TEST(Files, NamesMatchWithoutRegardToCase) {
+  ScratchDirectory dir;
+  Files files;
+  dir.write("catalog.dat", "ACME\r\n");
+  EXPECT_EQ(readLines(files, "CATALOG.DAT"), std::vector<std::string>{"ACME"});
+  files.ensureFileExists("CATALOG.DAT");
+  EXPECT_FALSE(dir.exists("CATALOG.DAT"));
+  // A file that does not exist is created under the lower-case name.
+  files.ensureFileExists("SETUP.DAT");
+  EXPECT_TRUE(dir.exists("setup.dat"));
+  EXPECT_FALSE(dir.exists("SETUP.DAT"));
+}
+
+TEST(Files, StartAfreshAndAppendWriteLinesWithCrLf) {
+  ScratchDirectory dir;
+  Files files;
+  dir.write("output.prn", "OLD REPORT\r\n");
+  {
+    LineWriter out = files.startAfresh("output.prn");
+    out.writeLine("FIRST");
+    out.writeLine("");
+    out.close();
+  }
+  LineWriter more = files.openForAppending("output.prn");
+  more.writeLine("LAST");
+  files.closeAll();
+  EXPECT_EQ(dir.read("output.prn"), "FIRST\r\n\r\nLAST\r\n");
+}
+
+TEST(Files, RenameReplacesTheFileOfTheNewName) {
+  ScratchDirectory dir;
+  Files files;
+  dir.write("temp.dat", "NEW\r\n");
+  dir.write("output.prn", "OLD\r\n");
+  files.renameFile("temp.dat", "output.prn");
+  EXPECT_FALSE(dir.exists("temp.dat"));
+  EXPECT_EQ(dir.read("output.prn"), "NEW\r\n");
+}
+
+TEST(Files, CloseAllFlushesEveryOpenFile) {
+  ScratchDirectory dir;
+  Files files;
+  LineWriter a = files.openForAppending("a.d");
+  LineWriter b = files.openForAppending("b.d");
+  a.writeLine("ACME");
+  b.writeLine("BOLT");
+  EXPECT_EQ(dir.read("a.d"), "");  // still buffered
+  files.closeAll();
+  EXPECT_FALSE(a.isOpen());
+  EXPECT_EQ(dir.read("a.d"), "ACME\r\n");
+  EXPECT_EQ(dir.read("b.d"), "BOLT\r\n");
+}
+
+TEST(Files, FailuresAreErrorsNamingTheFile) {
+  ScratchDirectory dir;
+  Files files;
+  ASSERT_EQ(::mkdir("catalog.dat", 0777), 0);
+  try {
+    files.ensureFileExists("catalog.dat");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "catalog.dat: cannot open for appending: Is a directory");
+  }
+  // A full disk: every byte that cannot be written is reported, at the latest on close.
+  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
+  LineWriter out = files.openForAppending("full.dat");
+  out.writeLine("LOST?");
+  EXPECT_THROW(out.close(), Error);
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_THROW(files.deleteFile("missing.dat"), Error);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,52 @@
+#include "frame.h"
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "fakes.h"
+#include "scratch_directory.h"
+
+namespace kiv {
+namespace {
+
+using testing::FakePlatform;
+using testing::ProgramStarted;
+using testing::ScratchDirectory;
+
+TEST(Frame, StartProgramClosesEveryFileAndShowsTheScreenBeforeExec) {
+  ScratchDirectory dir;
+  FakePlatform fake;
+  Frame frame("kiv-a", fake.platform());
+  LineWriter letters = frame.files().openForAppending("a.d");
+  letters.writeLine("ACME");
+  try {
+    frame.startProgram("catalog");
+    FAIL() << "returned";
+  } catch (const ProgramStarted& started) {
+    EXPECT_EQ(started.name, "catalog");
+  }
+  EXPECT_EQ(dir.read("a.d"), "ACME\r\n");
+  EXPECT_FALSE(letters.isOpen());
+  ASSERT_FALSE(fake.display.moments.empty());
+  EXPECT_EQ(fake.display.moments.back(), Moment::kExec);
+}
+
+TEST(Frame, StartingAProgramThatIsMissingIsAnError) {
+  FakePlatform fake;
+  Frame frame("kiv-e", fake.platform());
+  EXPECT_THROW(frame.startProgram("kiv-z"), Error);
+}
+
+TEST(Frame, ExitToSystemLeavesWhiteOnBlack) {
+  ScratchDirectory dir;
+  FakePlatform fake;
+  Frame frame("kiv-f", fake.platform());
+  frame.console().setColour(14, 2);
+  EXPECT_THROW(frame.exitToSystem(), ExitToSystem);
+  EXPECT_EQ(frame.console().screen().colours.foreground, 7);
+  EXPECT_EQ(frame.console().screen().colours.background, 8);
+  EXPECT_EQ(fake.display.moments.back(), Moment::kExit);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,82 @@
+// Fakes of the platform interfaces for in-process tests of the common library.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "platform_api.h"
+
+namespace kiv::testing {
+
+// Records each moment it was shown the screen, with a copy of the screen at waits.
+class FakeDisplay final : public Display {
+ public:
+  Screen start{};
+  std::vector<Moment> moments;
+  std::vector<Screen> waits;
+
+  Screen initialScreen() override { return start; }
+  void present(Screen& screen, Moment moment) override {
+    if (moment != Moment::kBusy) moments.push_back(moment);
+    if (moment == Moment::kWait) waits.push_back(screen);
+    screen.dirty.reset();
+  }
+};
+
+// Gives the keys it was loaded with, then reports the end of input.
+class FakeKeyboard final : public Keyboard {
+ public:
+  std::deque<Key> keys;
+
+  void type(std::string_view text) {
+    for (char c : text) keys.push_back(Key{true, static_cast<std::uint8_t>(c)});
+  }
+  void pressKeyWithoutCharacter() { keys.push_back(Key{false, 0}); }
+  std::optional<Key> readKey() override {
+    if (keys.empty()) return std::nullopt;
+    Key key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+};
+
+// Thrown by FakeLauncher where the real one would exec.
+struct ProgramStarted {
+  std::string name;
+};
+
+class FakeLauncher final : public Launcher {
+ public:
+  std::vector<std::string> known{"catalog"};
+
+  bool programExists(std::string_view name) override {
+    for (const std::string& k : known) {
+      if (k == name) return true;
+    }
+    return false;
+  }
+  [[noreturn]] void startProgram(std::string_view name) override {
+    if (!programExists(name)) throw Error(std::string(name) + ": cannot start");
+    throw ProgramStarted{std::string(name)};
+  }
+};
+
+class FakeClock final : public Clock {
+ public:
+  int year = 2026;
+  int currentYear() override { return year; }
+};
+
+// The four fakes together, ready to build a Frame from.
+struct FakePlatform {
+  FakeDisplay display;
+  FakeKeyboard keyboard;
+  FakeLauncher launcher;
+  FakeClock clock;
+
+  Platform platform() { return Platform{display, keyboard, launcher, clock}; }
+};
+
+}  // namespace kiv::testing

@@ -1,0 +1,207 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kiv::testing {
+namespace {
+
+std::u32string decode(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k) {
+      v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    }
+    out.push_back(v);
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+std::string readFd(int fd) {
+  std::string out;
+  char block[4096];
+  ssize_t n;
+  while ((n = ::read(fd, block, sizeof block)) > 0) out.append(block, static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::string binDirectory() { return KIV_BIN_DIR; }
+
+std::string utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options) {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "KIV_SCREEN_FILE=" + directory.file("screen.txt")};
+  if (options.keepHistory) {
+    const std::string history = directory.file("history");
+    ::mkdir(history.c_str(), 0777);
+    environment.push_back("KIV_SCREEN_HISTORY=" + history);
+  }
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = binDirectory() + "/" + program;
+  if (options.runCopy) {
+    const std::string folder = directory.file("copy-of-" + program);
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(path, folder + "/" + program, std::filesystem::copy_options::overwrite_existing);
+    path = folder + "/" + program;
+  }
+
+  int input[2], output[2], error[2];
+  if (::pipe(input) != 0 || ::pipe(output) != 0 || ::pipe(error) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(input[0], 0);
+    ::dup2(output[1], 1);
+    ::dup2(error[1], 2);
+    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
+    if (::chdir(directory.path().c_str()) != 0) ::_exit(126);
+    if (options.fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execve(path.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(output[1]);
+  ::close(error[1]);
+  // Keys go in from a thread of their own, so that a program that stops reading cannot block us.
+  std::thread feeder([fd = input[1], keys = options.keys] {
+    std::size_t done = 0;
+    while (done < keys.size()) {
+      const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  RunResult result;
+  std::thread errorReader([&] { result.standardError = readFd(error[0]); });
+  std::thread outputReader([&] { result.standardOutput = readFd(output[0]); });
+
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      result.standardError += "\n[the program did not end within a minute and was killed]";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  feeder.join();
+  errorReader.join();
+  outputReader.join();
+  ::close(output[0]);
+  ::close(error[0]);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+void writeStub(const ScratchDirectory& directory, const std::string& name) {
+  directory.write(name, "#!/bin/sh\necho " + name + " >> started.log\n");
+  ::chmod(directory.file(name).c_str(), 0755);
+}
+
+std::string ScreenFile::textAt(int row, int column, int length) const {
+  return utf8(text[row - 1].substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
+}
+
+std::string ScreenFile::coloursAt(int row, int column, int length) const {
+  std::string result;
+  for (int c = column; c < column + length; ++c) {
+    const int fore = std::stoi(std::string(1, foregroundAt(row, c)), nullptr, 16);
+    const int back = std::stoi(std::string(1, backgroundAt(row, c)), nullptr, 16);
+    // In the modules' own terms: a blinking foreground counts 16 more.
+    const std::string here = std::to_string(fore + ((back & 8) != 0 ? 16 : 0)) + "/" + std::to_string(back & 7);
+    if (result.empty()) {
+      result = here;
+    } else if (result != here) {
+      return "mixed";
+    }
+  }
+  return result;
+}
+
+ScreenFile parseScreen(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, word;
+  ScreenFile screen;
+  auto expect = [&](const std::string& wanted) {
+    if (!std::getline(in, line) || line != wanted) throw std::runtime_error("screen file: expected " + wanted);
+  };
+  expect("KIV-SCREEN 1");
+  std::string shown;
+  std::getline(in, line);
+  std::istringstream(line) >> word >> screen.cursorRow >> screen.cursorColumn >> shown;
+  screen.cursorShown = shown == "shown";
+  std::getline(in, line);
+  std::istringstream(line) >> word >> screen.foreground >> screen.background;
+  std::getline(in, line);
+  std::istringstream(line) >> word >> screen.beeps;
+  std::getline(in, line);
+  std::istringstream(line) >> word >> screen.waits;
+  expect("text");
+  for (int r = 0; r < 25; ++r) {
+    std::getline(in, line);
+    screen.text.push_back(decode(line));
+    if (screen.text.back().size() != 80) throw std::runtime_error("screen file: a text row is not 80 wide");
+  }
+  expect("foreground");
+  for (int r = 0; r < 25; ++r) {
+    std::getline(in, line);
+    screen.foregrounds.push_back(line);
+  }
+  expect("background");
+  for (int r = 0; r < 25; ++r) {
+    std::getline(in, line);
+    screen.backgrounds.push_back(line);
+  }
+  return screen;
+}
+
+ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name) {
+  return parseScreen(directory.read(name));
+}
+
+}  // namespace kiv::testing

@@ -1,0 +1,65 @@
+// Runs the built programs as their user meets them: in a scratch working directory, with the
+// scripted console, keys on standard input; then reads the screen file they left.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scratch_directory.h"
+
+namespace kiv::testing {
+
+// The folder of the built programs.
+std::string binDirectory();
+
+struct RunOptions {
+  std::string keys;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
+  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+};
+
+struct RunResult {
+  int exitStatus = -1;  // the status, or 128 + signal
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs the program (a name in binDirectory()) in the directory with KIV_SCREEN_FILE=screen.txt
+// there. Gives up after a minute so that a hang fails the test instead of the run.
+RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
+
+// A stand-in program in the directory: when started it appends its name to started.log.
+void writeStub(const ScratchDirectory& directory, const std::string& name);
+
+// The screen file, read independently of the programs' own code.
+struct ScreenFile {
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  bool cursorShown = false;
+  int foreground = 0;
+  int background = 0;
+  long beeps = 0;
+  long waits = 0;
+  std::vector<std::u32string> text;      // 25 rows of 80 characters
+  std::vector<std::string> foregrounds;  // 25 rows of 80 hex digits
+  std::vector<std::string> backgrounds;
+
+  // The characters from (row, column) on, as UTF-8.
+  std::string textAt(int row, int column, int length) const;
+  std::string row(int row) const { return textAt(row, 1, 80); }
+  char foregroundAt(int row, int column) const { return foregrounds[row - 1][column - 1]; }
+  char backgroundAt(int row, int column) const { return backgrounds[row - 1][column - 1]; }
+  // The colours of a run of cells when they all share them, e.g. "0/6"; "mixed" otherwise.
+  std::string coloursAt(int row, int column, int length) const;
+};
+
+ScreenFile parseScreen(const std::string& text);
+ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name = "screen.txt");
+
+std::string utf8(const std::u32string& text);
+
+}  // namespace kiv::testing
