@@ -84,10 +84,13 @@ void onSuspend(int) {
 }
 
 void install(int signal, void (*handler)(int)) {
+  ::sigaction(signal, nullptr, &gPrevious[signal]);
+  // A signal the program was started to ignore (nohup, a background job) stays ignored.
+  if (gPrevious[signal].sa_handler == SIG_IGN) return;
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, &gPrevious[signal]);
+  ::sigaction(signal, &action, nullptr);
 }
 
 std::string toHex(const void* data, std::size_t size) {

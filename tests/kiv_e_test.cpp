@@ -151,6 +151,17 @@ TEST(RecordCounter, MissingMenuProgramIsReported) {
   EXPECT_NE(result.standardError.find("kiv-e: catalog: cannot start"), std::string::npos) << result.standardError;
 }
 
+TEST(RecordCounter, WithoutATerminalOrAScreenFileItSaysSo) {
+  ScratchDirectory dir(false);
+  writeStub(dir, "catalog");
+  const RunResult result = runProgram(dir, "kiv-e", {.keys = "k", .scripted = false});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError,
+            "kiv-e: standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)\n");
+  EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_FALSE(dir.exists("catalog.dat"));
+}
+
 TEST(RecordCounter, ScreenOfThePreviousProgramStaysOutsideTheBox) {
   ScratchDirectory dir(false);
   writeStub(dir, "catalog");

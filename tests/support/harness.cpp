@@ -44,6 +44,8 @@ std::string readFd(int fd) {
 
 std::string binDirectory() { return KIV_BIN_DIR; }
 
+std::u32string decodeUtf8Text(const std::string& text) { return decode(text); }
+
 std::string utf8(const std::u32string& text) {
   std::string out;
   for (char32_t c : text) {
@@ -63,7 +65,8 @@ std::string utf8(const std::u32string& text) {
 
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options) {
   ::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "KIV_SCREEN_FILE=" + directory.file("screen.txt")};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+  if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);

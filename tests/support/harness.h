@@ -19,6 +19,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
 };
 
@@ -61,5 +62,6 @@ ScreenFile parseScreen(const std::string& text);
 ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name = "screen.txt");
 
 std::string utf8(const std::u32string& text);
+std::u32string decodeUtf8Text(const std::string& text);
 
 }  // namespace kiv::testing

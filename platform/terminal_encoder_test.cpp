@@ -1,0 +1,187 @@
+// The terminal output checked by an independent terminal emulator (libvterm): whatever the
+// encoder sends must make the terminal show exactly the screen model.
+#include "terminal_encoder.h"
+
+#include "cp437.h"
+
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kiv {
+namespace {
+
+// The PC's colour numbers in ANSI order: blue is PC 1 but ANSI 4, red PC 4 but ANSI 1.
+constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(kRows, kColumns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
+      return 1;
+    };
+    callbacks_.bell = [](void* user) {
+      ++static_cast<Emulator*>(user)->bells;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  }
+  ~Emulator() { vterm_free(vt_); }
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+    return c;
+  }
+  std::pair<int, int> cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row + 1, pos.col + 1};
+  }
+
+  bool cursorVisible = true;
+  int bells = 0;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+// Compares one cell of the emulator with the model; empty when they agree.
+std::string mismatch(const Emulator& emulator, const Screen& screen, int row, int column) {
+  const VTermScreenCell got = emulator.cell(row, column);
+  const Cell& want = screen.at(row, column);
+  const char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+  std::string where = "(" + std::to_string(row) + "," + std::to_string(column) + ") ";
+  if (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != kAnsi[want.foreground]) {
+    return where + "foreground differs for PC colour " + std::to_string(want.foreground);
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != kAnsi[want.background]) {
+    return where + "background differs for PC colour " + std::to_string(want.background);
+  }
+  if ((got.attrs.blink != 0) != want.blink) return where + "blink differs";
+  if (got.attrs.bold != 0) return where + "bold is set";
+  if (glyph != cp437ToUnicode(want.character)) return where + "glyph differs";
+  return {};
+}
+
+TEST(TerminalEncoder, GlyphsOfCodePage437ReachTheTerminalAsPictures) {
+  // Fixed points of the table, independent of the encoder's own table. A record holding an
+  // escape sequence (27 "[2J") is drawn, not obeyed: the screen is not cleared.
+  const struct {
+    std::uint8_t byte;
+    char32_t glyph;
+  } cases[] = {{27, U'←'}, {'[', U'['}, {'2', U'2'}, {'J', U'J'}, {201, U'╔'}, {205, U'═'}, {187, U'╗'},
+               {186, U'║'}, {200, U'╚'}, {188, U'╝'}, {176, U'░'}, {1, U'☺'},  {7, U'•'},  {13, U'♪'},
+               {127, U'⌂'}, {130, U'é'}, {225, U'ß'}, {255, U'\u00A0'}, {0, U' '}, {'A', U'A'}};
+  Emulator emulator;
+  emulator.feed("\x1b[1;1HKEEP");
+  Screen screen;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    screen.at(3, column) = styledCell(cases[i].byte, {7, 0});
+    screen.dirty.set(Screen::index(3, column));
+  }
+  TerminalEncoder encoder(CursorShape::kUnderline);
+  std::string out;
+  encoder.encode(screen, false, out);
+  emulator.feed(out);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const VTermScreenCell got = emulator.cell(3, static_cast<int>(i) + 1);
+    const char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+    EXPECT_EQ(glyph, cases[i].glyph) << "byte " << int(cases[i].byte);
+  }
+  EXPECT_EQ(emulator.cell(1, 1).chars[0], U'K');
+  EXPECT_EQ(emulator.bells, 0);
+}
+
+TEST(TerminalEncoder, RandomScreensAreShownExactlyAndUnwrittenCellsAreLeftAlone) {
+  std::mt19937 random(1234);
+  Emulator emulator;
+  // What an earlier program left: text in bold magenta on magenta, and a scrolled position.
+  std::string earlier = "\x1b[1;35;45m";
+  for (int row = 1; row <= kRows; ++row) earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#');
+  emulator.feed(earlier);
+  TerminalEncoder encoder(CursorShape::kUnderline);
+  Screen screen;
+  std::bitset<kRows * kColumns> written;
+  for (int batch = 0; batch < 40; ++batch) {
+    for (int k = 0; k < 60; ++k) {
+      const int row = static_cast<int>(random() % kRows) + 1;
+      const int column = static_cast<int>(random() % kColumns) + 1;
+      const int length = static_cast<int>(random() % 12) + 1;
+      const Colours colours{static_cast<int>(random() % 32), static_cast<int>(random() % 16)};
+      for (int c = column; c < column + length && c <= kColumns; ++c) {
+        const int i = Screen::index(row, c);
+        screen.cells[i] = styledCell(static_cast<std::uint8_t>(random() % 256), colours);
+        screen.dirty.set(i);
+        written.set(i);
+      }
+    }
+    if (batch % 7 == 3) ++screen.beeps;
+    screen.cursorRow = static_cast<int>(random() % kRows) + 1;
+    screen.cursorColumn = static_cast<int>(random() % kColumns) + 1;
+    screen.cursorVisibilitySet = true;
+    screen.cursorVisible = batch % 2 == 0;
+    std::string out;
+    encoder.encode(screen, true, out);
+    emulator.feed(out);
+    ASSERT_EQ(emulator.cursor(), std::make_pair(screen.cursorRow, screen.cursorColumn)) << "batch " << batch;
+    ASSERT_EQ(emulator.cursorVisible, screen.cursorVisible) << "batch " << batch;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (written[Screen::index(row, column)]) {
+        ASSERT_EQ(mismatch(emulator, screen, row, column), "");
+      } else {
+        ASSERT_EQ(emulator.cell(row, column).chars[0], U'#') << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(emulator.bells, screen.beeps);
+}
+
+TEST(TerminalEncoder, SendsOnlyWhatChanged) {
+  TerminalEncoder encoder(CursorShape::kUnderline);
+  Screen screen;
+  for (int column = 1; column <= 10; ++column) {
+    screen.at(5, column) = styledCell('A', {0, 6});
+    screen.dirty.set(Screen::index(5, column));
+  }
+  std::string first;
+  encoder.encode(screen, false, first);
+  EXPECT_EQ(first, "\x1b[5;1H\x1b[0;30;43mAAAAAAAAAA");
+  // Rewritten with the same text: nothing to send. One changed cell: a move and the glyph.
+  for (int column = 1; column <= 10; ++column) screen.dirty.set(Screen::index(5, column));
+  screen.at(5, 4) = styledCell('B', {0, 6});
+  std::string second;
+  encoder.encode(screen, false, second);
+  EXPECT_EQ(second, "\x1b[4GB");
+  std::string third;
+  encoder.encode(screen, false, third);
+  EXPECT_EQ(third, "");
+}
+
+TEST(TerminalEncoder, BrightForegroundsAreNinetiesNeverBold) {
+  TerminalEncoder encoder(CursorShape::kUnderline);
+  Screen screen;
+  screen.at(1, 1) = styledCell('x', {14, 1});
+  screen.at(1, 2) = styledCell('y', {19, 4});
+  screen.dirty.set(0);
+  screen.dirty.set(1);
+  std::string out;
+  encoder.encode(screen, false, out);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[0;93;44mx\x1b[36;41;5my");
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,177 @@
+#include "tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "harness.h"
+
+namespace kiv::testing {
+namespace {
+
+// ANSI colour numbers back to the PC's.
+constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+  std::array<char, 4096> block;
+  std::size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), pipe)) > 0) output.append(block.data(), n);
+  ::pclose(pipe);
+  return output;
+}
+
+void applySgr(const std::string& parameters, ShownCell& pen) {
+  std::vector<int> codes;
+  std::size_t i = 0;
+  while (i <= parameters.size()) {
+    const std::size_t end = std::min(parameters.find(';', i), parameters.size());
+    codes.push_back(end > i ? std::stoi(parameters.substr(i, end - i)) : 0);
+    i = end + 1;
+  }
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    const int code = codes[k];
+    if (code == 0) {
+      pen = ShownCell{};
+      pen.foreground = pen.background = -1;
+    } else if (code == 1) {
+      pen.bold = true;
+    } else if (code == 5) {
+      pen.blink = true;
+    } else if (code == 22) {
+      pen.bold = false;
+    } else if (code == 25) {
+      pen.blink = false;
+    } else if (code >= 30 && code <= 37) {
+      pen.foreground = kPcColour[code - 30];
+    } else if (code == 39) {
+      pen.foreground = -1;
+    } else if (code >= 40 && code <= 47) {
+      pen.background = kPcColour[code - 40];
+    } else if (code == 49) {
+      pen.background = -1;
+    } else if (code >= 90 && code <= 97) {
+      pen.foreground = 8 + kPcColour[code - 90];
+    } else if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+      const int index = codes[k + 2];
+      const int pc = index < 8 ? kPcColour[index] : index < 16 ? 8 + kPcColour[index - 8] : -2;
+      if (code == 38) {
+        pen.foreground = pc;
+      } else {
+        pen.background = pc;
+      }
+      k += 2;
+    }
+  }
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
+    : socket_("kiv-test-" + std::to_string(::getpid()) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
+  // The status line is off from the start, so the pane has the whole window.
+  const std::string config = std::filesystem::temp_directory_path() / (socket_ + ".conf");
+  std::FILE* file = std::fopen(config.c_str(), "w");
+  if (file == nullptr) throw std::runtime_error("cannot write " + config);
+  std::fputs("set -g status off\nset -g default-terminal tmux-256color\n", file);
+  std::fclose(file);
+  tmux("-f " + config + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+       quote(command));
+  std::filesystem::remove(config);
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& arguments) {
+  return run("tmux -L " + socket_ + " " + arguments + " 2>&1");
+}
+
+void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
+
+std::vector<std::vector<ShownCell>> TmuxSession::capture() {
+  const std::string text = tmux("capture-pane -p -e -N");
+  std::vector<std::vector<ShownCell>> rows;
+  ShownCell pen;
+  pen.foreground = pen.background = -1;
+  std::vector<ShownCell> row;
+  std::u32string glyphs;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+      ++i;
+    } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7e)) ++end;
+      if (end < text.size() && text[end] == 'm') applySgr(text.substr(i + 2, end - i - 2), pen);
+      i = end + 1;
+    } else {
+      const int length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+      char32_t value = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+      for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      ShownCell cell = pen;
+      cell.character = value;
+      row.push_back(cell);
+      i += static_cast<std::size_t>(length);
+    }
+  }
+  if (!row.empty()) rows.push_back(row);
+  // tmux leaves out trailing blanks: fill every row up to the full width.
+  for (auto& r : rows) {
+    while (r.size() < 80) {
+      ShownCell blank;
+      blank.foreground = blank.background = -1;
+      r.push_back(blank);
+    }
+  }
+  return rows;
+}
+
+std::string TmuxSession::rowText(int row) {
+  const auto rows = capture();
+  if (row < 1 || row > static_cast<int>(rows.size())) return {};
+  std::u32string text;
+  for (const ShownCell& cell : rows[static_cast<std::size_t>(row - 1)]) text.push_back(cell.character);
+  return utf8(text);
+}
+
+bool TmuxSession::waitForText(const std::string& wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (tmux("capture-pane -p").find(wanted) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool waitForFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace kiv::testing

@@ -1,0 +1,112 @@
+// The programs in a real terminal: tmux runs them in an 80 x 25 window, and what it shows is
+// compared with what the user must see, characters and colours.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+#include "scratch_directory.h"
+#include "tmux_session.h"
+
+namespace kiv::testing {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string kRecord =
+    "ACME ENGINEERING LTD               VALVES, PUMPS                      0121 496 0000  MARCH....1994";
+
+// A stand-in menu that notes it ran and what the terminal was like, then ends the chain with a
+// program of the suite, which must restore the settings the chain started with.
+void writeMenuStub(const ScratchDirectory& dir) {
+  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\nstty -a > stty-in-menu.txt\nexec '" +
+                           binDirectory() + "/kiv-test-end'\n");
+  ::chmod(dir.file("catalog").c_str(), 0755);
+}
+
+std::string shellFor(const ScratchDirectory& dir, const std::string& program) {
+  // The shell traps Ctrl-C, so that it lives on to note how the program ended.
+  return "trap : INT; cd '" + dir.path() + "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
+         "' 2> stderr.txt; status=$?; stty -g > stty-after.txt; echo $status > status.txt; sleep 600";
+}
+
+struct Expected {
+  int row, column;
+  const char* text;
+  int foreground, background;
+};
+
+TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n" + kRecord + "\r\n\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key")) << slurp(dir.file("stderr.txt"));
+  const auto cells = tmux.capture();
+  const Expected expected[] = {
+      {10, 28, "╔═════════════════════╗", 0, 6}, {11, 28, "║  NUMBER OF RECORDS  ║", 0, 6},
+      {13, 28, "║  =", 0, 6},                   {13, 32, " ", 0, 6},
+      {13, 33, " 3 ", 1, 6},                    {13, 36, "              ║", 0, 6},
+      {15, 28, "╚════Press Any Key════╝", 0, 6}, {16, 29, "                       ", 8, 0},
+      {12, 51, " ", 8, 0},                      {8, 4, "║  A   CREATE NEW REFERENCE", 1, 2},
+      {12, 52, "NAMES", 1, 2},
+  };
+  for (const Expected& e : expected) {
+    const std::u32string wanted = decodeUtf8Text(e.text);
+    std::u32string got;
+    bool coloursRight = true;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
+      got.push_back(cell.character);
+      if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
+        coloursRight = false;
+      }
+    }
+    EXPECT_EQ(utf8(got), e.text) << "row " << e.row << " column " << e.column;
+    EXPECT_TRUE(coloursRight) << "colours at row " << e.row << " column " << e.column;
+  }
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  // Raw across the chain: the menu found no echo and no line editing...
+  const std::string inMenu = slurp(dir.file("stty-in-menu.txt"));
+  EXPECT_NE(inMenu.find("-icanon"), std::string::npos) << inMenu;
+  EXPECT_NE(inMenu.find("-echo "), std::string::npos) << inMenu;
+  // ...and the end of the chain put back exactly what the first program found.
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, InterruptRestoresTheTerminal) {
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("C-c");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
+  EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, SmallTerminalIsRefusedWithAClearMessage) {
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"), 70, 20);
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+  EXPECT_NE(slurp(dir.file("stderr.txt")).find("kiv-e: the terminal is 70 x 20; the catalogue needs at least 80 x 25"),
+            std::string::npos)
+      << slurp(dir.file("stderr.txt"));
+  EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+}  // namespace
+}  // namespace kiv::testing
