@@ -14,6 +14,7 @@ namespace kiv {
 enum class Moment {
   kBusy,  // after a change while the module works: the display may wait and batch
   kWait,  // a key is about to be awaited: the device must show the screen now
+  kEcho,  // a typed character was echoed within a typed line: show it now, it is no new wait
   kExec,  // another program is about to replace this one
   kExit,  // the program ends (normally or with a fatal error)
 };

@@ -80,7 +80,7 @@ Screen ScriptedDisplay::initialScreen() {
 }
 
 void ScriptedDisplay::present(Screen& screen, Moment moment) {
-  if (moment == Moment::kBusy) return;
+  if (moment == Moment::kBusy || moment == Moment::kEcho) return;
   screen.dirty.reset();
   const std::string text = formatScreenFile(screen);
   replaceFileContents(screenFile_, text);
