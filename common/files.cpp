@@ -78,6 +78,7 @@ bool LineReader::fill() {
 }
 
 bool LineReader::next(std::string_view& line) {
+  // Reading a block is one step: a failed read is read again.
   if (fd_ < 0) return false;
   carry_.clear();
   bool carrying = false;
@@ -101,7 +102,7 @@ bool LineReader::next(std::string_view& line) {
       carrying = true;
       begin_ = end_;
     }
-    if (atEnd_ || !fill()) {
+    if (atEnd_ || !files_.attempt([this] { return fill(); })) {
       // The end of the file: what is left is a last line without its line end.
       if (!carry_.empty() && carry_.back() == kEndMark) carry_.pop_back();
       if (carry_.empty()) return false;
@@ -113,6 +114,12 @@ bool LineReader::next(std::string_view& line) {
       return true;
     }
   }
+}
+
+void OpenFile::releaseQuietly() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  std::erase(files_.open_, this);
 }
 
 void LineReader::close() { release(); }
@@ -134,20 +141,29 @@ void LineWriter::write(std::string_view bytes) {
   if (pending_.size() >= kBlockSize) flush();
 }
 
-void LineWriter::flush() {
-  if (fd_ < 0) throw Error(name_ + ": cannot write: the file is closed");
+namespace {
+
+// Writes the whole buffer; what was written leaves it, so a retry sends only the rest.
+void writePending(int fd, const std::string& name, std::string& pending) {
+  if (fd < 0) throw Error(name + ": cannot write: the file is closed");
   std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+  while (done < pending.size()) {
+    const ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      pending_.erase(0, done);
-      throwSystemError(name_, "write", err);
+      pending.erase(0, done);
+      throwSystemError(name, "write", err);
     }
     done += static_cast<std::size_t>(n);
   }
-  pending_.clear();
+  pending.clear();
+}
+
+}  // namespace
+
+void LineWriter::flush() {
+  files_.attempt([this] { writePending(fd_, name_, pending_); });
 }
 
 void LineWriter::close() {
@@ -157,10 +173,7 @@ void LineWriter::close() {
   } catch (...) {
     // The failure is the one to report; the descriptor goes all the same.
     pending_.clear();
-    try {
-      release();
-    } catch (...) {
-    }
+    releaseQuietly();
     throw;
   }
   release();
@@ -190,23 +203,33 @@ bool Files::exists(std::string_view name) const {
 }
 
 void Files::ensureFileExists(std::string_view name) {
-  const std::string path = resolve(name);
-  const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) throwSystemError(path, "open for appending", errno);
-  if (::close(fd) != 0 && errno != EINTR) throwSystemError(path, "close", errno);
+  attempt([&] {
+    const std::string path = resolve(name);
+    const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0) throwSystemError(path, "open for appending", errno);
+    if (::close(fd) != 0 && errno != EINTR) throwSystemError(path, "close", errno);
+  });
 }
 
 LineReader Files::openForReading(std::string_view name) {
-  std::string path = resolve(name);
-  const int fd = openFile(path, O_RDONLY);
-  if (fd < 0) throwSystemError(path, "open for reading", errno);
+  std::string path;
+  const int fd = attempt([&] {
+    path = resolve(name);
+    const int opened = openFile(path, O_RDONLY);
+    if (opened < 0) throwSystemError(path, "open for reading", errno);
+    return opened;
+  });
   return LineReader(*this, std::move(path), fd);
 }
 
 LineWriter Files::openForAppending(std::string_view name) {
-  std::string path = resolve(name);
-  const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) throwSystemError(path, "open for appending", errno);
+  std::string path;
+  const int fd = attempt([&] {
+    path = resolve(name);
+    const int opened = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (opened < 0) throwSystemError(path, "open for appending", errno);
+    return opened;
+  });
   return LineWriter(*this, std::move(path), fd);
 }
 
@@ -217,15 +240,89 @@ LineWriter Files::startAfresh(std::string_view name) {
 }
 
 void Files::deleteFile(std::string_view name) {
-  const std::string path = resolve(name);
-  if (::unlink(path.c_str()) != 0) throwSystemError(path, "delete", errno);
+  attempt([&] {
+    const std::string path = resolve(name);
+    if (::unlink(path.c_str()) != 0) throwSystemError(path, "delete", errno);
+  });
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
-  const std::string from = resolve(oldName);
-  const std::string to = resolve(newName);
-  // rename(2) replaces the target in one step, so there is never a moment without the file.
-  if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(from, "rename to " + to, errno);
+  attempt([&] {
+    const std::string from = resolve(oldName);
+    const std::string to = resolve(newName);
+    // rename(2) replaces the target in one step, so there is never a moment without the file.
+    if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(from, "rename to " + to, errno);
+  });
+}
+
+ReplacementFile Files::startReplacement(std::string_view name) {
+  std::string path;
+  std::string temporary;
+  const int fd = attempt([&] {
+    path = resolve(name);
+    temporary = path + ".XXXXXX";
+    const int opened = ::mkstemp(temporary.data());
+    if (opened < 0) throwSystemError(temporary, "create", errno);
+    // The new file gets the old one's permissions, or those of any new file.
+    struct stat old;
+    mode_t mode;
+    if (::stat(path.c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(opened, mode);
+    ::fcntl(opened, F_SETFD, FD_CLOEXEC);
+    return opened;
+  });
+  return ReplacementFile(*this, std::move(path), std::move(temporary), fd);
+}
+
+ReplacementFile::ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd)
+    : OpenFile(files, std::move(name), fd), temporaryName_(std::move(temporaryName)) {
+  pending_.reserve(kBlockSize);
+}
+
+ReplacementFile::~ReplacementFile() { abandon(); }
+
+void ReplacementFile::writeLine(std::string_view line) {
+  pending_.append(line);
+  pending_.append("\r\n");
+  if (pending_.size() >= kBlockSize) flush();
+}
+
+void ReplacementFile::flush() {
+  files_.attempt([this] { writePending(fd_, temporaryName_, pending_); });
+}
+
+void ReplacementFile::commit() {
+  try {
+    flush();
+    if (::fsync(fd_) != 0) throwSystemError(temporaryName_, "write to the disk", errno);
+    release();
+    files_.attempt([this] {
+      if (::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
+        throwSystemError(temporaryName_, "rename to " + name_, errno);
+      }
+    });
+    temporaryName_.clear();
+  } catch (...) {
+    abandon();
+    throw;
+  }
+}
+
+void ReplacementFile::close() { abandon(); }
+
+void ReplacementFile::abandon() noexcept {
+  pending_.clear();
+  releaseQuietly();
+  if (!temporaryName_.empty()) {
+    ::unlink(temporaryName_.c_str());
+    temporaryName_.clear();
+  }
 }
 
 void Files::closeAll() {

@@ -6,9 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
+
 namespace kiv {
 
 class Files;
+
+// What a failing step of a file or device means. Unarmed (no policy) the Error ends the module;
+// a printing module arms the printer-error prompt, which returns to have the step retried or
+// leaves the program.
+class FailurePolicy {
+ public:
+  virtual ~FailurePolicy() = default;
+  // Returns to retry the step that failed; throws to give up.
+  virtual void stepFailed(const Error& error) = 0;
+};
 
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
@@ -26,6 +38,8 @@ class OpenFile {
   virtual ~OpenFile();
   // Closes the descriptor and leaves the open-file list; throws Error when close(2) fails.
   void release();
+  // Closes the descriptor, whatever close(2) says, and leaves the list.
+  void releaseQuietly() noexcept;
 
   Files& files_;
   std::string name_;
@@ -70,6 +84,27 @@ class LineWriter final : public OpenFile {
   std::string pending_;
 };
 
+// A file written under a temporary name in the same folder and put in the place of the old one
+// by one rename once it is complete: a failure on the way (a full disk) leaves the old file as it
+// was. Closing it without commit() abandons the new contents and removes the temporary file.
+class ReplacementFile final : public OpenFile {
+ public:
+  ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd);
+  ~ReplacementFile() override;
+  void writeLine(std::string_view line);
+  // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
+  // removes the temporary file) when any of that fails.
+  void commit();
+  void close() override;
+
+ private:
+  void flush();
+  void abandon() noexcept;
+
+  std::string temporaryName_;
+  std::string pending_;
+};
+
 class Files {
  public:
   Files() = default;
@@ -91,6 +126,23 @@ class Files {
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step.
   void renameFile(std::string_view oldName, std::string_view newName);
+  // A new version of the file, replacing the old one only when committed.
+  ReplacementFile startReplacement(std::string_view name);
+
+  // Runs one step (opening, reading a block, writing, deleting): a failure goes to the failure
+  // policy, which retries the step or gives up.
+  template <class Step>
+  auto attempt(Step&& step) -> decltype(step()) {
+    for (;;) {
+      try {
+        return step();
+      } catch (const Error& error) {
+        if (policy_ == nullptr) throw;
+        policy_->stepFailed(error);
+      }
+    }
+  }
+  void setFailurePolicy(FailurePolicy* policy) { policy_ = policy; }
 
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
@@ -100,6 +152,7 @@ class Files {
  private:
   friend class OpenFile;
   std::vector<OpenFile*> open_;
+  FailurePolicy* policy_ = nullptr;
 };
 
 }  // namespace kiv

@@ -7,10 +7,10 @@ namespace kiv {
 Frame::Frame(std::string moduleName, Platform platform)
     : moduleName_(std::move(moduleName)), platform_(platform), console_(platform.display, platform.keyboard) {}
 
-void Frame::moduleStartup() { files_.closeAll(); }
+void Frame::moduleStartup() { closeAll(); }
 
 void Frame::startProgram(std::string_view name) {
-  files_.closeAll();
+  closeAll();
   console_.present(Moment::kExec);
   platform_.launcher.startProgram(name);
   // A launcher returns only by throwing; this keeps the promise of [[noreturn]] all the same.
@@ -19,9 +19,55 @@ void Frame::startProgram(std::string_view name) {
 
 void Frame::exitToSystem() {
   console_.setColour(7, 8);
-  files_.closeAll();
+  closeAll();
   console_.present(Moment::kExit);
   throw ExitToSystem{0};
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+void Frame::openPrinter(std::string_view port) {
+  if (printer_) printer_->close();
+  printer_.reset();
+  if (port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2") printer_ = platform_.printers.open(port);
+}
+
+void Frame::sendToPrinter(std::string_view bytes) {
+  files_.attempt([&] {
+    if (!printer_) throw Error("printer: no port is set up (the setup names none of LPT1, LPT2, COM1, COM2)");
+    printer_->send(bytes);
+  });
+}
+
+void Frame::closeAll() {
+  std::string failure;
+  try {
+    files_.closeAll();
+  } catch (const Error& e) {
+    failure = e.what();
+  }
+  if (printer_) {
+    try {
+      printer_->close();
+    } catch (const Error& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  }
+  if (!failure.empty()) throw Error(failure);
+}
+
+void Frame::closeAllQuietly() noexcept {
+  try {
+    closeAll();
+  } catch (...) {
+  }
+}
+
+void Frame::setFailurePolicy(std::unique_ptr<FailurePolicy> policy) {
+  policy_ = std::move(policy);
+  files_.setFailurePolicy(policy_.get());
 }
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 // ends (starting the next program, or returning to the operating system).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,27 @@ class Frame {
   // Sets the colours 7/8, closes every file and ends the module for the operating system.
   [[noreturn]] void exitToSystem();
 
+  // The printer channel: the port named opens when the first bytes are sent. A name that is
+  // none of "LPT1", "LPT2", "COM1", "COM2" gives no channel: every send through it fails.
+  void openPrinter(std::string_view port);
+  // Sends the bytes as one step (a failure goes to the failure policy).
+  void sendToPrinter(std::string_view bytes);
+  // Closes every file and the printer channel; reports the first failure after closing all.
+  void closeAll();
+  void closeAllQuietly() noexcept;
+
+  // From now on every failing step of a file or device goes to the policy (the printer-error
+  // prompt); it stays so until the module ends.
+  void setFailurePolicy(std::unique_ptr<FailurePolicy> policy);
+  bool failurePolicySet() const { return policy_ != nullptr; }
+
  private:
   std::string moduleName_;
   Platform platform_;
   TextConsole console_;
   Files files_;
+  std::unique_ptr<PrinterDevice> printer_;
+  std::unique_ptr<FailurePolicy> policy_;
 };
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -56,6 +57,26 @@ class Launcher {
   [[noreturn]] virtual void startProgram(std::string_view name) = 0;
 };
 
+// A printer on one of the ports. The device behind the port is opened when the first bytes are
+// sent, as on the old machine, so a printer that is off or missing shows as a failed send.
+class PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+  // Sends every byte, opening the device first when needed. Throws Error when the printer is
+  // off, missing or refusing, or stays blocked too long; the device is then closed, so the next
+  // send opens it again.
+  virtual void send(std::string_view bytes) = 0;
+  // Closes the device if it is open. Throws Error when closing fails.
+  virtual void close() = 0;
+};
+
+class PrinterPorts {
+ public:
+  virtual ~PrinterPorts() = default;
+  // The printer on "LPT1", "LPT2", "COM1" or "COM2". Always succeeds: nothing is opened yet.
+  virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -68,6 +89,7 @@ struct Platform {
   Keyboard& keyboard;
   Launcher& launcher;
   Clock& clock;
+  PrinterPorts& printers;
 };
 
 }  // namespace kiv

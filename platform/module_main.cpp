@@ -9,6 +9,7 @@
 
 #include "error.h"
 #include "launcher.h"
+#include "printer_ports.h"
 #include "scripted_console.h"
 #include "terminal.h"
 
@@ -22,8 +23,9 @@ struct Machine {
   std::unique_ptr<Keyboard> keyboard;
   ProgramLauncher launcher;
   std::unique_ptr<SystemClock> clock;
+  DevicePrinterPorts printers;
 
-  Platform platform() { return Platform{*display, *keyboard, launcher, *clock}; }
+  Platform platform() { return Platform{*display, *keyboard, launcher, *clock, printers}; }
   void restore() noexcept {
     if (session) session->restore();
   }
@@ -58,7 +60,7 @@ int runModule(const char* moduleName, ModuleBody body) {
     body(*frame);
     // Every module ends by starting a program or leaving for the system; one whose steps simply
     // end leaves the same way.
-    frame->files().closeAll();
+    frame->closeAll();
     frame->console().present(Moment::kExit);
     machine->restore();
     return 0;
@@ -67,7 +69,7 @@ int runModule(const char* moduleName, ModuleBody body) {
     return exit.status;
   } catch (const std::exception& error) {
     if (frame) {
-      frame->files().closeAllQuietly();
+      frame->closeAllQuietly();
       try {
         frame->console().present(Moment::kExit);
       } catch (...) {

@@ -63,6 +63,40 @@ class FakeLauncher final : public Launcher {
   }
 };
 
+// A printer whose sends can be made to fail: everything that arrived is kept in received.
+class FakePrinter final : public PrinterDevice {
+ public:
+  explicit FakePrinter(std::string* received, std::vector<int>* failing, int* sends)
+      : received_(received), failing_(failing), sends_(sends) {}
+  void send(std::string_view bytes) override {
+    const int number = ++*sends_;
+    for (int f : *failing_) {
+      if (f == number) throw Error("LPT1: cannot write: printer off");
+    }
+    received_->append(bytes);
+  }
+  void close() override {}
+
+ private:
+  std::string* received_;
+  std::vector<int>* failing_;
+  int* sends_;
+};
+
+// The ports of the fake machine: every port prints into one string.
+class FakePrinterPorts final : public PrinterPorts {
+ public:
+  std::string received;
+  std::string lastPort;
+  std::vector<int> failingSends;  // the numbers (from 1) of sends that fail
+  int sends = 0;
+
+  std::unique_ptr<PrinterDevice> open(std::string_view port) override {
+    lastPort = std::string(port);
+    return std::make_unique<FakePrinter>(&received, &failingSends, &sends);
+  }
+};
+
 class FakeClock final : public Clock {
  public:
   int year = 2026;
@@ -75,8 +109,9 @@ struct FakePlatform {
   FakeKeyboard keyboard;
   FakeLauncher launcher;
   FakeClock clock;
+  FakePrinterPorts printers;
 
-  Platform platform() { return Platform{display, keyboard, launcher, clock}; }
+  Platform platform() { return Platform{display, keyboard, launcher, clock, printers}; }
 };
 
 }  // namespace kiv::testing

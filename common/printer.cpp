@@ -1,0 +1,190 @@
+#include "printer.h"
+
+#include "catalogue.h"
+#include "numbers.h"
+#include "screen_kit.h"
+
+namespace kiv {
+
+const PrintPanel kSpoolerPanel = {
+    .frameColumn = 16,
+    .frameWidth = 51,
+    .panelColours = colours::kFrame,
+    .labelColours = colours::kValue,
+    .statusRow = 13,
+    .labelColumn = 18,
+    .errorRow = 14,
+    .errorColumn = 18,
+    .errorColours = colours::kAlert,
+    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
+    .badSetup = {.framed = false,
+                 .top = 12,
+                 .height = 3,
+                 .shadow = false,
+                 .textRow = 12,
+                 .textColumn = 18,
+                 .textColours = colours::kAlert,
+                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM MAIN MENU",
+                           "PRESS ANY KEY TO CONTINUE"}},
+};
+
+const PrintPanel kSearchPanel = {
+    .frameColumn = 16,
+    .frameWidth = 50,
+    .panelColours = colours::kFrame,
+    .labelColours = colours::kValue,
+    .statusRow = 16,
+    .labelColumn = 18,
+    .errorRow = 17,
+    .errorColumn = 18,
+    .errorColours = colours::kAlert,
+    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
+    .badSetup = {.framed = true,
+                 .top = 14,
+                 .height = 5,
+                 .shadow = false,
+                 .textRow = 15,
+                 .textColumn = 19,
+                 .textColours = colours::kAlert,
+                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM THE MAIN MENU",
+                           "PRESS ANY KEY TO CONTINUE"}},
+};
+
+const PrintPanel kProductTypePanel = {
+    .frameColumn = 22,
+    .frameWidth = 36,
+    .panelColours = colours::kGreenFrame,
+    .labelColours = colours::kMenu,
+    .statusRow = 14,
+    .labelColumn = 24,
+    .errorRow = 15,
+    .errorColumn = 24,
+    .errorColours = colours::kGreenAlert,
+    .errorText = "ERROR : X-EXIT : ANY KEY-CONTINUE",
+    .badSetup = {.framed = true,
+                 .top = 12,
+                 .height = 5,
+                 .shadow = true,
+                 .textRow = 13,
+                 .textColumn = 24,
+                 .textColours = colours::kGreenAlert,
+                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT MAIN MENU SETUP", "PRESS ANY KEY TO CONTINUE"}},
+};
+
+namespace {
+
+class PrinterErrorPrompt final : public FailurePolicy {
+ public:
+  PrinterErrorPrompt(Frame& frame, const PrintPanel& panel) : frame_(frame), panel_(panel) {}
+  void stepFailed(const Error&) override { showPrinterError(frame_, panel_); }
+
+ private:
+  Frame& frame_;
+  const PrintPanel& panel_;
+};
+
+void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
+  console.setColour(panel.panelColours);
+  console.moveCursor(row, panel.frameColumn);
+  console.writeLine(frameBlank(panel.frameWidth));
+}
+
+bool isPortName(std::string_view port) {
+  return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
+}
+
+}  // namespace
+
+bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
+  const SetupSettings setup = readSetup(frame.files());
+  if (setup.line.empty()) showBadSetupScreen(frame, panel);
+  const std::string_view port = setup.printerPort();
+  if (!isPortName(port)) return false;
+  frame.openPrinter(port);
+  return true;
+}
+
+void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {
+  frame.setFailurePolicy(std::make_unique<PrinterErrorPrompt>(frame, panel));
+}
+
+void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  std::string_view line;
+
+  long long total = 0;
+  {
+    LineReader counting = files.openForReading(name);
+    while (counting.next(line)) ++total;
+    counting.close();
+  }
+
+  LineReader reader = files.openForReading(name);
+  long long sent = 0;
+  long long shown = -1;
+  std::string bytes;
+  while (reader.next(line)) {
+    bytes.assign(line);
+    bytes += "\r\n";
+    frame.sendToPrinter(bytes);
+    ++sent;
+    // The figure is written after every line; it is drawn again only when it changes, which
+    // shows the same.
+    const long long percentage = roundedShare(sent, total, 100);
+    if (percentage != shown) {
+      showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
+      shown = percentage;
+    }
+  }
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
+  frame.sendToPrinter("\f\r\n");
+  frame.closeAll();
+}
+
+void showPrinterError(Frame& frame, const PrintPanel& panel) {
+  TextConsole& console = frame.console();
+  writeFrameRow(console, panel, panel.errorRow);
+  console.setColour(panel.errorColours);
+  console.beep();
+  console.moveCursor(panel.errorRow, panel.errorColumn);
+  console.writeLine(panel.errorText);
+  if (console.readKeyUpper() == "X") {
+    frame.closeAllQuietly();
+    frame.startProgram("catalog");
+  }
+  writeFrameRow(console, panel, panel.errorRow);
+}
+
+void showBadSetupScreen(Frame& frame, const PrintPanel& panel) {
+  TextConsole& console = frame.console();
+  const BadSetupLayout& layout = panel.badSetup;
+  if (layout.framed) {
+    const std::vector<std::string> inner(static_cast<std::size_t>(layout.height - 2),
+                                         std::string(static_cast<std::size_t>(panel.frameWidth - 2), ' '));
+    drawBox(console, layout.top, panel.frameColumn, panel.frameWidth, inner, panel.panelColours);
+    if (layout.shadow) drawShadow(console, layout.top, panel.frameColumn, layout.height, panel.frameWidth);
+  } else {
+    for (int row = layout.top; row < layout.top + layout.height; ++row) writeFrameRow(console, panel, row);
+  }
+  console.setColour(layout.textColours);
+  console.beep();
+  for (int i = 0; i < 3; ++i) {
+    console.moveCursor(layout.textRow + i, layout.textColumn);
+    console.writeLine(layout.texts[static_cast<std::size_t>(i)]);
+  }
+  console.waitForKey();
+  frame.startProgram("catalog");
+}
+
+void writeTitleBlock(LineWriter& out, std::string_view title) {
+  const int width = static_cast<int>(title.size()) + 2;
+  out.writeLine(frameTop(width));
+  out.writeLine(frameInner(title));
+  out.writeLine(frameBottom(width));
+  out.writeLine("");
+  out.writeLine("");
+  out.writeLine("");
+}
+
+}  // namespace kiv

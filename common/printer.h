@@ -1,0 +1,71 @@
+// Printing: the port named in setup.dat, a text file sent line by line with the progress
+// figure and a form feed at the end, the printer-error prompt with its retry, the bad-setup
+// screen, and the framed title that every printable file begins with.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+#include "frame.h"
+#include "screen.h"
+
+namespace kiv {
+
+// Where a module shows the bad-setup message.
+struct BadSetupLayout {
+  bool framed;     // a whole frame is drawn (top and bottom line); otherwise rows are erased
+  int top;         // the frame's top row, or the first erased row
+  int height;      // rows of the frame or of the erased block
+  bool shadow;     // the frame gets its shadow
+  int textRow;     // the first of the three texts
+  int textColumn;
+  Colours textColours;
+  std::array<const char*, 3> texts;
+};
+
+// The per-module places, colours and texts of printing.
+struct PrintPanel {
+  int frameColumn;      // the left "║" of the panel's frame rows
+  int frameWidth;       // the frame row is "║", frameWidth - 2 blanks, "║"
+  Colours panelColours;
+  Colours labelColours;
+  int statusRow;        // "Printing..." and the progress figure
+  int labelColumn;
+  int errorRow;
+  int errorColumn;
+  Colours errorColours;
+  const char* errorText;
+  BadSetupLayout badSetup;
+};
+
+extern const PrintPanel kSpoolerPanel;      // kiv-c
+extern const PrintPanel kSearchPanel;       // kiv-g
+extern const PrintPanel kProductTypePanel;  // kiv-j
+
+// Reads the setup line; an empty one shows the bad-setup screen (and never returns). Opens the
+// port the first four characters name as the printer channel and returns true; returns false
+// when they are none of the four names.
+bool openPrinterPort(Frame& frame, const PrintPanel& panel);
+
+// Arms the printer-error handling: from now on every failing step of a file or device shows
+// the prompt, and any key but X has the step done again.
+void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
+
+// Prints the file through the printer channel: a counting pass, then every line with CR LF and
+// the progress figure, "100 % Complete", the form feed with CR LF, and every file and device
+// closed. Leaves the program when the user answers a printer error with X.
+void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel);
+
+// The printer-error prompt; X closes everything and starts the menu program, any other key
+// returns so that the failed step is done again.
+void showPrinterError(Frame& frame, const PrintPanel& panel);
+
+// The bad-setup message, a key, and the menu program.
+[[noreturn]] void showBadSetupScreen(Frame& frame, const PrintPanel& panel);
+
+// The framed heading: three frame lines as wide as the title plus two, then three empty lines.
+void writeTitleBlock(LineWriter& out, std::string_view title);
+
+}  // namespace kiv

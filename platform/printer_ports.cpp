@@ -1,0 +1,117 @@
+#include "printer_ports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "error.h"
+
+namespace kiv {
+namespace {
+
+struct PortDefault {
+  const char* port;
+  const char* variable;
+  const char* path;
+};
+
+constexpr PortDefault kPorts[] = {
+    {"LPT1", "KIV_LPT1", "/dev/lp0"},
+    {"LPT2", "KIV_LPT2", "/dev/lp1"},
+    {"COM1", "KIV_COM1", "/dev/ttyS0"},
+    {"COM2", "KIV_COM2", "/dev/ttyS1"},
+};
+
+}  // namespace
+
+std::string DevicePrinterPorts::pathOf(std::string_view port) {
+  for (const PortDefault& p : kPorts) {
+    if (port == p.port) {
+      const char* override = std::getenv(p.variable);
+      return override != nullptr && *override != '\0' ? override : p.path;
+    }
+  }
+  return {};
+}
+
+std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
+  return std::make_unique<PathPrinter>(std::string(port), pathOf(port), blockedLimit_);
+}
+
+PathPrinter::PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit)
+    : port_(std::move(port)), path_(std::move(path)), blockedLimit_(blockedLimit) {}
+
+PathPrinter::~PathPrinter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PathPrinter::fail(std::string_view operation, int errnoValue) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
+}
+
+void PathPrinter::open() {
+  if (path_.empty()) fail("open", ENODEV);
+  struct stat st;
+  const bool exists = ::stat(path_.c_str(), &st) == 0;
+  const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  if (!device) {
+    // A plain file: every printout is added at its end. Under /dev nothing is created.
+    if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT);
+    flags |= O_APPEND | O_CREAT;
+  }
+  int fd;
+  do {
+    fd = ::open(path_.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  // A named pipe without a reader refuses at once (ENXIO): the printer is off.
+  if (fd < 0) fail("open", errno);
+  fd_ = fd;
+  if (::isatty(fd_)) {
+    // A printer on a serial line: bytes go out as they are, no newline translation; the line's
+    // speed and parity stay as the system set them.
+    struct termios settings;
+    if (::tcgetattr(fd_, &settings) == 0) {
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      ::tcsetattr(fd_, TCSANOW, &settings);
+    }
+  }
+}
+
+void PathPrinter::send(std::string_view bytes) {
+  if (fd_ < 0) open();
+  const auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) fail("write", errno);
+    // The printer takes no more for now: wait, but not for ever.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) fail("write", ETIMEDOUT);
+    struct pollfd wait{fd_, POLLOUT, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready == 0) fail("write", ETIMEDOUT);
+    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0) fail("write", EPIPE);
+  }
+}
+
+void PathPrinter::close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) throwSystemError(port_ + " (" + path_ + ")", "close", errno);
+}
+
+}  // namespace kiv

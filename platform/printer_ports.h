@@ -1,0 +1,46 @@
+// The four printer ports. LPT1, LPT2, COM1 and COM2 name device paths (/dev/lp0, /dev/lp1,
+// /dev/ttyS0, /dev/ttyS1), which KIV_LPT1 ... KIV_COM2 replace one by one with any path. What
+// the path is decides how it is opened: an existing character device or named pipe for writing,
+// creating nothing and without blocking on open (a pipe with no reader is a printer that is
+// off); a terminal gets raw output, its speed left alone; anything else is a plain file, created
+// when missing (never under /dev) and appended to.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform_api.h"
+
+namespace kiv {
+
+class PathPrinter final : public PrinterDevice {
+ public:
+  PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit);
+  ~PathPrinter() override;
+  void send(std::string_view bytes) override;
+  void close() override;
+
+ private:
+  void open();
+  [[noreturn]] void fail(std::string_view operation, int errnoValue);
+
+  std::string port_;
+  std::string path_;
+  std::chrono::milliseconds blockedLimit_;
+  int fd_ = -1;
+};
+
+class DevicePrinterPorts final : public PrinterPorts {
+ public:
+  // A write that stays blocked for longer than blockedLimit fails.
+  explicit DevicePrinterPorts(std::chrono::milliseconds blockedLimit = std::chrono::seconds(5))
+      : blockedLimit_(blockedLimit) {}
+  std::unique_ptr<PrinterDevice> open(std::string_view port) override;
+  // The path a port name stands for, after the environment's overrides.
+  static std::string pathOf(std::string_view port);
+
+ private:
+  std::chrono::milliseconds blockedLimit_;
+};
+
+}  // namespace kiv
