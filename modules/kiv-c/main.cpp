@@ -1,0 +1,31 @@
+// kiv-c, the print spooler: prints the report that kiv-b or kiv-d has just written to
+// output.prn, in the title box that report left on the screen, and goes back to the menu.
+#include "module_main.h"
+#include "printer.h"
+#include "screen_kit.h"
+
+namespace {
+
+using namespace kiv;
+
+void printReport(Frame& frame) {
+  TextConsole& console = frame.console();
+  const PrintPanel& panel = kSpoolerPanel;
+  // A port that is none of the four leaves no channel: every line then fails at the prompt
+  // until the user gives up with X.
+  openPrinterPort(frame, panel);
+  armPrinterErrorHandling(frame, panel);
+
+  const std::string frameRow = frameBlank(panel.frameWidth);
+  showStatusWord(console, 13, 16, frameRow, panel.panelColours);
+  showStatusWord(console, 14, 16, frameRow, panel.panelColours);
+  showStatusWord(console, 13, 18, "Printing...", panel.labelColours);
+  showPercentComplete(console, 13, panel.panelColours, PercentPhase::kStart, 0);
+
+  printTextFile(frame, "output.prn", panel);
+  frame.startProgram("catalog");
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-c", printReport); }

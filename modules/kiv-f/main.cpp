@@ -1,0 +1,32 @@
+// kiv-f, exit and backup: clears the screen, copies catalog.dat into catalog.bak and returns to
+// the operating system.
+#include "module_main.h"
+
+namespace {
+
+using namespace kiv;
+
+void backUpAndLeave(Frame& frame) {
+  TextConsole& console = frame.console();
+  console.setColour(7, 8);
+  console.clearScreen();
+
+  Files& files = frame.files();
+  // catalog.bak is started afresh, but the new copy is written under a temporary name and takes
+  // the place of the old backup in one step once it is complete: a full disk leaves the old
+  // backup as it was instead of no backup at all.
+  ReplacementFile backup = files.startReplacement("catalog.bak");
+  files.ensureFileExists("catalog.dat");
+  LineReader catalogue = files.openForReading("catalog.dat");
+  std::string_view line;
+  while (catalogue.next(line)) backup.writeLine(line);
+  backup.commit();
+  frame.closeAll();
+
+  console.setColour(7, 8);
+  frame.exitToSystem();
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-f", backUpAndLeave); }

@@ -1,0 +1,129 @@
+// kiv-i, setup: the setup menu over the main menu, with the printer-port and help-mode menus;
+// on leaving, setup.dat is rewritten with what was chosen, the rest carried over.
+#include <string>
+
+#include "catalogue.h"
+#include "module_main.h"
+#include "screen_kit.h"
+
+namespace {
+
+using namespace kiv;
+
+constexpr Colours kKeyColours{14, 6};
+
+struct Choices {
+  std::string port;  // chosen in this run, else empty
+  bool portChosen = false;
+  std::string helpMode;
+  bool helpChosen = false;
+};
+
+void highlightKeys(TextConsole& console, int column, std::initializer_list<std::pair<int, const char*>> keys) {
+  for (const auto& [row, key] : keys) showStatusWord(console, row, column, key, kKeyColours);
+}
+
+void drawSetupMenu(TextConsole& console) {
+  console.setColour(colours::kMenu);
+  console.hideCursor();
+  drawMenuBackdrop(console);
+  const std::string blank(27, ' ');
+  drawPopup(console, 9, 25, 29,
+            {"  PROGRAM SETUP            ", blank, "  A   SELECT PRINTER PORT  ", "  B   SELECT HELP MODE     ", blank,
+             "  X   RETURN TO MAIN MENU  ", blank},
+            colours::kFrame);
+  highlightKeys(console, 28, {{12, "A"}, {13, "B"}, {15, "X"}});
+}
+
+void choosePort(TextConsole& console, Choices& choices) {
+  drawBox(console, 9, 25, 29,
+          {"  SELECT PRINTER PORT      ", std::string(27, ' '), "  A   LPT 1                ",
+           "  B   LPT 2                ", "  C   COM 1                ", "  D   COM 2                ",
+           "  X   SETUP MENU           "},
+          colours::kFrame);
+  highlightKeys(console, 28, {{12, "A"}, {13, "B"}, {14, "C"}, {15, "D"}, {16, "X"}});
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    static constexpr std::pair<const char*, const char*> kPorts[] = {{"A", "LPT1"}, {"B", "LPT2"}, {"C", "COM1"}, {"D", "COM2"}};
+    for (const auto& [letter, port] : kPorts) {
+      if (key == letter) {
+        choices.port = port;
+        choices.portChosen = true;
+        return;
+      }
+    }
+    if (key == "X") return;
+    console.beep();
+  }
+}
+
+void chooseHelpMode(TextConsole& console, Choices& choices) {
+  const std::string blank(41, ' ');
+  drawBox(console, 9, 19, 43,
+          {"  SELECT HELP MODE                       ", blank, "  A   PRODUCT HELP MODE ON               ", blank,
+           "  B   PRODUCT HELP MODE OFF              ", blank, "  X   SETUP MENU                         "},
+          colours::kFrame);
+  highlightKeys(console, 22, {{12, "A"}, {14, "B"}, {16, "X"}});
+  drawShadow(console, 9, 19, 9, 43);
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    if (key == "A" || key == "B") {
+      choices.helpMode = key == "A" ? "Y" : "N";
+      choices.helpChosen = true;
+      return;
+    }
+    if (key == "X") return;
+    console.beep();
+  }
+}
+
+void saveSettings(Frame& frame, const Choices& choices) {
+  Files& files = frame.files();
+  // The last line decides; an empty line stands for LPT1 with help on.
+  std::string oldPort;
+  std::string oldHelpMode;
+  files.ensureFileExists("setup.dat");
+  LineReader setup = files.openForReading("setup.dat");
+  std::string_view line;
+  while (setup.next(line)) {
+    if (line.empty()) {
+      oldPort = "LPT1";
+      oldHelpMode = "Y";
+    } else {
+      oldPort = line.substr(0, 4);
+      oldHelpMode = line.substr(line.size() - 1);
+    }
+  }
+  setup.close();
+
+  // setup.dat is written afresh, under a temporary name first and then in the old one's place
+  // in one step, so a failure never leaves the settings lost.
+  ReplacementFile fresh = files.startReplacement("setup.dat");
+  fresh.writeLine((choices.portChosen ? choices.port : oldPort) + (choices.helpChosen ? choices.helpMode : oldHelpMode));
+  fresh.commit();
+  frame.startProgram("catalog");
+}
+
+void setup(Frame& frame) {
+  TextConsole& console = frame.console();
+  Choices choices;
+  drawSetupMenu(console);
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    if (key == "A") {
+      choosePort(console, choices);
+      drawSetupMenu(console);
+    } else if (key == "B") {
+      chooseHelpMode(console, choices);
+      drawSetupMenu(console);
+    } else if (key == "X") {
+      saveSettings(frame, choices);
+    } else {
+      console.beep();
+    }
+  }
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-i", setup); }
