@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "error.h"
 #include "scratch_directory.h"
 
@@ -144,6 +146,34 @@ TEST(Files, FailuresAreErrorsNamingTheFile) {
   EXPECT_THROW(out.close(), Error);
   EXPECT_FALSE(out.isOpen());
   EXPECT_THROW(files.deleteFile("missing.dat"), Error);
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
+  ScratchDirectory dir;
+  Files files;
+  dir.write("catalog.bak", "OLD\r\n");
+  {
+    ReplacementFile fresh = files.startReplacement("catalog.bak");
+    fresh.writeLine("NEW");
+    EXPECT_EQ(dir.read("catalog.bak"), "OLD\r\n");
+    fresh.commit();
+  }
+  EXPECT_EQ(dir.read("catalog.bak"), "NEW\r\n");
+  {
+    ReplacementFile abandoned = files.startReplacement("catalog.bak");
+    abandoned.writeLine("HALF");
+    files.closeAll();  // a module that ends without committing
+  }
+  EXPECT_EQ(dir.read("catalog.bak"), "NEW\r\n");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
 }  // namespace

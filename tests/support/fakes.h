@@ -16,11 +16,14 @@ class FakeDisplay final : public Display {
   Screen start{};
   std::vector<Moment> moments;
   std::vector<Screen> waits;
+  bool keepEveryChange = false;
+  std::vector<Screen> changes;  // with keepEveryChange: the screen after every change
 
   Screen initialScreen() override { return start; }
   void present(Screen& screen, Moment moment) override {
     if (moment != Moment::kBusy) moments.push_back(moment);
     if (moment == Moment::kWait) waits.push_back(screen);
+    if (keepEveryChange && moment == Moment::kBusy) changes.push_back(screen);
     screen.dirty.reset();
   }
 };

@@ -1,0 +1,212 @@
+#include "printer.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue.h"
+#include "fakes.h"
+#include "scratch_directory.h"
+#include "screen_kit.h"
+
+namespace kiv {
+namespace {
+
+using testing::FakePlatform;
+using testing::ProgramStarted;
+using testing::ScratchDirectory;
+
+std::string textOf(const Screen& screen, int row, int column, int length) {
+  std::string out;
+  for (int c = column; c < column + length; ++c) out.push_back(static_cast<char>(screen.at(row, c).character));
+  return out;
+}
+
+bool shows(const Screen& screen, int row, int column, int length, Colours colours) {
+  for (int c = column; c < column + length; ++c) {
+    if (!(screen.at(row, c) == styledCell(screen.at(row, c).character, colours))) return false;
+  }
+  return true;
+}
+
+// A module that prints as kiv-c does, on the fake machine.
+class PrintingTest : public ::testing::Test {
+ protected:
+  ScratchDirectory dir;
+  FakePlatform fake;
+  Frame frame{"kiv-c", fake.platform()};
+
+  // Prints output.prn; returns the program started at the end ("" when printTextFile returned).
+  std::string print(const std::string& setup, const std::string& report, const PrintPanel& panel = kSpoolerPanel) {
+    dir.write("setup.dat", setup);
+    dir.write("output.prn", report);
+    try {
+      openPrinterPort(frame, panel);
+      armPrinterErrorHandling(frame, panel);
+      printTextFile(frame, "output.prn", panel);
+      return "";
+    } catch (const ProgramStarted& started) {
+      return started.name;
+    }
+  }
+  const Screen& screen() { return frame.console().screen(); }
+};
+
+TEST_F(PrintingTest, LinesGoOutWithCrLfThenAFormFeedAndTheFigureCountsUp) {
+  fake.display.keepEveryChange = true;
+  EXPECT_EQ(print("LPT2Y\r\n", "ONE\r\nTWO\r\nTHREE"), "");
+  EXPECT_EQ(fake.printers.lastPort, "LPT2");
+  EXPECT_EQ(fake.printers.received, "ONE\r\nTWO\r\nTHREE\r\n\f\r\n");
+  std::vector<std::string> figures;
+  for (const Screen& s : fake.display.changes) {
+    const std::string figure = textOf(s, 13, 36, 15);
+    if (figures.empty() || figures.back() != figure) figures.push_back(figure);
+  }
+  const std::vector<std::string> expected = {" 33 % Complete ", " 67 % Complete ", " 100 % Complete"};
+  EXPECT_EQ(figures, expected);
+  EXPECT_TRUE(shows(screen(), 13, 37, 14, colours::kFrame));
+  EXPECT_TRUE(frame.files().exists("output.prn"));
+}
+
+TEST_F(PrintingTest, EmptyFileSendsOnlyTheFormFeed) {
+  fake.display.keepEveryChange = true;
+  EXPECT_EQ(print("COM1\r\n", ""), "");
+  EXPECT_EQ(fake.printers.lastPort, "COM1");
+  EXPECT_EQ(fake.printers.received, "\f\r\n");
+  EXPECT_EQ(textOf(screen(), 13, 36, 15), " 100 % Complete");
+  EXPECT_EQ(fake.display.changes.size(), 1u);  // straight to the end phase
+}
+
+TEST_F(PrintingTest, PrinterOffDuringTheFifthLineSendsItAgainInFullOnce) {
+  fake.printers.failingSends = {5};
+  fake.keyboard.type("k");
+  EXPECT_EQ(print("LPT1\r\n", "1\r\n2\r\n3\r\n4\r\nFIFTH\r\n6\r\n7\r\n8\r\n"), "");
+  EXPECT_EQ(fake.printers.received, "1\r\n2\r\n3\r\n4\r\nFIFTH\r\n6\r\n7\r\n8\r\n\f\r\n");
+  ASSERT_EQ(fake.display.waits.size(), 1u);
+  const Screen& prompt = fake.display.waits[0];
+  EXPECT_EQ(textOf(prompt, 14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE");
+  EXPECT_TRUE(shows(prompt, 14, 18, 47, colours::kAlert));
+  EXPECT_EQ(textOf(prompt, 13, 36, 14), " 50 % Complete");  // four of eight sent
+  EXPECT_EQ(prompt.beeps, 1);
+  // After the retry the prompt row is the blank frame row again, edges included.
+  EXPECT_EQ(textOf(screen(), 14, 16, 51), frameBlank(51));
+  EXPECT_TRUE(shows(screen(), 14, 16, 51, colours::kFrame));
+}
+
+TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
+  const struct {
+    const char* label;
+    std::string setup;
+    std::vector<int> failing;
+    std::string keys;
+    std::string received;
+    std::size_t prompts;
+  } cases[] = {
+      {"printer off before the first line", "LPT1\r\n", {1}, "X", "", 1},
+      {"lower-case x", "LPT1\r\n", {1}, "x", "", 1},
+      {"off during the form feed", "LPT1\r\n", {3}, "X", "A\r\nB\r\n", 1},
+      {"a port that is none of the four", "PRN1Y\r\n", {}, "abX", "", 3},
+      {"lower-case lpt1 is no port", "lpt1\r\n", {}, "X", "", 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory caseDir;
+    FakePlatform machine;
+    Frame module("kiv-c", machine.platform());
+    machine.printers.failingSends = c.failing;
+    machine.keyboard.type(c.keys);
+    caseDir.write("setup.dat", c.setup);
+    caseDir.write("output.prn", "A\r\nB\r\n");
+    std::string started;
+    try {
+      openPrinterPort(module, kSpoolerPanel);
+      armPrinterErrorHandling(module, kSpoolerPanel);
+      printTextFile(module, "output.prn", kSpoolerPanel);
+    } catch (const ProgramStarted& s) {
+      started = s.name;
+    }
+    EXPECT_EQ(started, "catalog") << c.label;
+    EXPECT_EQ(machine.printers.received, c.received) << c.label;
+    EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
+    EXPECT_TRUE(machine.keyboard.keys.empty()) << c.label;
+    EXPECT_EQ(caseDir.read("output.prn"), "A\r\nB\r\n") << c.label;
+  }
+}
+
+TEST_F(PrintingTest, BadSetupScreensOfTheThreePanels) {
+  struct Row {
+    int row, column;
+    std::string text;
+    Colours colours;
+  };
+  const struct {
+    const char* label;
+    const PrintPanel* panel;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"kiv-c",
+       &kSpoolerPanel,
+       {{12, 16, "\xBA ", colours::kFrame},
+        {12, 43, std::string(23, ' ') + "\xBA", colours::kFrame},
+        {12, 18, "BAD OR MISSING SETUP FILE", colours::kAlert},
+        {13, 18, "TO RESTORE SELECT SETUP FROM MAIN MENU", colours::kAlert},
+        {14, 18, "PRESS ANY KEY TO CONTINUE", colours::kAlert},
+        {14, 43, std::string(23, ' ') + "\xBA", colours::kFrame}}},
+      {"kiv-g",
+       &kSearchPanel,
+       {{14, 16, frameTop(50), colours::kFrame},
+        {15, 16, "\xBA ", colours::kFrame},
+        {15, 19, "BAD OR MISSING SETUP FILE", colours::kAlert},
+        {16, 19, "TO RESTORE SELECT SETUP FROM THE MAIN MENU", colours::kAlert},
+        {17, 19, "PRESS ANY KEY TO CONTINUE", colours::kAlert},
+        {17, 65, "\xBA", colours::kFrame},
+        {18, 16, frameBottom(50), colours::kFrame},
+        {19, 17, " ", Colours{7, 0}}}},
+      {"kiv-j",
+       &kProductTypePanel,
+       {{12, 22, frameTop(36), colours::kGreenFrame},
+        {13, 24, "BAD OR MISSING SETUP FILE", colours::kGreenAlert},
+        {14, 24, "TO RESTORE SELECT MAIN MENU SETUP", colours::kGreenAlert},
+        {15, 24, "PRESS ANY KEY TO CONTINUE", colours::kGreenAlert},
+        {15, 49, std::string(8, ' ') + "\xBA", colours::kGreenFrame},
+        {16, 22, frameBottom(36), colours::kGreenFrame},
+        {13, 58, " ", colours::kShadow},
+        {16, 58, " ", colours::kShadow},
+        {17, 23, std::string(36, ' '), colours::kShadow}}},
+  };
+  for (const std::string setup : {"", "LPT1\r\n\r\n"}) {
+    for (const auto& c : cases) {
+      ScratchDirectory caseDir;
+      FakePlatform machine;
+      Frame module("kiv-x", machine.platform());
+      machine.keyboard.type("k");
+      if (!setup.empty()) caseDir.write("setup.dat", setup);
+      try {
+        openPrinterPort(module, *c.panel);
+        FAIL() << c.label << ": returned";
+      } catch (const ProgramStarted& started) {
+        EXPECT_EQ(started.name, "catalog");
+      }
+      ASSERT_EQ(machine.display.waits.size(), 1u) << c.label;
+      const Screen& s = machine.display.waits[0];
+      EXPECT_EQ(s.beeps, 1) << c.label;
+      for (const Row& r : c.rows) {
+        EXPECT_EQ(textOf(s, r.row, r.column, static_cast<int>(r.text.size())), r.text) << c.label << " row " << r.row;
+        EXPECT_TRUE(shows(s, r.row, r.column, static_cast<int>(r.text.size()), r.colours))
+            << c.label << " colours at row " << r.row << " column " << r.column;
+      }
+      EXPECT_TRUE(caseDir.exists("setup.dat")) << c.label;
+      EXPECT_EQ(machine.printers.lastPort, "") << c.label << ": no port opened";
+    }
+  }
+}
+
+TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
+  ScratchDirectory dir;
+  Files files;
+  LineWriter out = files.startAfresh("output.prn");
+  writeTitleBlock(out, " SELECTED RECORDS ");
+  out.close();
+  const std::string bar(18, '\xCD');
+  EXPECT_EQ(dir.read("output.prn"), "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kiv
