@@ -294,13 +294,14 @@ void ReplacementFile::writeLine(std::string_view line) {
 }
 
 void ReplacementFile::flush() {
-  files_.attempt([this] { writePending(fd_, temporaryName_, pending_); });
+  // Errors name the file the user knows, not the temporary one.
+  files_.attempt([this] { writePending(fd_, name_, pending_); });
 }
 
 void ReplacementFile::commit() {
   try {
     flush();
-    if (::fsync(fd_) != 0) throwSystemError(temporaryName_, "write to the disk", errno);
+    if (::fsync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
     release();
     files_.attempt([this] {
       if (::rename(temporaryName_.c_str(), name_.c_str()) != 0) {

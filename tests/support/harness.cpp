@@ -166,6 +166,68 @@ std::string ScreenFile::coloursAt(int row, int column, int length) const {
   return result;
 }
 
+void ScreenFile::put(int row, int column, const std::string& glyphText, int fore, int back) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::u32string glyphs = decode(glyphText);
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const std::size_t c = static_cast<std::size_t>(column - 1) + k;
+    if (c >= 80) break;
+    text[static_cast<std::size_t>(row - 1)][c] = glyphs[k];
+    foregrounds[static_cast<std::size_t>(row - 1)][c] = kHex[fore & 15];
+    backgrounds[static_cast<std::size_t>(row - 1)][c] = kHex[(back & 7) | (fore >= 16 ? 8 : 0)];
+  }
+}
+
+ScreenFile blankScreen() {
+  ScreenFile screen;
+  screen.cursorRow = 1;
+  screen.cursorColumn = 1;
+  screen.cursorShown = true;
+  screen.foreground = 7;
+  screen.background = 0;
+  screen.text.assign(25, std::u32string(80, U' '));
+  screen.foregrounds.assign(25, std::string(80, '7'));
+  screen.backgrounds.assign(25, std::string(80, '0'));
+  return screen;
+}
+
+std::string formatScreen(const ScreenFile& screen) {
+  std::string out = "KIV-SCREEN 1\ncursor " + std::to_string(screen.cursorRow) + " " + std::to_string(screen.cursorColumn) +
+                    (screen.cursorShown ? " shown\n" : " hidden\n") + "colours " + std::to_string(screen.foreground) +
+                    " " + std::to_string(screen.background) + "\nbeeps " + std::to_string(screen.beeps) + "\nwaits " +
+                    std::to_string(screen.waits) + "\ntext\n";
+  for (const std::u32string& row : screen.text) out += utf8(row) + "\n";
+  out += "foreground\n";
+  for (const std::string& row : screen.foregrounds) out += row + "\n";
+  out += "background\n";
+  for (const std::string& row : screen.backgrounds) out += row + "\n";
+  return out;
+}
+
+void saveScreen(const ScratchDirectory& directory, const ScreenFile& screen, const std::string& name) {
+  directory.write(name, formatScreen(screen));
+}
+
+std::string differences(const ScreenFile& expected, const ScreenFile& actual) {
+  std::string out;
+  int shown = 0;
+  for (std::size_t r = 0; r < 25; ++r) {
+    for (std::size_t c = 0; c < 80; ++c) {
+      if (expected.text[r][c] != actual.text[r][c] || expected.foregrounds[r][c] != actual.foregrounds[r][c] ||
+          expected.backgrounds[r][c] != actual.backgrounds[r][c]) {
+        if (shown++ < 20) {
+          out += "(" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ": expected '" +
+                 utf8(std::u32string(1, expected.text[r][c])) + "' " + expected.foregrounds[r][c] + "/" +
+                 expected.backgrounds[r][c] + ", got '" + utf8(std::u32string(1, actual.text[r][c])) + "' " +
+                 actual.foregrounds[r][c] + "/" + actual.backgrounds[r][c] + ") ";
+        }
+      }
+    }
+  }
+  if (shown > 20) out += "and " + std::to_string(shown - 20) + " more";
+  return out;
+}
+
 ScreenFile parseScreen(const std::string& text) {
   std::istringstream in(text);
   std::string line, word;

@@ -56,7 +56,19 @@ struct ScreenFile {
   char backgroundAt(int row, int column) const { return backgrounds[row - 1][column - 1]; }
   // The colours of a run of cells when they all share them, e.g. "0/6"; "mixed" otherwise.
   std::string coloursAt(int row, int column, int length) const;
+
+  // Writes UTF-8 text into the cells from (row, column) in the colours as a module gives them
+  // (a foreground of 16 or more blinks; only the low three bits of the background count).
+  void put(int row, int column, const std::string& glyphText, int fore, int back);
+  bool operator==(const ScreenFile&) const = default;
 };
+
+// A new screen: blanks, white on black, cursor 1 1 shown.
+ScreenFile blankScreen();
+std::string formatScreen(const ScreenFile& screen);
+void saveScreen(const ScratchDirectory& directory, const ScreenFile& screen, const std::string& name = "screen.txt");
+// The cells that differ, as "row,column" list; empty when the texts and colours agree.
+std::string differences(const ScreenFile& expected, const ScreenFile& actual);
 
 ScreenFile parseScreen(const std::string& text);
 ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name = "screen.txt");

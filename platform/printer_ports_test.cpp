@@ -1,0 +1,120 @@
+// The printer ports on real paths: plain files, named pipes, missing folders.
+#include "printer_ports.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "error.h"
+#include "scratch_directory.h"
+
+namespace kiv {
+namespace {
+
+using testing::ScratchDirectory;
+
+class PortVariable {
+ public:
+  PortVariable(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~PortVariable() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(PrinterPorts, NamesMapToDefaultDevicesUnlessTheEnvironmentSaysOtherwise) {
+  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT1"), "/dev/lp0");
+  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT2"), "/dev/lp1");
+  EXPECT_EQ(DevicePrinterPorts::pathOf("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(DevicePrinterPorts::pathOf("COM2"), "/dev/ttyS1");
+  PortVariable com2("KIV_COM2", "/tmp/com2.txt");
+  EXPECT_EQ(DevicePrinterPorts::pathOf("COM2"), "/tmp/com2.txt");
+  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT1"), "/dev/lp0");
+}
+
+TEST(PrinterPorts, PlainFileIsCreatedAndAppendedTo) {
+  ScratchDirectory dir;
+  dir.write("printer.txt", "EARLIER\r\n");
+  PortVariable lpt1("KIV_LPT1", dir.file("printer.txt"));
+  DevicePrinterPorts ports;
+  std::unique_ptr<PrinterDevice> printer = ports.open("LPT1");
+  printer->send("LINE\r\n");
+  printer->send("\f\r\n");
+  printer->close();
+  EXPECT_EQ(dir.read("printer.txt"), "EARLIER\r\nLINE\r\n\f\r\n");
+  PortVariable lpt2("KIV_LPT2", dir.file("new.txt"));
+  std::unique_ptr<PrinterDevice> fresh = ports.open("LPT2");
+  EXPECT_FALSE(dir.exists("new.txt")) << "opening a port opens nothing yet";
+  fresh->send("X\r\n");
+  EXPECT_EQ(dir.read("new.txt"), "X\r\n");
+}
+
+TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  const struct {
+    const char* label;
+    std::string path;
+  } cases[] = {
+      {"a folder that does not exist", dir.file("missing/printer.txt")},
+      {"a named pipe with no reader", dir.file("pipe")},
+      {"a device path that does not exist", "/dev/kiv-no-such-printer"},
+  };
+  for (const auto& c : cases) {
+    PathPrinter printer("LPT1", c.path, std::chrono::milliseconds(200));
+    EXPECT_THROW(printer.send("LINE\r\n"), Error) << c.label;
+    EXPECT_THROW(printer.send("LINE\r\n"), Error) << c.label;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/kiv-no-such-printer"));
+  // The printer is switched on: a reader at the pipe. The next send goes through.
+  std::string received;
+  std::thread reader([&] {
+    const int fd = ::open(dir.file("pipe").c_str(), O_RDONLY);
+    char block[64];
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) > 0) received.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+  });
+  PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::milliseconds(2000));
+  for (;;) {
+    try {
+      printer.send("LINE\r\n");
+      break;
+    } catch (const Error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // until the reader has opened it
+    }
+  }
+  printer.close();
+  reader.join();
+  EXPECT_EQ(received, "LINE\r\n");
+}
+
+TEST(PrinterPorts, PrinterThatTakesNothingFailsAfterTheLimit) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  // A reader that never reads: the pipe fills and the write stays blocked.
+  const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::milliseconds(100));
+  const std::string line(4096, 'X');
+  bool failed = false;
+  for (int i = 0; i < 1000 && !failed; ++i) {
+    try {
+      printer.send(line);
+    } catch (const Error& e) {
+      failed = true;
+      EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(failed);
+  ::close(reader);
+}
+
+}  // namespace
+}  // namespace kiv

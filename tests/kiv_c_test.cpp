@@ -1,0 +1,161 @@
+// kiv-c, the print spooler, as its user meets it: the report is sent through the real port
+// layer to a file standing in for the printer.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace kiv::testing {
+namespace {
+
+const std::string kBlankRow = "║" + std::string(49, ' ') + "║";
+
+// The screen a report leaves: the panel, the title box with its shadow and its status rows.
+ScreenFile reportScreen() {
+  ScreenFile s = blankScreen();
+  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
+  s.put(10, 16, "╔" + std::string() + "═════════════════════════════════════════════════╗", 0, 6);
+  s.put(11, 16, "║  PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER  ║", 0, 6);
+  for (int row = 12; row <= 14; ++row) s.put(row, 16, kBlankRow, 0, 6);
+  s.put(13, 18, "Sorting...", 1, 6);
+  s.put(14, 18, ": Percentage Completed = 100%", 0, 6);
+  s.put(15, 16, "╚═════════════════════════════════════════════════╝", 0, 6);
+  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
+  s.put(16, 17, std::string(51, ' '), 8, 8);
+  s.cursorShown = false;
+  return s;
+}
+
+struct Spool {
+  RunResult result;
+  ScreenFile screen;
+};
+
+Spool spool(const ScratchDirectory& dir, const std::string& keys = "") {
+  writeStub(dir, "catalog");
+  saveScreen(dir, reportScreen());
+  Spool run;
+  run.result = runProgram(dir, "kiv-c",
+                          {.keys = keys,
+                           .environment = {{"KIV_LPT1", dir.file("lpt1.txt")},
+                                           {"KIV_LPT2", dir.file("lpt2.txt")},
+                                           {"KIV_COM1", dir.file("com1.txt")},
+                                           {"KIV_COM2", dir.file("com2.txt")}},
+                           .keepHistory = true});
+  run.screen = loadScreen(dir);
+  return run;
+}
+
+TEST(PrintSpooler, PrintsTheReportIntoTheBoxItFindsAndGoesBackToTheMenu) {
+  ScratchDirectory dir(false);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  const std::string report = "\xC9\xCD\xBB\r\nLINE TWO   \r\n\r\nLAST";
+  dir.write("output.prn", report);
+  const Spool run = spool(dir);
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(dir.read("lpt1.txt"), "\xC9\xCD\xBB\r\nLINE TWO   \r\n\r\nLAST\r\n\f\r\n");
+  EXPECT_EQ(dir.read("output.prn"), report);
+  EXPECT_EQ(dir.read("started.log"), "catalog\n");
+  ScreenFile expected = reportScreen();
+  expected.put(13, 16, kBlankRow, 0, 6);
+  expected.put(14, 16, kBlankRow, 0, 6);
+  expected.put(13, 18, "Printing...", 1, 6);
+  expected.put(13, 37, "100 % Complete", 0, 6);
+  EXPECT_EQ(differences(expected, run.screen), "");
+  EXPECT_EQ(run.screen.waits, 0);
+}
+
+TEST(PrintSpooler, TheSetupLineChoosesThePort) {
+  const struct {
+    const char* setup;
+    const char* printer;
+  } cases[] = {{"COM2N\r\n", "com2.txt"}, {"LPT2\r\n", "lpt2.txt"}, {"COM1Y\r\nLPT2Y\r\n", "lpt2.txt"},
+               {"LPT1 AND MORE\r\n", "lpt1.txt"}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("setup.dat", c.setup);
+    dir.write("output.prn", "A\r\n");
+    const Spool run = spool(dir);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.setup << run.result.standardError;
+    EXPECT_EQ(dir.read(c.printer), "A\r\n\f\r\n") << c.setup;
+    for (const char* other : {"lpt1.txt", "lpt2.txt", "com1.txt", "com2.txt"}) {
+      if (std::string(other) != c.printer) {
+        EXPECT_FALSE(dir.exists(other)) << c.setup << ": " << other;
+      }
+    }
+  }
+}
+
+TEST(PrintSpooler, EmptyReportSendsOnlyTheFormFeed) {
+  ScratchDirectory dir(false);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  dir.write("output.prn", "");
+  const Spool run = spool(dir);
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(dir.read("lpt1.txt"), "\f\r\n");
+  EXPECT_EQ(run.screen.textAt(13, 36, 15), " 100 % Complete");
+}
+
+TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
+  const struct {
+    const char* label;
+    std::optional<std::string> setup;
+  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"second line empty", "LPT1Y\r\n\r\n"}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    if (c.setup) dir.write("setup.dat", *c.setup);
+    dir.write("output.prn", "A\r\n");
+    const Spool run = spool(dir, "k");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << run.result.standardError;
+    ScreenFile expected = reportScreen();
+    for (int row = 12; row <= 14; ++row) expected.put(row, 16, kBlankRow, 0, 6);
+    expected.put(12, 18, "BAD OR MISSING SETUP FILE", 18, 6);
+    expected.put(13, 18, "TO RESTORE SELECT SETUP FROM MAIN MENU", 18, 6);
+    expected.put(14, 18, "PRESS ANY KEY TO CONTINUE", 18, 6);
+    EXPECT_EQ(differences(expected, run.screen), "") << c.label;
+    EXPECT_EQ(run.screen.beeps, 1) << c.label;
+    EXPECT_EQ(run.screen.waits, 1) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    EXPECT_FALSE(dir.exists("lpt1.txt")) << c.label;
+    EXPECT_EQ(dir.read("setup.dat"), c.setup.value_or("")) << c.label;
+  }
+}
+
+TEST(PrintSpooler, PrinterThatIsOffOrMissingShowsThePromptUntilX) {
+  ScratchDirectory pipes(false);
+  ASSERT_EQ(::mkfifo(pipes.file("printer").c_str(), 0666), 0);
+  const struct {
+    const char* label;
+    std::string setup;
+    std::vector<std::pair<std::string, std::string>> ports;
+    std::string keys;
+    long prompts;
+  } cases[] = {
+      {"a folder that does not exist", "LPT1Y\r\n", {{"KIV_LPT1", "/nonexistent/printer.txt"}}, "X", 1},
+      {"a named pipe with no reader", "LPT1Y\r\n", {{"KIV_LPT1", pipes.file("printer")}}, "kkx", 3},
+      {"a port that is none of the four", "PRN\r\n", {}, "abX", 3},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    writeStub(dir, "catalog");
+    saveScreen(dir, reportScreen());
+    dir.write("setup.dat", c.setup);
+    dir.write("output.prn", "A\r\nB\r\n");
+    const RunResult result = runProgram(dir, "kiv-c", {.keys = c.keys, .environment = c.ports, .keepHistory = true});
+    ASSERT_EQ(result.exitStatus, 0) << c.label << result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    const ScreenFile last = loadScreen(dir);
+    EXPECT_EQ(last.waits, c.prompts) << c.label;
+    const ScreenFile prompt = loadScreen(dir, "history/0001.screen");
+    EXPECT_EQ(prompt.textAt(14, 16, 51), "║ PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE ║") << c.label;
+    EXPECT_EQ(prompt.coloursAt(14, 18, 47), "18/6") << c.label;
+    EXPECT_EQ(prompt.coloursAt(14, 16, 2), "0/6") << c.label;
+    EXPECT_EQ(prompt.textAt(13, 18, 11), "Printing...") << c.label;
+    EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << c.label;
+    EXPECT_EQ(dir.read("output.prn"), "A\r\nB\r\n") << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::testing
