@@ -1,7 +1,10 @@
 // The programs in a real terminal: tmux runs them in an 80 x 25 window, and what it shows is
 // compared with what the user must see, characters and colours.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +108,31 @@ TEST(RealTerminal, SmallTerminalIsRefusedWithAClearMessage) {
             std::string::npos)
       << slurp(dir.file("stderr.txt"));
   EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  dir.write("setup.dat", "COM2N\r\n");
+  // No file may grow at all; the report goes through a pipe, which the limit does not touch.
+  dir.write("limited", "#!/bin/sh\ntrap '' XFSZ\nulimit -f 0\nexec \"$@\"\n");
+  ::chmod(dir.file("limited").c_str(), 0755);
+  TmuxSession tmux("cd '" + dir.path() + "' && stty -g > stty-before.txt && ./limited '" + binDirectory() +
+                   "/kiv-i' 2>&1 >/dev/tty | cat > stderr.txt; stty -g > stty-after.txt; echo done > status.txt; "
+                   "sleep 600");
+  ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
+  tmux.sendKeys("A");
+  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  tmux.sendKeys("B");
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
+  EXPECT_EQ(slurp(dir.file("setup.dat")), "COM2N\r\n");
+  EXPECT_FALSE(dir.exists("started.log"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 7u) << "a temporary file was left behind";
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
 }
 

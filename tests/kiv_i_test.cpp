@@ -1,0 +1,118 @@
+// kiv-i, setup, as its user meets it: the menus, the keys, and the setup.dat it leaves.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace kiv::testing {
+namespace {
+
+struct SetupRun {
+  RunResult result;
+  ScreenFile screen;
+};
+
+SetupRun runSetup(const ScratchDirectory& dir, const std::string& keys) {
+  writeStub(dir, "catalog");
+  SetupRun run;
+  run.result = runProgram(dir, "kiv-i", {.keys = keys, .keepHistory = true});
+  run.screen = loadScreen(dir);
+  return run;
+}
+
+TEST(Setup, WritesWhatWasChosenAndCarriesOverTheRest) {
+  const struct {
+    const char* label;
+    std::optional<std::string> before;
+    std::string keys;
+    std::string after;
+  } cases[] = {
+      {"new port, old help mode", "COM2N\r\n", "ABX", "LPT2N\r\n"},
+      {"new help mode, old port", "COM2N\r\n", "BAX", "COM2Y\r\n"},
+      {"both chosen", "COM2N\r\n", "ADBBX", "COM2N\r\n"},
+      {"the later port choice counts", "LPT1Y\r\n", "ACAAX", "LPT1Y\r\n"},
+      {"the later port choice counts, other order", "LPT1Y\r\n", "AAACX", "COM1Y\r\n"},
+      {"no file, leaving at once", std::nullopt, "X", "\r\n"},
+      {"no file, only a port", std::nullopt, "ABX", "LPT2\r\n"},
+      {"no file, only help off", std::nullopt, "BBX", "N\r\n"},
+      {"an empty line reads as LPT1 with help on", "\r\n", "X", "LPT1Y\r\n"},
+      {"the last line decides", "COM1N\r\nLPT2Y\r\n", "X", "LPT2Y\r\n"},
+      {"a port-only line keeps its last character as help mode", "LPT2\r\n", "X", "LPT22\r\n"},
+      {"lower-case keys work", "COM2N\r\n", "bax", "COM2Y\r\n"},
+      {"X in the port menu keeps the port chosen before", "LPT1Y\r\n", "ABAXX", "LPT2Y\r\n"},
+      {"X in the help menu keeps the choice before", "LPT1Y\r\n", "BBBXX", "LPT1N\r\n"},
+      {"keys not offered are ignored", "LPT1Y\r\n", "QAQ9DB?XX", "COM2Y\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    if (c.before) dir.write("setup.dat", *c.before);
+    const SetupRun run = runSetup(dir, c.keys);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("setup.dat"), c.after) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+  }
+}
+
+TEST(Setup, KeysNotOfferedBeepInEveryMenu) {
+  ScratchDirectory dir(false);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  const SetupRun run = runSetup(dir, "Q" "A" "Z1" "X" "B" "C" "X" "X");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(run.screen.beeps, 4);
+  EXPECT_EQ(dir.read("setup.dat"), "LPT1Y\r\n");
+}
+
+TEST(Setup, SetupMenuStandsOverTheMainMenu) {
+  ScratchDirectory dir(false);
+  const SetupRun run = runSetup(dir, "X");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  const ScreenFile s = loadScreen(dir, "history/0001.screen");
+  const char* rows[] = {"╔═══════════════════════════╗", "║  PROGRAM SETUP            ║", "║                           ║",
+                        "║  A   SELECT PRINTER PORT  ║", "║  B   SELECT HELP MODE     ║", "║                           ║",
+                        "║  X   RETURN TO MAIN MENU  ║", "║                           ║", "╚═══════════════════════════╝"};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(s.textAt(9 + i, 25, 29), rows[i]) << "row " << 9 + i;
+  EXPECT_EQ(s.coloursAt(10, 25, 3), "0/6");
+  for (int row : {12, 13, 15}) {
+    EXPECT_EQ(s.coloursAt(row, 28, 1), "14/6") << row;
+    EXPECT_EQ(s.coloursAt(row, 29, 24), "0/6") << row;
+  }
+  for (int row = 10; row <= 17; ++row) EXPECT_EQ(s.coloursAt(row, 54, 1), "8/0") << row;
+  EXPECT_EQ(s.coloursAt(18, 26, 29), "8/0");
+  EXPECT_EQ(s.coloursAt(18, 25, 1), "1/2");
+  EXPECT_EQ(s.coloursAt(9, 54, 1), "1/2");
+  EXPECT_EQ(s.textAt(8, 4, 27), "║  A   CREATE NEW REFERENCE");
+  EXPECT_FALSE(s.cursorShown);
+}
+
+TEST(Setup, SubMenusAndTheRedrawnSetupScreen) {
+  ScratchDirectory dir(false);
+  const SetupRun run = runSetup(dir, "AXBXX");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  const ScreenFile setup = loadScreen(dir, "history/0001.screen");
+  const ScreenFile port = loadScreen(dir, "history/0002.screen");
+  const ScreenFile help = loadScreen(dir, "history/0004.screen");
+  // The port menu over the setup box; the setup menu's shadow stays.
+  const char* portRows[] = {"║  SELECT PRINTER PORT      ║", "║                           ║", "║  A   LPT 1                ║",
+                            "║  B   LPT 2                ║", "║  C   COM 1                ║", "║  D   COM 2                ║",
+                            "║  X   SETUP MENU           ║"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(port.textAt(10 + i, 25, 29), portRows[i]) << "row " << 10 + i;
+  for (int row = 12; row <= 16; ++row) EXPECT_EQ(port.coloursAt(row, 28, 1), "14/6") << row;
+  EXPECT_EQ(port.coloursAt(18, 26, 29), "8/0");
+  // The help-mode menu, wider, with a shadow of its own.
+  EXPECT_EQ(help.textAt(9, 19, 43), "╔" + [] {
+    std::string bar;
+    for (int i = 0; i < 41; ++i) bar += "═";
+    return bar;
+  }() + "╗");
+  EXPECT_EQ(help.textAt(12, 19, 43), "║  A   PRODUCT HELP MODE ON               ║");
+  EXPECT_EQ(help.textAt(14, 19, 43), "║  B   PRODUCT HELP MODE OFF              ║");
+  EXPECT_EQ(help.textAt(16, 19, 43), "║  X   SETUP MENU                         ║");
+  for (int row : {12, 14, 16}) EXPECT_EQ(help.coloursAt(row, 22, 1), "14/6") << row;
+  for (int row = 10; row <= 17; ++row) EXPECT_EQ(help.coloursAt(row, 62, 1), "8/0") << row;
+  EXPECT_EQ(help.coloursAt(18, 20, 43), "8/0");
+  // Back in the setup menu, neither sub-menu leaves a trace.
+  EXPECT_EQ(differences(setup, loadScreen(dir, "history/0003.screen")), "");
+  EXPECT_EQ(differences(setup, loadScreen(dir, "history/0005.screen")), "");
+}
+
+}  // namespace
+}  // namespace kiv::testing
