@@ -94,7 +94,11 @@ bool LineReader::next(std::string_view& line) {
           carry_.append(piece);
           piece = carry_;
         }
-        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+        lineEnd_ = "\n";
+        if (!piece.empty() && piece.back() == '\r') {
+          piece.remove_suffix(1);
+          lineEnd_ = "\r\n";
+        }
         line = piece;
         return true;
       }
@@ -107,6 +111,7 @@ bool LineReader::next(std::string_view& line) {
       if (!carry_.empty() && carry_.back() == kEndMark) carry_.pop_back();
       if (carry_.empty()) return false;
       line = carry_;
+      lineEnd_ = "";
       carrying = false;
       // The next call finds the end at once.
       atEnd_ = true;
@@ -290,6 +295,11 @@ ReplacementFile::~ReplacementFile() { abandon(); }
 void ReplacementFile::writeLine(std::string_view line) {
   pending_.append(line);
   pending_.append("\r\n");
+  if (pending_.size() >= kBlockSize) flush();
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+  pending_.append(bytes);
   if (pending_.size() >= kBlockSize) flush();
 }
 

@@ -56,6 +56,9 @@ class LineReader final : public OpenFile {
   ~LineReader() override;
   // The next line, valid until the following call; false at the end of the file.
   bool next(std::string_view& line);
+  // How the line last read ended in the file: "\r\n", "\n", or "" for a last line without its
+  // end, so that a file can be copied byte for byte around a changed line.
+  std::string_view lineEnd() const { return lineEnd_; }
   void close() override;
 
  private:
@@ -66,6 +69,7 @@ class LineReader final : public OpenFile {
   std::size_t end_ = 0;
   bool atEnd_ = false;
   std::string carry_;  // a line that crosses the border of two blocks
+  std::string_view lineEnd_;
 };
 
 // Appends lines, each followed by CR LF. Output is buffered; every write and the close are
@@ -92,6 +96,8 @@ class ReplacementFile final : public OpenFile {
   ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd);
   ~ReplacementFile() override;
   void writeLine(std::string_view line);
+  // Raw bytes, no line end added.
+  void write(std::string_view bytes);
   // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
   // removes the temporary file) when any of that fails.
   void commit();

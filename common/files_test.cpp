@@ -51,6 +51,17 @@ TEST(LineReader, ReadsEveryLineEndForm) {
   }
 }
 
+TEST(LineReader, TellsHowEachLineEnded) {
+  ScratchDirectory dir;
+  dir.write("f.dat", "A\r\nB\nC");
+  Files files;
+  LineReader reader = files.openForReading("f.dat");
+  std::string copy;
+  std::string_view line;
+  while (reader.next(line)) copy += std::string(line) + std::string(reader.lineEnd());
+  EXPECT_EQ(copy, "A\r\nB\nC");
+}
+
 TEST(LineReader, LinesCrossingBlockBordersArriveWhole) {
   ScratchDirectory dir;
   // The reader takes 64 KiB blocks: the first line end is split across the first border (CR

@@ -90,7 +90,8 @@ void TextConsole::waitForKey() { readKey(); }
 
 std::optional<std::string> TextConsole::readLine(const LineOptions& options) {
   const int startColumn = screen_.cursorColumn;
-  std::string text;
+  std::string text = options.initial.substr(0, std::min(options.initial.size(), options.limit));
+  writeText(text);
   showCursor();
   ++screen_.waits;
   display_.present(screen_, Moment::kWait);

@@ -45,6 +45,7 @@ class TextConsole {
   struct LineOptions {
     std::size_t limit = std::string::npos;  // characters past it are refused with a beep
     bool escapeCancels = false;             // Escape ends the input with no text
+    std::string initial;                    // text already typed: shown, then edited
   };
   // Reads one typed line, echoed from the cursor in the current colours with the cursor shown
   // while typing and hidden after. Enter (byte 13 or 10) ends it; Backspace (8 or 127) erases
