@@ -1,7 +1,9 @@
-// catalog, the menu program: the main menu, from which every module is started by its key.
+// catalog, the menu program: the main menu, from which the record editor and every module are
+// started by their keys.
 #include <string>
 
 #include "module_main.h"
+#include "record_editor.h"
 #include "screen_kit.h"
 
 namespace {
@@ -13,8 +15,7 @@ struct MenuChoice {
   const char* program;
 };
 
-// The record editor (A, B, C) is not among these yet: those keys beep like any key not offered.
-constexpr MenuChoice kChoices[] = {
+constexpr MenuChoice kModules[] = {
     {'D', "kiv-g"}, {'E', "kiv-a"}, {'F', "kiv-d"}, {'G', "kiv-e"},
     {'H', "kiv-h"}, {'I', "kiv-i"}, {'X', "kiv-f"},
 };
@@ -30,15 +31,25 @@ void drawMainMenu(TextConsole& console) {
 
 void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
-  drawMainMenu(console);
   for (;;) {
-    const std::string key = console.readKeyUpper();
-    for (const MenuChoice& choice : kChoices) {
-      if (key.size() == 1 && key[0] == choice.key && frame.programExists(choice.program)) {
-        frame.startProgram(choice.program);
+    drawMainMenu(console);
+    bool redraw = false;
+    while (!redraw) {
+      const std::string key = console.readKeyUpper();
+      if (key == "A" || key == "B" || key == "C") {
+        if (key == "A") createRecord(frame);
+        if (key == "B") deleteRecord(frame);
+        if (key == "C") amendRecord(frame);
+        redraw = true;
+        continue;
       }
+      for (const MenuChoice& choice : kModules) {
+        if (key.size() == 1 && key[0] == choice.key && frame.programExists(choice.program)) {
+          frame.startProgram(choice.program);
+        }
+      }
+      console.beep();
     }
-    console.beep();
   }
 }
 

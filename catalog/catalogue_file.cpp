@@ -1,0 +1,50 @@
+#include "catalogue_file.h"
+
+namespace kiv {
+namespace {
+
+std::string fitted(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::string composeRecord(const RecordFields& fields) {
+  return fitted(fields.manufacturer, 35) + fitted(fields.productTypes, 35) + fitted(fields.telephone, 15) +
+         fitted(fields.catalogueMonth, 9) + fitted(fields.catalogueYear, 4);
+}
+
+void appendRecord(Files& files, std::string_view record) {
+  files.ensureFileExists("catalog.dat");
+  ReplacementFile fresh = files.startReplacement("catalog.dat");
+  LineReader old = files.openForReading("catalog.dat");
+  std::string_view line;
+  while (old.next(line)) {
+    fresh.write(line);
+    fresh.write(old.lineEnd().empty() ? std::string_view("\r\n") : old.lineEnd());
+  }
+  old.close();
+  fresh.writeLine(record);
+  fresh.commit();
+}
+
+void replaceRecord(Files& files, long long index, const std::optional<std::string>& record) {
+  files.ensureFileExists("catalog.dat");
+  ReplacementFile fresh = files.startReplacement("catalog.dat");
+  LineReader old = files.openForReading("catalog.dat");
+  std::string_view line;
+  for (long long number = 0; old.next(line); ++number) {
+    if (number != index) {
+      fresh.write(line);
+      fresh.write(old.lineEnd());
+    } else if (record) {
+      fresh.writeLine(*record);
+    }
+  }
+  old.close();
+  fresh.commit();
+}
+
+}  // namespace kiv

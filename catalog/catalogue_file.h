@@ -1,0 +1,34 @@
+// Changing catalog.dat: a record appended, replaced or removed. The new file is written under a
+// temporary name and renamed over the old one after every write and the close were checked, so
+// the catalogue is never lost or half written; every line the change does not touch is copied
+// byte for byte, line end included.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+
+namespace kiv {
+
+inline constexpr int kRecordLength = 98;
+
+// The five fields as the editor took them, each already at its width.
+struct RecordFields {
+  std::string manufacturer;    // 35
+  std::string productTypes;    // 35
+  std::string telephone;       // 15
+  std::string catalogueMonth;  // 9: a month word or "?????????"
+  std::string catalogueYear;   // 4: digits or "????"
+};
+
+// The 98 characters of the record.
+std::string composeRecord(const RecordFields& fields);
+
+// Appends the record at the end; a last line without its line end gets one first.
+void appendRecord(Files& files, std::string_view record);
+// Replaces line number `index` (from 0) by the record, or removes it when there is none.
+void replaceRecord(Files& files, long long index, const std::optional<std::string>& record);
+
+}  // namespace kiv

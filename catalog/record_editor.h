@@ -1,0 +1,15 @@
+// The record editor of the menu program: creating, deleting and amending the records of
+// catalog.dat on one form, in the look of the search module's record box.
+#pragma once
+
+#include "frame.h"
+
+namespace kiv {
+
+// Each returns to the menu when done or when the user leaves with Escape; catalog.dat changes
+// only when a whole record was given (or a deletion confirmed), and then in one step.
+void createRecord(Frame& frame);
+void deleteRecord(Frame& frame);
+void amendRecord(Frame& frame);
+
+}  // namespace kiv
