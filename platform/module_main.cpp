@@ -48,6 +48,23 @@ std::unique_ptr<Machine> openMachine() {
   return machine;
 }
 
+// The way out after an error nothing caught: files closed, the last screen kept, the terminal
+// restored, then the report.
+int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const char* what) {
+  if (frame != nullptr) {
+    frame->closeAllQuietly();
+    try {
+      frame->console().present(Moment::kExit);
+    } catch (...) {
+      // The report below matters more than the last screen.
+    }
+  }
+  if (machine != nullptr) machine->restore();
+  const bool onTerminal = ::isatty(2) != 0;
+  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r\n" : "", moduleName, what);
+  return 1;
+}
+
 }  // namespace
 
 int runModule(const char* moduleName, ModuleBody body) {
@@ -68,18 +85,9 @@ int runModule(const char* moduleName, ModuleBody body) {
     if (machine) machine->restore();
     return exit.status;
   } catch (const std::exception& error) {
-    if (frame) {
-      frame->closeAllQuietly();
-      try {
-        frame->console().present(Moment::kExit);
-      } catch (...) {
-        // The report below matters more than the last screen.
-      }
-    }
-    if (machine) machine->restore();
-    const bool onTerminal = ::isatty(2) != 0;
-    std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r\n" : "", moduleName, error.what());
-    return 1;
+    return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, error.what());
+  } catch (...) {
+    return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, "an unexpected failure");
   }
 }
 
