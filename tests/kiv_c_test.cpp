@@ -97,6 +97,16 @@ TEST(PrintSpooler, EmptyReportSendsOnlyTheFormFeed) {
   EXPECT_EQ(run.screen.textAt(13, 36, 15), " 100 % Complete");
 }
 
+TEST(PrintSpooler, MissingReportIsSaidPlainly) {
+  ScratchDirectory dir(false);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  const Spool run = spool(dir);
+  EXPECT_EQ(run.result.exitStatus, 1);
+  EXPECT_EQ(run.result.standardError, "kiv-c: output.prn: there is no report to print\n");
+  EXPECT_FALSE(dir.exists("lpt1.txt"));
+  EXPECT_FALSE(dir.exists("started.log"));
+}
+
 TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
   const struct {
     const char* label;

@@ -1,5 +1,6 @@
 // kiv-c, the print spooler: prints the report that kiv-b or kiv-d has just written to
 // output.prn, in the title box that report left on the screen, and goes back to the menu.
+#include "error.h"
 #include "module_main.h"
 #include "printer.h"
 #include "screen_kit.h"
@@ -14,6 +15,9 @@ void printReport(Frame& frame) {
   // A port that is none of the four leaves no channel: every line then fails at the prompt
   // until the user gives up with X.
   openPrinterPort(frame, panel);
+  // kiv-c is started only by a report writer that has just written output.prn; without it there
+  // is nothing to print, which is said plainly rather than as a printer error.
+  if (!frame.files().exists("output.prn")) throw Error("output.prn: there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
   const std::string frameRow = frameBlank(panel.frameWidth);
