@@ -108,6 +108,10 @@ std::string TmuxSession::tmux(const std::string& arguments) {
 
 void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
 
+void TmuxSession::type(const std::string& text) { tmux("send-keys -l " + quote(text)); }
+
+std::string TmuxSession::text() { return tmux("capture-pane -p"); }
+
 std::vector<std::vector<ShownCell>> TmuxSession::capture() {
   const std::string text = tmux("capture-pane -p -e -N");
   std::vector<std::vector<ShownCell>> rows;
@@ -160,6 +164,15 @@ bool TmuxSession::waitForText(const std::string& wanted) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (tmux("capture-pane -p").find(wanted) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -2,6 +2,7 @@
 // send-keys, and the screen read back with capture-pane, characters and colours.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class TmuxSession {
 
   // Keys as tmux send-keys takes them ("k", "C-c", "Enter").
   void sendKeys(const std::string& keys);
+  // The text typed as it stands, character for character.
+  void type(const std::string& text);
+  // The pane's text, rows joined by line feeds.
+  std::string text();
   // The pane's rows, parsed from capture-pane -e.
   std::vector<std::vector<ShownCell>> capture();
   // The text of one row (1-based) as UTF-8.
@@ -41,5 +46,7 @@ class TmuxSession {
 
 // Waits up to ten seconds for the file to exist.
 bool waitForFile(const std::string& path);
+// Waits up to thirty seconds for the condition to hold.
+bool waitUntil(const std::function<bool()>& condition);
 
 }  // namespace kiv::testing
