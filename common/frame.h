@@ -52,6 +52,9 @@ class Frame {
   // From now on every failing step of a file or device goes to the policy (the printer-error
   // prompt); it stays so until the module ends.
   void setFailurePolicy(std::unique_ptr<FailurePolicy> policy);
+  // Failing steps end the module again (the user has given up at the prompt: closing what is
+  // left must not bring the prompt back).
+  void disarmFailurePolicy() { files_.setFailurePolicy(nullptr); }
   bool failurePolicySet() const { return policy_ != nullptr; }
 
  private:

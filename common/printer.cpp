@@ -150,6 +150,7 @@ void showPrinterError(Frame& frame, const PrintPanel& panel) {
   console.moveCursor(panel.errorRow, panel.errorColumn);
   console.writeLine(panel.errorText);
   if (console.readKeyUpper() == "X") {
+    frame.disarmFailurePolicy();
     frame.closeAllQuietly();
     frame.startProgram("catalog");
   }

@@ -1,5 +1,7 @@
 #include "printer.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "catalogue.h"
@@ -196,6 +198,23 @@ TEST_F(PrintingTest, BadSetupScreensOfTheThreePanels) {
       EXPECT_EQ(machine.printers.lastPort, "") << c.label << ": no port opened";
     }
   }
+}
+
+TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
+  // Armed, with a file whose buffered lines cannot reach the disk: its close fails too, and X
+  // must still leave instead of bringing the prompt back.
+  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
+  armPrinterErrorHandling(frame, kSpoolerPanel);
+  fake.keyboard.type("kX");
+  LineWriter out = frame.files().openForAppending("full.dat");
+  out.writeLine("LINE");
+  try {
+    out.flush();
+    FAIL() << "returned";
+  } catch (const ProgramStarted& started) {
+    EXPECT_EQ(started.name, "catalog");
+  }
+  EXPECT_EQ(fake.display.waits.size(), 2u);  // one retry, then X
 }
 
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
