@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Measures the search and selection of kiv-g on a full-size catalogue against
+# grep -F writing the matching lines of the same file, in the same run: once
+# for a text that a few hundred records hold, once for the empty text that
+# every record holds.
+#
+#   bench/search.sh [BIN_DIR]
+#
+# BIN_DIR holds kiv-g, gen-catalog, read-floor and run-measured. Without it a
+# release build is made in build/release first. KIV_BENCH_RECORDS,
+# KIV_BENCH_REPS and KIV_BENCH_TEXT change the file size (32767), the number
+# of runs (5) and the text (1994); medians are reported.
+#
+# kiv-g runs through the scripted console with the text and Enter as its only
+# keys: it starts, draws its screen, takes the text, writes every record found
+# into output.prn while its count runs, shows the first record and ends there
+# with "no more keys" (the display of the records, one key each, is not the
+# search). Each run is checked: output.prn must hold as many entries as grep
+# finds lines.
+# Exit status: 0 aim met, 3 aim missed, 1 a run failed.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+records=${KIV_BENCH_RECORDS:-32767}
+reps=${KIV_BENCH_REPS:-5}
+text=${KIV_BENCH_TEXT:-1994}
+
+if [[ $# -ge 1 ]]; then
+    bindir=$(cd "$1" && pwd)
+else
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
+    cmake --build "$root/build/release"
+    bindir=$root/build/release/bin
+fi
+
+for tool in kiv-g gen-catalog read-floor run-measured; do
+    if [[ ! -x $bindir/$tool ]]; then
+        echo "search.sh: $bindir/$tool not found; build it first" >&2
+        exit 1
+    fi
+done
+if [[ $text == *[a-z]* ]]; then
+    echo "search.sh: give the text in capitals, as kiv-g searches for it" >&2
+    exit 1
+fi
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
+cd "$dir"
+
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# The value of one field ("elapsed_ms", "peak_rss_kib") in run-measured's report.
+field() {
+    grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2
+}
+
+floor=$("$bindir/read-floor" catalog.dat 1)
+floorMs=${floor#elapsed_ms=}
+floorMs=${floorMs%% *}
+
+printf '%-8s %-18s %8s %10s %10s %8s %12s %12s\n' records text found kiv_g_ms grep_ms ratio kiv_g_kib grep_kib
+missed=0
+for searched in "$text" ""; do
+    printf '%s\r' "$searched" >keys
+    if [[ -z $searched ]]; then
+        # The empty text is held by every line that is not empty.
+        expected=$(grep -c -v -x -e '' -e $'\r' catalog.dat || true)
+        label='(empty)'
+    else
+        expected=$(grep -c -F -e "$searched" catalog.dat || true)
+        label=$searched
+    fi
+    kivMs=()
+    grepMs=()
+    kivKib=()
+    grepKib=()
+    for ((run = 1; run <= reps; run++)); do
+        rm -f screen.txt output.prn
+        KIV_SCREEN_FILE=$dir/screen.txt "$bindir/run-measured" --stdin keys "$bindir/kiv-g" >/dev/null 2>kiv.txt || true
+        if ! grep -q '^kiv-g: no more keys$' kiv.txt; then
+            echo "search.sh: kiv-g run $run for \"$label\" did not end at the first record:" >&2
+            cat kiv.txt >&2
+            exit 1
+        fi
+        lines=$(wc -l <output.prn)
+        if ((lines != 5 * expected)); then
+            echo "search.sh: kiv-g run $run for \"$label\" wrote $((lines / 5)) entries, grep finds $expected lines" >&2
+            exit 1
+        fi
+        kivMs+=("$(field elapsed_ms kiv.txt)")
+        kivKib+=("$(field peak_rss_kib kiv.txt)")
+
+        rm -f grep.out
+        if ! "$bindir/run-measured" grep -F -e "$searched" catalog.dat >grep.out 2>grep.txt; then
+            echo "search.sh: grep run $run for \"$label\" failed:" >&2
+            cat grep.txt >&2
+            exit 1
+        fi
+        grepMs+=("$(field elapsed_ms grep.txt)")
+        grepKib+=("$(field peak_rss_kib grep.txt)")
+    done
+    kivMedian=$(median "${kivMs[@]}")
+    grepMedian=$(median "${grepMs[@]}")
+    ratio=$(awk -v k="$kivMedian" -v g="$grepMedian" 'BEGIN { if (g > 0) printf "%.2f", k / g; else print "inf" }')
+    printf '%-8s %-18s %8s %10.2f %10.2f %8s %12s %12s\n' "$records" "$label" "$expected" "$kivMedian" "$grepMedian" \
+        "$ratio" "$(median "${kivKib[@]}")" "$(median "${grepKib[@]}")"
+    if ! awk -v k="$kivMedian" -v g="$grepMedian" 'BEGIN { exit !(k <= 2 * g) }'; then
+        missed=1
+    fi
+done
+echo "($reps runs each, medians; one plain read of the file, the floor: $floorMs ms)"
+
+if ((missed)); then
+    echo "aim kiv-g <= 2 x grep -F: MISSED"
+    exit 3
+fi
+echo "aim kiv-g <= 2 x grep -F: met"

@@ -1,0 +1,263 @@
+// kiv-g, the search module: the user types a piece of text; every record of catalog.dat whose
+// line holds it goes into output.prn as a catalogue entry while the count runs on the screen.
+// The records found are shown one per key, printed on request, and kept in output.prn behind
+// the title " SELECTED RECORDS "; then the menu again.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "catalogue.h"
+#include "module_main.h"
+#include "numbers.h"
+#include "printer.h"
+#include "screen_kit.h"
+
+namespace {
+
+using namespace kiv;
+
+constexpr std::size_t kLongestSearchText = 35;
+constexpr std::string_view kTitle = " SELECTED RECORDS ";
+constexpr Colours kKeyColours{14, 6};
+constexpr Colours kRecordNumberColours{0, 4};
+
+const std::string kSearchFieldRow = " SEARCH FOR " + std::string(kLongestSearchText, '.') + " ";
+
+// Where a value of the record screen stands: over a dotted mask of the field's width.
+struct FieldPlace {
+  int row;
+  int column;
+  std::size_t width;
+};
+constexpr FieldPlace kNamePlace{15, 34, 35};
+constexpr FieldPlace kProductTypesPlace{16, 34, 35};
+constexpr FieldPlace kTelephonePlace{17, 34, 15};
+constexpr FieldPlace kMonthPlace{18, 40, 9};
+constexpr FieldPlace kYearPlace{18, 61, 4};
+
+void drawSearchScreen(TextConsole& console) {
+  fillPanel(console, 7, 4, 15, 74, colours::kPanel);
+  drawPopup(console, 7, 16, 50,
+            {" LIST SELECTED RECORDS                          ", std::string(48, ' '), kSearchFieldRow},
+            colours::kFrame);
+}
+
+void upperCase(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The text is taken as typed, blanks and commas included; only its letters are made capitals.
+// A text too long for the field is refused with a beep and asked for again.
+std::string readSearchText(TextConsole& console) {
+  for (;;) {
+    console.setColour(colours::kValue);
+    console.moveCursor(10, 29);
+    // Sets the cursor's shape; the typed line shows it only while the text is typed.
+    console.showCursor();
+    console.hideCursor();
+    std::string text = console.readLine();
+    upperCase(text);
+    if (text.size() <= kLongestSearchText) {
+      console.hideCursor();
+      showStatusWord(console, 10, 29, text, colours::kValue);
+      return text;
+    }
+    console.beep();
+    // What was typed past the frame's shadow stays on the screen.
+    showStatusWord(console, 10, 16, frameInner(kSearchFieldRow), colours::kFrame);
+    showStatusWord(console, 10, 66, " ", colours::kShadow);
+  }
+}
+
+void showSearching(TextConsole& console) {
+  drawBox(console, 15, 32, 16, {std::string(14, ' ')}, colours::kSmallPopup);
+  showStatusWord(console, 16, 34, "Searching...", colours::kPopupStatus);
+  drawShadow(console, 15, 32, 3, 16);
+}
+
+void eraseSearching(TextConsole& console) {
+  fillPanel(console, 15, 32, 3, 17, colours::kPanel);
+  fillPanel(console, 18, 33, 1, 17, colours::kPanel);
+}
+
+// A plain substring test on the line as stored, so that every character of the text matches only
+// itself. The empty text is held by every line that is not empty.
+bool holdsText(std::string_view line, std::string_view text) {
+  return !line.empty() && line.find(text) != std::string_view::npos;
+}
+
+// Writes the entry of every record that holds the text into a fresh output.prn, in the order of
+// catalog.dat, and returns their number. The count on the screen changes with every record found,
+// and only then.
+long long selectRecords(Files& files, TextConsole& console, std::string_view searchText) {
+  files.ensureFileExists("catalog.dat");
+  LineWriter selection = files.startAfresh("output.prn");
+  LineReader catalogue = files.openForReading("catalog.dat");
+  long long found = 0;
+  showStatusWord(console, 8, 47, "RECORDS FOUND:", colours::kFrame);
+  showStatusWord(console, 8, 61, "0", colours::kValue);
+  std::string_view line;
+  while (catalogue.next(line)) {
+    if (!holdsText(line, searchText)) continue;
+    writeCatalogueEntry(selection, CatalogueRecord(line));
+    ++found;
+    showStatusWord(console, 8, 61, formatNumber(found), colours::kValue);
+  }
+  files.closeAll();
+  return found;
+}
+
+[[noreturn]] void reportNothingFound(Frame& frame) {
+  TextConsole& console = frame.console();
+  console.beep();
+  console.hideCursor();
+  drawPopup(console, 14, 31, 20, {" NO RECORDS FOUND ", "  Press Any Key   "}, colours::kSmallPopup);
+  console.waitForKey();
+  fillPanel(console, 14, 31, 5, 21, colours::kPanel);
+  frame.startProgram("catalog");
+}
+
+void drawRecordFrame(TextConsole& console) {
+  drawBox(console, 14, 12, 59,
+          {" MANUFACTURER'S NAME ................................... ",
+           " PRODUCT TYPES MADE  ................................... ",
+           " TELEPHONE NUMBER    ...............                     ",
+           " CATALOGUE DATE      Month .........       Year ....     "},
+          colours::kFrame);
+  showStatusWord(console, 19, 34, "Press Any Key", kKeyColours);
+  drawShadow(console, 14, 12, 6, 59);
+}
+
+void showRecordNumber(TextConsole& console, long long number, long long count) {
+  showStatusWord(console, 21, 29, " RECORD : " + formatNumber(number) + " of " + formatNumber(count) + " ",
+                 kRecordNumberColours);
+}
+
+// The value over its mask. The rest of the mask is dotted again, so that a short field never
+// shows what a longer one of the record before left there.
+void showField(TextConsole& console, const FieldPlace& place, std::string_view value) {
+  value = value.substr(0, std::min(value.size(), place.width));
+  if (!value.empty()) showStatusWord(console, place.row, place.column, value, colours::kValue);
+  if (value.size() < place.width) {
+    showStatusWord(console, place.row, place.column + static_cast<int>(value.size()),
+                   std::string(place.width - value.size(), '.'), colours::kFrame);
+  }
+}
+
+// The records of output.prn one by one, five lines each, one key per record.
+void showSelectedRecords(Frame& frame, long long count) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  LineReader selection = files.openForReading("output.prn");
+  std::string_view line;
+  auto nextLine = [&] { return selection.next(line) ? line : std::string_view(); };
+  for (long long number = 1; number <= count; ++number) {
+    if (!selection.next(line)) break;
+    showRecordNumber(console, number, count);
+    console.hideCursor();
+    showField(console, kNamePlace, line);
+    showField(console, kProductTypesPlace, nextLine());
+    showField(console, kTelephonePlace, nextLine());
+    // The date line is the month field, a blank and the year field; a record cut short in its
+    // month has no year, so the year is never taken from the month's characters.
+    const std::string_view date = nextLine();
+    showField(console, kMonthPlace, date.substr(0, date.empty() ? 0 : std::min<std::size_t>(date.size() - 1, 9)));
+    showField(console, kYearPlace, date.size() > 10 ? date.substr(10) : std::string_view());
+    nextLine();
+    console.waitForKey();
+  }
+  files.closeAll();
+  showRecordNumber(console, count, count);
+}
+
+bool askPrintSelected(TextConsole& console) {
+  fillPanel(console, 14, 12, 8, 60, colours::kPanel);
+  const std::string blank(26, ' ');
+  drawPopup(console, 14, 27, 28, {" Print Selected Records ? ", blank, blank}, colours::kFrame);
+  showStatusWord(console, 17, 31, "Yes               No", colours::kFrame);
+  showStatusWord(console, 17, 31, "Y", kKeyColours);
+  showStatusWord(console, 17, 49, "N", kKeyColours);
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    if (key == "Y") return true;
+    if (key == "N") return false;
+  }
+}
+
+// Copies the entries of output.prn behind the title block already written to temp.dat, which
+// then takes the name output.prn. The rename replaces the old file in one step: at no moment is
+// there no output.prn, and a failure on the way leaves the old one as it was.
+void finishTitledSelection(Files& files, LineWriter& titled) {
+  LineReader selection = files.openForReading("output.prn");
+  std::string_view line;
+  while (selection.next(line)) titled.writeLine(line);
+  selection.close();
+  titled.close();
+  files.renameFile("temp.dat", "output.prn");
+}
+
+// Prints the selection under its title when the setup names a port. Returns whether output.prn
+// already begins with the title block (the file as printed).
+bool printSelection(Frame& frame) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  const PrintPanel& panel = kSearchPanel;
+  const std::string blank(48, ' ');
+  drawPopup(console, 14, 16, 50, {blank, blank, blank}, panel.panelColours);
+  if (!openPrinterPort(frame, panel)) {
+    // Nothing to print on: the selection is saved as after the answer No.
+    armPrinterErrorHandling(frame, panel);
+    return false;
+  }
+  showStatusWord(console, 16, 16, frameBlank(panel.frameWidth), panel.panelColours);
+  showStatusWord(console, 17, 16, frameBlank(panel.frameWidth), panel.panelColours);
+  showStatusWord(console, 16, panel.labelColumn, "Printing...", panel.labelColours);
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+
+  LineWriter titled = files.startAfresh("temp.dat");
+  writeTitleBlock(titled, kTitle);
+  showStatusWord(console, panel.statusRow, 37, "1% Complete", panel.panelColours);
+  finishTitledSelection(files, titled);
+
+  armPrinterErrorHandling(frame, panel);
+  printTextFile(frame, "output.prn", panel);
+  return true;
+}
+
+[[noreturn]] void saveSelection(Frame& frame, bool titleInFront) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  fillPanel(console, 14, 12, 6, 60, colours::kPanel);
+  drawBox(console, 14, 32, 18, {std::string(16, ' ')}, colours::kSmallPopup);
+  showStatusWord(console, 15, 34, "Please Wait...", colours::kPopupStatus);
+  drawShadow(console, 14, 32, 3, 18);
+  if (!titleInFront) {
+    LineWriter titled = files.startAfresh("temp.dat");
+    writeTitleBlock(titled, kTitle);
+    finishTitledSelection(files, titled);
+  }
+  frame.startProgram("catalog");
+}
+
+void searchCatalogue(Frame& frame) {
+  TextConsole& console = frame.console();
+  drawSearchScreen(console);
+  const std::string searchText = readSearchText(console);
+  showSearching(console);
+  // Counts are kept wider than the 16 bits of the old design, so a catalogue past 32,767 lines
+  // shows its true figures.
+  const long long found = selectRecords(frame.files(), console, searchText);
+  eraseSearching(console);
+  if (found == 0) reportNothingFound(frame);
+
+  drawRecordFrame(console);
+  showSelectedRecords(frame, found);
+  const bool titleInFront = askPrintSelected(console) && printSelection(frame);
+  saveSelection(frame, titleInFront);
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-g", searchCatalogue); }
