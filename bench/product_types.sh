@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Measures the product types, kiv-h and then kiv-j in its place, on a full-size
+# catalogue whose product types begin with every letter, against the floor in
+# the same run: read-floor reading the same files the same number of times.
+#
+#   bench/product_types.sh [BIN_DIR]
+#
+# BIN_DIR holds kiv-h, kiv-j, gen-catalog, read-floor and run-measured.
+# Without it an optimised build is made in build/products-release first.
+# KIV_BENCH_RECORDS and KIV_BENCH_REPS change the file size (32767) and the
+# number of runs (5); medians are reported.
+#
+# The chain runs through the scripted console with no keys: kiv-h builds the
+# groups A to O (2 + 26 x 15 passes over catalog.dat) and starts kiv-j, which
+# builds P to Z (1 + 26 x 11 passes), thins records.hlp in ten passes, counts
+# it and shows the first page, where it ends with "no more keys" (paging
+# through the list, one key a page, is not the build). Each run is checked:
+# records.hlp must be the list worked out here by sort and awk.
+#
+# The floor reads catalog.dat 679 times, then each of the files the ten
+# thinning passes read (the list before each pass), then the final list once.
+# Exit status: 0 aim met, 3 aim missed, 1 a run failed.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+records=${KIV_BENCH_RECORDS:-32767}
+reps=${KIV_BENCH_REPS:-5}
+
+if [[ $# -ge 1 ]]; then
+    bindir=$(cd "$1" && pwd)
+else
+    cmake -S "$root" -B "$root/build/products-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
+    cmake --build "$root/build/products-release" --target kiv-h kiv-j gen-catalog read-floor run-measured
+    bindir=$root/build/products-release/bin
+fi
+
+for tool in kiv-h kiv-j gen-catalog read-floor run-measured; do
+    if [[ ! -x $bindir/$tool ]]; then
+        echo "product_types.sh: $bindir/$tool not found; build it first" >&2
+        exit 1
+    fi
+done
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
+cd "$dir"
+
+# Every first letter must be there, so that every letter costs its 26 passes.
+letters=$(cut -c36 catalog.dat | grep -c -x '[A-Z]' | head -n 1)
+present=$(cut -c36 catalog.dat | grep -x '[A-Z]' | sort -u | wc -l)
+if ((present != 26)); then
+    echo "product_types.sh: only $present first letters in the catalogue" >&2
+    exit 1
+fi
+passes=$((2 + 26 * 15 + 1 + 26 * 11))
+
+# The list before the first thinning pass: the fields of the lines whose
+# characters 36 and 37 are capitals, by those two, in catalogue order within.
+tr -d '\r' <catalog.dat |
+    awk '{ c = substr($0, 36, 2); if (c ~ /^[A-Z][A-Z]$/) print c "\t" substr($0, 36, 35) }' |
+    sort -s -t "$(printf '\t')" -k1,1 | cut -f2- >list.0
+# Each pass: consecutive pairs, an equal pair written once.
+for ((pass = 1; pass <= 10; pass++)); do
+    awk '{ if (held) { print first; if ($0 != first) print $0; held = 0 } else { first = $0; held = 1 } }
+         END { if (held) print first }' "list.$((pass - 1))" >"list.$pass"
+done
+floorArgs=(catalog.dat "$passes")
+for ((pass = 0; pass <= 10; pass++)); do
+    sed 's/$/\r/' "list.$pass" >"crlf.$pass"
+    floorArgs+=("crlf.$pass" 1)
+done
+
+printf '#!/bin/sh\nexit 0\n' >catalog
+chmod +x catalog
+: >keys
+
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+field() {
+    grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2
+}
+
+kivMs=()
+kivKib=()
+floorMs=()
+for ((run = 1; run <= reps; run++)); do
+    rm -f screen.txt records.hlp temp.dat
+    KIV_SCREEN_FILE=$dir/screen.txt "$bindir/run-measured" --stdin keys "$bindir/kiv-h" >/dev/null 2>kiv.txt || true
+    if ! grep -q '^kiv-j: no more keys$' kiv.txt; then
+        echo "product_types.sh: run $run did not end at the first page:" >&2
+        cat kiv.txt >&2
+        exit 1
+    fi
+    if ! cmp -s records.hlp "crlf.10" || [[ -e temp.dat ]]; then
+        echo "product_types.sh: run $run left a records.hlp that is not the expected list" >&2
+        exit 1
+    fi
+    kivMs+=("$(field elapsed_ms kiv.txt)")
+    kivKib+=("$(field peak_rss_kib kiv.txt)")
+    floor=$("$bindir/read-floor" "${floorArgs[@]}")
+    floorMs+=("$(echo "$floor" | grep -o 'elapsed_ms=[0-9.]*' | cut -d= -f2)")
+done
+
+kivMedian=$(median "${kivMs[@]}")
+floorMedian=$(median "${floorMs[@]}")
+ratio=$(awk -v k="$kivMedian" -v f="$floorMedian" 'BEGIN { if (f > 0) printf "%.2f", k / f; else print "inf" }')
+printf '%-8s %8s %8s %8s %10s %10s %8s %10s\n' records capitals built listed kiv_ms floor_ms ratio peak_kib
+printf '%-8s %8s %8s %8s %10.1f %10.1f %8s %10s\n' "$records" "$letters" "$(wc -l <list.0)" "$(wc -l <list.10)" \
+    "$kivMedian" "$floorMedian" "$ratio" "$(median "${kivKib[@]}")"
+echo "($reps runs each, medians; the floor reads catalog.dat $passes times and the list 11 times)"
+
+if awk -v k="$kivMedian" -v f="$floorMedian" 'BEGIN { exit !(k <= 1.5 * f) }'; then
+    echo "aim kiv-h + kiv-j <= 1.5 x floor: met"
+    exit 0
+fi
+echo "aim kiv-h + kiv-j <= 1.5 x floor: MISSED"
+exit 3

@@ -1,0 +1,143 @@
+// kiv-j, the product type viewer: appends the product types whose first letter is P to Z to the
+// records.hlp that kiv-h began, carrying on kiv-h's bar; thins out repeated lines; shows the list
+// ten lines a page; and, when asked to, prints it under its title through output.prn before
+// going back to the menu.
+#include <string>
+#include <vector>
+
+#include "module_main.h"
+#include "printer.h"
+#include "product_help.h"
+#include "screen_kit.h"
+
+namespace {
+
+using namespace kiv;
+
+constexpr Colours kHotLetter{14, 2};
+
+// The page rows of the viewing box and the width of a product-type field.
+constexpr int kFirstPageRow = 10;
+constexpr int kLastPageRow = 19;
+constexpr int kPageColumn = 23;
+constexpr std::size_t kFieldWidth = 35;
+
+void finishBuild(TextConsole& console, Files& files) {
+  const long long handedOver = readHandoffCount(files);
+  LineWriter help = files.openForAppending(kProductHelpFile);
+  files.ensureFileExists("catalog.dat");
+  const LetterSurvey survey = surveyProductLetters(files, kViewerLetters);
+  HelpFileBuild build{.console = console, .total = survey.total, .handedOver = handedOver};
+  for (char letter = kViewerLetters.first; letter <= kViewerLetters.last; ++letter) {
+    if (survey.has(letter)) writeLetterGroups(files, help, letter, build);
+    if (letter == kViewerLetters.last) files.closeAll();
+    showBuildProgress(console, build.done(), build.total);
+  }
+  showBuildComplete(console);
+}
+
+long long countLines(Files& files, std::string_view name) {
+  LineReader reader = files.openForReading(name);
+  long long lines = 0;
+  std::string_view line;
+  while (reader.next(line)) ++lines;
+  reader.close();
+  return lines;
+}
+
+void waitForNextPage(TextConsole& console) {
+  showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
+  console.waitForKey();
+  showStatusWord(console, 20, 20, frameBottom(41), colours::kFrame);
+  for (int row = kFirstPageRow; row <= kLastPageRow; ++row) {
+    showStatusWord(console, row, kPageColumn, std::string(kFieldWidth, ' '), colours::kFrame);
+  }
+}
+
+// Every key turns the page; there is no way back and none out before the end.
+void showProductTypePages(TextConsole& console, Files& files) {
+  fillPanel(console, 10, 16, 7, 52, colours::kPanel);
+  std::vector<std::string> inner(12, std::string(39, ' '));
+  inner[0] = "  VIEW PRODUCT TYPES ALPHABETICALLY    ";
+  drawPopup(console, 7, 20, 41, inner, colours::kFrame);
+
+  const long long lines = countLines(files, kProductHelpFile);
+  LineReader help = files.openForReading(kProductHelpFile);
+  long long shown = 0;
+  int row = kFirstPageRow;
+  std::string_view line;
+  while (shown < lines && help.next(line)) {
+    if (row > kLastPageRow) {
+      waitForNextPage(console);
+      row = kFirstPageRow;
+    }
+    // A field is 35 characters; a longer line in a hand-edited file must not run over the frame.
+    showStatusWord(console, row++, kPageColumn, line.substr(0, kFieldWidth), colours::kValue);
+    ++shown;
+  }
+  files.closeAll();
+  showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
+  console.waitForKey();
+}
+
+// "Y" or "N", in either case; any other key is no answer and the question waits on.
+char askPrintList(TextConsole& console) {
+  const std::string blank(26, ' ');
+  drawPopup(console, 12, 26, 28, {" Print Selected Records ? ", blank, blank}, colours::kGreenFrame);
+  showStatusWord(console, 15, 30, "Yes               No", colours::kGreenFrame);
+  showStatusWord(console, 15, 30, "Y", kHotLetter);
+  showStatusWord(console, 15, 48, "N", kHotLetter);
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    if (key == "Y" || key == "N") return key[0];
+  }
+}
+
+[[noreturn]] void leaveWithoutPrinting(Frame& frame) {
+  TextConsole& console = frame.console();
+  drawBox(console, 13, 31, 18, {std::string(16, ' ')}, colours::kSmallPopup);
+  showStatusWord(console, 14, 33, "Please Wait...", colours::kPopupStatus);
+  showStatusWord(console, 15, 30, "Y", colours::kGreenFrame);
+  frame.startProgram("catalog");
+}
+
+[[noreturn]] void printProductTypeList(Frame& frame) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  const PrintPanel& panel = kProductTypePanel;
+  const std::string blank(34, ' ');
+  drawPopup(console, 12, 22, 36, {blank, blank, blank}, panel.panelColours);
+  showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+
+  LineWriter report = files.startAfresh("output.prn");
+  LineReader help = files.openForReading(kProductHelpFile);
+  writeTitleBlock(report, " PRODUCT TYPES IN ALPHABETICAL ORDER ");
+  std::string_view line;
+  while (help.next(line)) report.writeLine(line);
+  files.closeAll();
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+
+  // Armed first, so that a port that fails to open gets the prompt and its retry. A port that is
+  // none of the four leaves no channel: every line then fails at the prompt until X.
+  armPrinterErrorHandling(frame, panel);
+  openPrinterPort(frame, panel);
+  printTextFile(frame, "output.prn", panel);
+  frame.startProgram("catalog");
+}
+
+void viewProductTypes(Frame& frame) {
+  TextConsole& console = frame.console();
+  Files& files = frame.files();
+  console.hideCursor();
+  // Nothing is drawn before the bar grows on in kiv-h's title box.
+  finishBuild(console, files);
+  removeAdjacentDuplicates(files);
+  showProductTypePages(console, files);
+  if (askPrintList(console) == 'N') leaveWithoutPrinting(frame);
+  printProductTypeList(frame);
+}
+
+}  // namespace
+
+int main() { return kiv::runModule("kiv-j", viewProductTypes); }

@@ -1,0 +1,128 @@
+#include "product_help.h"
+
+#include <string>
+
+#include "catalogue.h"
+#include "line_scan.h"
+#include "numbers.h"
+#include "screen_kit.h"
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view kCatalogue = "catalog.dat";
+
+constexpr int kBarRow = 13;
+constexpr int kBarColumn = 32;
+constexpr int kBarCells = 29;
+
+// The place of the product types in a catalogue line: characters 36 and 37 pick the group.
+constexpr std::size_t kFirstLetter = 35;
+constexpr std::size_t kSecondLetter = 36;
+
+bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A count that a hand-edited temp.dat cannot push past what the bar's arithmetic takes.
+constexpr long long kLargestHandoff = 1'000'000'000'000LL;
+
+}  // namespace
+
+LetterSurvey surveyProductLetters(Files& files, LetterRange range) {
+  LetterSurvey survey;
+  LineScan catalogue(files, kCatalogue);
+  catalogue.forEachLine([&](std::string_view line) {
+    if (line.size() <= kFirstLetter) return;
+    const char letter = line[kFirstLetter];
+    if (!isCapital(letter)) return;
+    ++survey.total;
+    if (letter >= range.first && letter <= range.last) survey.present[static_cast<std::size_t>(letter - 'A')] = true;
+  });
+  catalogue.close();
+  return survey;
+}
+
+void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuild& build) {
+  for (char second = 'A'; second <= 'Z'; ++second) {
+    LineScan catalogue(files, kCatalogue);
+    catalogue.forEachLine([&](std::string_view line) {
+      if (line.size() > kSecondLetter && line[kFirstLetter] == letter && line[kSecondLetter] == second) {
+        help.writeLine(CatalogueRecord(line).productTypes());
+        ++build.written;
+      }
+    });
+    catalogue.close();
+    if (second == 'M') showBuildProgress(build.console, build.done(), build.total);
+  }
+}
+
+void showBuildProgress(TextConsole& console, long long done, long long total) {
+  // Nothing counted, nothing to show: a share of no lines has no size.
+  if (total <= 0) return;
+  // In whole numbers, so that a half is a true half: 2 of 4 lines are 14.5 cells, shown as 14.
+  const long long cells = done >= total ? kBarCells : roundedShare(done, total, kBarCells);
+  drawProgressBar(console, kBarRow, kBarColumn, static_cast<int>(cells), colours::kValue);
+}
+
+void showBuildScale(TextConsole& console) {
+  showStatusWord(console, kBarRow, 16, frameInner(std::string(13, ' ') + "0%" + std::string(29, ' ') + "100% "),
+                 colours::kFrame);
+  showStatusWord(console, kBarRow, 18, "Sorting...", colours::kValue);
+}
+
+void showBuildComplete(TextConsole& console) {
+  // However many lines the survey counted and the groups took, the build is done.
+  drawProgressBar(console, kBarRow, kBarColumn, kBarCells, colours::kValue);
+  showStatusWord(console, kBarRow, 16, frameBlank(51), colours::kFrame);
+  showStatusWord(console, kBarRow, 18, "Removing Duplicate Records...", colours::kValue);
+}
+
+void writeHandoffCount(Files& files, long long written) {
+  // A build that wrote nothing hands over 1: the form kiv-j has always been given.
+  LineWriter handoff = files.startAfresh(kHandoffFile);
+  handoff.writeLine(formatNumber(written == 0 ? 1 : written));
+  handoff.close();
+}
+
+long long readHandoffCount(Files& files) {
+  files.ensureFileExists(kHandoffFile);
+  std::string last;
+  {
+    LineReader handoff = files.openForReading(kHandoffFile);
+    std::string_view line;
+    while (handoff.next(line)) last.assign(line);
+    handoff.close();
+  }
+  files.deleteFile(kHandoffFile);
+
+  std::size_t i = last.find_first_not_of(' ');
+  long long count = 0;
+  for (; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
+    count = count * 10 + (last[i] - '0');
+    if (count > kLargestHandoff) return kLargestHandoff;
+  }
+  return count;
+}
+
+void removeAdjacentPairs(Files& files) {
+  LineReader help = files.openForReading(kProductHelpFile);
+  LineWriter thinned = files.startAfresh(kHandoffFile);
+  std::string first;
+  std::string_view line;
+  while (help.next(line)) {
+    first.assign(line);
+    thinned.writeLine(first);
+    if (!help.next(line)) break;
+    if (line != first) thinned.writeLine(line);
+  }
+  help.close();
+  thinned.close();
+  // One rename puts the new list in place of the old: there is no moment without records.hlp.
+  files.renameFile(kHandoffFile, kProductHelpFile);
+}
+
+void removeAdjacentDuplicates(Files& files) {
+  files.ensureFileExists(kProductHelpFile);
+  for (int pass = 0; pass < 10; ++pass) removeAdjacentPairs(files);
+}
+
+}  // namespace kiv

@@ -1,0 +1,453 @@
+// kiv-j, the product type viewer, as its user meets it: started on the screen kiv-h leaves, with
+// the records.hlp and temp.dat kiv-h leaves; then the screens of its key waits, the files it
+// leaves, and what reached the printer (a port mapped to a file).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "harness.h"
+
+namespace kiv::testing {
+namespace {
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string record(const std::string& productTypes) {
+  return padded("ACME ENGINEERING LTD", 35) + padded(productTypes, 35) + padded("0121 496 0000", 15) + "MARCH....1994";
+}
+
+std::string helpLine(const std::string& productTypes) { return padded(productTypes, 35) + "\r\n"; }
+
+std::string catalogue(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// "TYPE 01", "TYPE 02", ...: a list with no repeated line.
+std::string numberedType(int number) {
+  std::string digits = std::to_string(number);
+  return "TYPE " + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+std::string numberedList(int lines) {
+  std::string out;
+  for (int i = 1; i <= lines; ++i) out += helpLine(numberedType(i));
+  return out;
+}
+
+// The screen kiv-h leaves: its title box with the bar's scale, "Sorting..." and the bar.
+ScreenFile builderScreen(int barCells) {
+  ScreenFile s = blankScreen();
+  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
+  s.put(10, 16, "╔" + repeat("═", 49) + "╗", 0, 6);
+  s.put(11, 16, "║ UPDATING PRODUCT HELP FILE" + std::string(22, ' ') + "║", 0, 6);
+  for (int row = 12; row <= 14; ++row) s.put(row, 16, "║" + std::string(49, ' ') + "║", 0, 6);
+  s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
+  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
+  s.put(16, 17, std::string(51, ' '), 8, 8);
+  s.put(13, 16, "║" + std::string(13, ' ') + "0%" + std::string(29, ' ') + "100% ║", 0, 6);
+  s.put(13, 18, "Sorting...", 1, 6);
+  if (barCells > 0) s.put(13, 32, repeat("░", barCells), 1, 6);
+  return s;
+}
+
+// The viewing box over kiv-h's erased title box, with the lines of one page and the prompt.
+ScreenFile pageScreen(const std::vector<std::string>& lines) {
+  ScreenFile s = builderScreen(10);
+  for (int row = 10; row <= 16; ++row) s.put(row, 16, std::string(52, ' '), 4, 11);
+  s.put(7, 20, "╔" + repeat("═", 39) + "╗", 0, 6);
+  s.put(8, 20, "║  VIEW PRODUCT TYPES ALPHABETICALLY    ║", 0, 6);
+  for (int row = 9; row <= 19; ++row) s.put(row, 20, "║" + std::string(39, ' ') + "║", 0, 6);
+  s.put(20, 20, "╚" + repeat("═", 39) + "╝", 0, 6);
+  for (int row = 8; row <= 20; ++row) s.put(row, 61, " ", 8, 8);
+  s.put(21, 21, std::string(41, ' '), 8, 8);
+  int row = 10;
+  for (const std::string& line : lines) s.put(row++, 23, line, 1, 6);
+  s.put(20, 28, "Press Any Key to Continue", 0, 6);
+  return s;
+}
+
+ScreenFile questionScreen(const std::vector<std::string>& lastPage) {
+  ScreenFile s = pageScreen(lastPage);
+  s.put(12, 26, "╔" + repeat("═", 26) + "╗", 0, 2);
+  s.put(13, 26, "║ Print Selected Records ? ║", 0, 2);
+  for (int row = 14; row <= 15; ++row) s.put(row, 26, "║" + std::string(26, ' ') + "║", 0, 2);
+  s.put(16, 26, "╚" + repeat("═", 26) + "╝", 0, 2);
+  for (int row = 13; row <= 16; ++row) s.put(row, 54, " ", 8, 8);
+  s.put(17, 27, std::string(28, ' '), 8, 8);
+  s.put(15, 30, "Yes               No", 0, 2);
+  s.put(15, 30, "Y", 14, 2);
+  s.put(15, 48, "N", 14, 2);
+  return s;
+}
+
+ScreenFile pleaseWaitScreen(const std::vector<std::string>& lastPage) {
+  ScreenFile s = questionScreen(lastPage);
+  s.put(13, 31, "╔" + repeat("═", 16) + "╗", 2, 4);
+  s.put(14, 31, "║" + std::string(16, ' ') + "║", 2, 4);
+  s.put(15, 31, "╚" + repeat("═", 16) + "╝", 2, 4);
+  s.put(14, 33, "Please Wait...", 19, 4);
+  s.put(15, 30, "Y", 0, 2);
+  return s;
+}
+
+// The print panel over the question, empty.
+ScreenFile panelScreen(const std::vector<std::string>& lastPage) {
+  ScreenFile s = questionScreen(lastPage);
+  s.put(12, 22, "╔" + repeat("═", 34) + "╗", 0, 2);
+  for (int row = 13; row <= 15; ++row) s.put(row, 22, "║" + std::string(34, ' ') + "║", 0, 2);
+  s.put(16, 22, "╚" + repeat("═", 34) + "╝", 0, 2);
+  for (int row = 13; row <= 16; ++row) s.put(row, 58, " ", 8, 8);
+  s.put(17, 23, std::string(36, ' '), 8, 8);
+  return s;
+}
+
+// The print panel with "Printing..." and the figure from column 36.
+ScreenFile printScreen(const std::vector<std::string>& lastPage, const std::string& figure) {
+  ScreenFile s = panelScreen(lastPage);
+  s.put(14, 24, "Printing...", 1, 2);
+  s.put(14, 36, figure, 0, 2);
+  return s;
+}
+
+const std::string kTitleBlock = "\xC9" + std::string(37, '\xCD') +
+                                "\xBB\r\n\xBA PRODUCT TYPES IN ALPHABETICAL ORDER \xBA\r\n\xC8" +
+                                std::string(37, '\xCD') + "\xBC\r\n\r\n\r\n\r\n";
+
+struct ViewRun {
+  RunResult result;
+  ScreenFile screen;
+};
+
+// The number of keys the pages of a list take: one for each page, the empty one included.
+std::size_t pagesOf(int lines) { return lines == 0 ? 1 : static_cast<std::size_t>((lines + 9) / 10); }
+
+// Runs kiv-j on kiv-h's screen (unless the test saved one), the ports not given mapped to files
+// lpt1.txt ... com2.txt.
+ViewRun view(const ScratchDirectory& dir, const std::string& keys, RunOptions options = {}) {
+  writeStub(dir, "catalog");
+  if (!dir.exists("screen.txt")) saveScreen(dir, builderScreen(10));
+  options.keys = keys;
+  options.keepHistory = true;
+  for (const char* port : {"LPT1", "LPT2", "COM1", "COM2"}) {
+    const std::string variable = std::string("KIV_") + port;
+    if (std::any_of(options.environment.begin(), options.environment.end(),
+                    [&](const auto& entry) { return entry.first == variable; })) {
+      continue;
+    }
+    std::string file = port;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    options.environment.emplace_back(variable, dir.file(file + ".txt"));
+  }
+  ViewRun run;
+  run.result = runProgram(dir, "kiv-j", options);
+  run.screen = loadScreen(dir);
+  return run;
+}
+
+ScreenFile historyScreen(const ScratchDirectory& dir, int wait) {
+  char name[32];
+  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
+  return loadScreen(dir, name);
+}
+
+TEST(ProductTypeViewer, AppendsPToZThinsTheListShowsItAndLeavesOnNo) {
+  ScratchDirectory dir(false);
+  // As kiv-h left them: its groups A to O and the count of its lines.
+  dir.write("records.hlp", helpLine("ABRASIVES") + helpLine("ABRASIVES") + helpLine("ADHESIVES"));
+  dir.write("temp.dat", " 3 \r\n");
+  const std::string cat = catalogue({record("ZINC"), record("PUMPS"), record("ABRASIVES"), record("PAINTS"),
+                                     record("PUMPS"), record("pumps"), record("P4 PAPER"), record("ZA")});
+  dir.write("catalog.dat", cat);
+  dir.write("output.prn", "AN EARLIER REPORT\r\n");
+  const ViewRun run = view(dir, "kn");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(dir.read("records.hlp"), helpLine("ABRASIVES") + helpLine("ADHESIVES") + helpLine("PAINTS") +
+                                         helpLine("PUMPS") + helpLine("ZA") + helpLine("ZINC"));
+  EXPECT_FALSE(dir.exists("temp.dat"));
+  EXPECT_EQ(dir.read("catalog.dat"), cat);
+  EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
+  EXPECT_FALSE(dir.exists("lpt1.txt"));
+  EXPECT_EQ(dir.read("started.log"), "catalog\n");
+
+  const std::vector<std::string> page = {padded("ABRASIVES", 35), padded("ADHESIVES", 35), padded("PAINTS", 35),
+                                         padded("PUMPS", 35),     padded("ZA", 35),        padded("ZINC", 35)};
+  EXPECT_EQ(differences(pageScreen(page), historyScreen(dir, 1)), "");
+  EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, 2)), "");
+  EXPECT_EQ(differences(pleaseWaitScreen(page), run.screen), "");
+  EXPECT_EQ(run.screen.waits, 2);
+  EXPECT_EQ(run.screen.beeps, 0);
+  EXPECT_FALSE(run.screen.cursorShown);
+}
+
+TEST(ProductTypeViewer, ShowsTenLinesAPageWithAPromptBetweenPages) {
+  const struct {
+    const char* label;
+    int lines;
+    std::vector<int> pages;  // lines on each page
+  } cases[] = {
+      {"no line: the empty box, then the prompt", 0, {0}},      {"one line", 1, {1}},
+      {"exactly ten lines: only the closing prompt", 10, {10}}, {"eleven lines", 11, {10, 1}},
+      {"25 lines: pages of 10, 10 and 5", 25, {10, 10, 5}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    // No catalogue and no count from kiv-h: the list is what records.hlp holds.
+    if (c.lines > 0) dir.write("records.hlp", numberedList(c.lines));
+    const ViewRun run = view(dir, std::string(c.pages.size(), 'k') + "n");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(run.screen.waits, static_cast<long>(c.pages.size()) + 1) << c.label;
+    int number = 1;
+    std::vector<std::string> page;
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      page.clear();
+      for (int i = 0; i < c.pages[p]; ++i) page.push_back(padded(numberedType(number++), 35));
+      EXPECT_EQ(differences(pageScreen(page), historyScreen(dir, static_cast<int>(p) + 1)), "")
+          << c.label << ", page " << p + 1;
+    }
+    EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, static_cast<int>(c.pages.size()) + 1)), "")
+        << c.label;
+    EXPECT_EQ(dir.read("records.hlp"), numberedList(c.lines)) << c.label;
+    EXPECT_EQ(dir.read("catalog.dat"), "") << c.label;
+    EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+  }
+}
+
+TEST(ProductTypeViewer, ALineLongerThanAFieldStaysInsideTheBox) {
+  ScratchDirectory dir(false);
+  const std::string longLine = "ABRASIVES, ADHESIVES AND ALL KINDS OF GLUE";
+  dir.write("records.hlp", longLine + "\r\n");
+  const ViewRun run = view(dir, "kn");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(differences(pageScreen({longLine.substr(0, 35)}), historyScreen(dir, 1)), "");
+  EXPECT_EQ(dir.read("records.hlp"), longLine + "\r\n");
+}
+
+TEST(ProductTypeViewer, OnlyYOrNAnswersTheQuestionInEitherCase) {
+  const struct {
+    const char* keys;  // after the one key of the only page
+    bool prints;
+    long waits;
+  } cases[] = {
+      {"n", false, 2}, {"N", false, 2}, {"y", true, 2}, {"Y", true, 2}, {"q1 n", false, 5}, {"\rxy", true, 4},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("records.hlp", helpLine("ABRASIVES"));
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
+    const ViewRun run = view(dir, std::string("k") + c.keys);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.keys << ": " << run.result.standardError;
+    EXPECT_EQ(run.screen.waits, c.waits) << c.keys;
+    EXPECT_EQ(run.screen.beeps, 0) << c.keys;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.keys;
+    if (c.prints) {
+      EXPECT_EQ(dir.read("output.prn"), kTitleBlock + helpLine("ABRASIVES")) << c.keys;
+      EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + helpLine("ABRASIVES") + "\f\r\n") << c.keys;
+    } else {
+      EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n") << c.keys;
+      EXPECT_FALSE(dir.exists("lpt1.txt")) << c.keys;
+    }
+  }
+}
+
+TEST(ProductTypeViewer, PrintsTheListUnderItsTitleOnThePortOfTheSetup) {
+  const struct {
+    const char* label;
+    int lines;
+    const char* setup;
+    const char* printer;
+  } cases[] = {
+      {"an empty list", 0, "LPT1Y\r\n", "lpt1.txt"},
+      {"94 lines", 94, "LPT1N\r\n", "lpt1.txt"},
+      {"COM2 in the setup line", 3, "COM2Y\r\n", "com2.txt"},
+      {"the last setup line counts", 1, "COM1Y\r\nLPT2N\r\n", "lpt2.txt"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    if (c.lines > 0) dir.write("records.hlp", numberedList(c.lines));
+    dir.write("setup.dat", c.setup);
+    const ViewRun run = view(dir, std::string(pagesOf(c.lines), 'k') + "y");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    const std::string report = kTitleBlock + numberedList(c.lines);
+    EXPECT_EQ(dir.read("output.prn"), report) << c.label;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), c.lines + 6) << c.label;
+    EXPECT_EQ(dir.read(c.printer), report + "\f\r\n") << c.label;
+    for (const char* other : {"lpt1.txt", "lpt2.txt", "com1.txt", "com2.txt"}) {
+      if (std::string(other) != c.printer) {
+        EXPECT_FALSE(dir.exists(other)) << c.label << ": " << other;
+      }
+    }
+    EXPECT_EQ(dir.read("records.hlp"), numberedList(c.lines)) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    std::vector<std::string> lastPage;
+    for (int i = (c.lines - 1) / 10 * 10 + 1; i <= c.lines; ++i) lastPage.push_back(padded(numberedType(i), 35));
+    EXPECT_EQ(differences(printScreen(lastPage, " 100 % Complete"), run.screen), "") << c.label;
+  }
+}
+
+// The printer file is filled up to the file size limit but for the first lines of the report,
+// so that the next line fails: the prompt then shows the figure of the lines sent.
+TEST(ProductTypeViewer, TheFigureCountsTheSixTitleLinesOfAnEmptyList) {
+  const long kLimit = 64 * 1024;
+  const std::string report = kTitleBlock;
+  const struct {
+    int fit;  // lines that reach the printer
+    const char* figure;
+  } cases[] = {{1, " 17 % Complete"}, {2, " 33 % Complete"}, {3, " 50 % Complete"},
+               {4, " 67 % Complete"}, {5, " 83 % Complete"}, {6, " 100 % Complete"}};
+  for (const auto& c : cases) {
+    std::size_t fits = 0;
+    for (int i = 0; i < c.fit; ++i) fits = report.find('\n', fits) + 1;
+    ScratchDirectory dir(false);
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("lpt1.txt", std::string(static_cast<std::size_t>(kLimit) - fits, '.'));
+    const ViewRun run = view(dir, "kyx", {.fileSizeLimit = kLimit});
+    ASSERT_EQ(run.result.exitStatus, 0) << c.fit << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("output.prn"), report) << c.fit;
+    EXPECT_EQ(dir.read("lpt1.txt").substr(static_cast<std::size_t>(kLimit) - fits), report.substr(0, fits)) << c.fit;
+    EXPECT_EQ(run.screen.waits, 3) << c.fit;
+    EXPECT_EQ(run.screen.textAt(14, 36, 15), std::string(c.figure) + (c.fit == 6 ? "" : " ")) << c.fit;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.fit;
+  }
+}
+
+TEST(ProductTypeViewer, APrinterFailureShowsThePromptOfThePanelUntilX) {
+  ScratchDirectory pipes(false);
+  ASSERT_EQ(::mkfifo(pipes.file("printer").c_str(), 0666), 0);
+  const struct {
+    const char* label;
+    const char* setup;
+    std::string printer;
+    std::string keys;  // after the page and the answer
+    long prompts;
+  } cases[] = {
+      {"a folder that does not exist", "LPT1Y\r\n", "/nonexistent/printer.txt", "X", 1},
+      {"a named pipe with no reader", "LPT1Y\r\n", pipes.file("printer"), "k x", 3},
+      {"a port that is none of the four", "PRN1Y\r\n", "", "abX", 3},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("records.hlp", helpLine("ABRASIVES"));
+    dir.write("setup.dat", c.setup);
+    RunOptions options;
+    if (!c.printer.empty()) options.environment.emplace_back("KIV_LPT1", c.printer);
+    const ViewRun run = view(dir, "ky" + c.keys, options);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(run.screen.waits, 2 + c.prompts) << c.label;
+    EXPECT_EQ(run.screen.beeps, c.prompts) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + helpLine("ABRASIVES")) << c.label;
+    ScreenFile expected = printScreen({padded("ABRASIVES", 35)}, " 0% Complete");
+    expected.put(15, 22, "║" + std::string(34, ' ') + "║", 0, 2);
+    expected.put(15, 24, "ERROR : X-EXIT : ANY KEY-CONTINUE", 16, 2);
+    for (int wait = 3; wait <= 2 + c.prompts; ++wait) {
+      EXPECT_EQ(differences(expected, historyScreen(dir, wait)), "") << c.label << ", wait " << wait;
+    }
+  }
+}
+
+TEST(ProductTypeViewer, ASetupFileThatCannotBeReadGetsThePromptSinceItIsArmedFirst) {
+  ScratchDirectory dir(false);
+  dir.write("records.hlp", helpLine("ABRASIVES"));
+  ASSERT_EQ(::mkdir(dir.file("setup.dat").c_str(), 0777), 0);
+  const ViewRun run = view(dir, "kykx");
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_EQ(run.screen.waits, 4);
+  EXPECT_EQ(run.screen.textAt(15, 24, 33), "ERROR : X-EXIT : ANY KEY-CONTINUE");
+  EXPECT_EQ(dir.read("started.log"), "catalog\n");
+  EXPECT_FALSE(dir.exists("lpt1.txt"));
+}
+
+TEST(ProductTypeViewer, BadOrMissingSetupShowsThePanelsMessageAndPrintsNothing) {
+  const struct {
+    const char* label;
+    std::optional<std::string> setup;
+  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"an empty last line", "LPT1Y\r\n\r\n"}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("records.hlp", helpLine("ABRASIVES"));
+    if (c.setup) dir.write("setup.dat", *c.setup);
+    const ViewRun run = view(dir, "kyk");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    ScreenFile expected = panelScreen({padded("ABRASIVES", 35)});
+    expected.put(13, 24, "BAD OR MISSING SETUP FILE", 16, 2);
+    expected.put(14, 24, "TO RESTORE SELECT MAIN MENU SETUP", 16, 2);
+    expected.put(15, 24, "PRESS ANY KEY TO CONTINUE", 16, 2);
+    EXPECT_EQ(differences(expected, run.screen), "") << c.label;
+    EXPECT_EQ(run.screen.waits, 3) << c.label;
+    EXPECT_EQ(run.screen.beeps, 1) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    EXPECT_EQ(dir.read("setup.dat"), c.setup.value_or("")) << c.label;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + helpLine("ABRASIVES")) << c.label;
+    EXPECT_FALSE(dir.exists("lpt1.txt")) << c.label;
+  }
+}
+
+TEST(ProductTypeViewer, AFullDiskWhileWritingTheReportEndsWithAReport) {
+  ScratchDirectory dir(false);
+  // records.hlp and its thinned copies fit under the limit; output.prn, six lines longer, does not.
+  const std::string list = numberedList(540);
+  dir.write("records.hlp", list);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  const ViewRun run = view(dir, std::string(54, 'k') + "y", {.fileSizeLimit = static_cast<long>(list.size()) + 20});
+  EXPECT_EQ(run.result.exitStatus, 1);
+  EXPECT_EQ(run.result.standardError, "kiv-j: output.prn: cannot write: File too large\n");
+  EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_FALSE(dir.exists("lpt1.txt"));
+  EXPECT_EQ(dir.read("records.hlp"), list);
+}
+
+// The bar is only on the screen while no key is awaited; a build that fails when records.hlp is
+// closed after the last letter shows it as the redraws left it.
+TEST(ProductTypeViewer, TheBarCarriesOnFromTheCountKivHLeft) {
+  const struct {
+    const char* label;
+    std::optional<std::string> handoff;
+    int before;  // cells kiv-h left
+    int after;
+  } cases[] = {
+      // T = 100: 57 lines A to O, 20 with PA, 23 with ZZ; after Y, (57 + 20) / 100 of 29 = 22.33.
+      {"temp.dat holding 57", " 57 \r\n", 17, 22},
+      // 20 / 100 of 29 = 5.8.
+      {"no temp.dat", std::nullopt, 0, 6},
+      {"an empty temp.dat", "", 0, 6},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines(57, record("ABRASIVES"));
+    for (int i = 0; i < 20; ++i) lines.push_back(record("PAINTS"));
+    for (int i = 0; i < 23; ++i) lines.push_back(record("ZZ TOP"));
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", catalogue(lines));
+    if (c.handoff) dir.write("temp.dat", *c.handoff);
+    const long limit = 16 * 1024;
+    dir.write("records.hlp", std::string(static_cast<std::size_t>(limit), 'A'));
+    saveScreen(dir, builderScreen(c.before));
+    const ViewRun run = view(dir, "", {.fileSizeLimit = limit});
+    EXPECT_EQ(run.result.exitStatus, 1) << c.label;
+    EXPECT_EQ(run.result.standardError, "kiv-j: records.hlp: cannot write: File too large\n") << c.label;
+    EXPECT_FALSE(dir.exists("started.log")) << c.label;
+    EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
+    EXPECT_EQ(differences(builderScreen(c.after), run.screen), "") << c.label;
+    EXPECT_EQ(run.screen.waits, 0) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::testing
