@@ -1,6 +1,6 @@
 #include "report_files.h"
 
-#include "report_passes.h"
+#include "line_scan.h"
 
 namespace kiv {
 

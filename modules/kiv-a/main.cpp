@@ -3,7 +3,7 @@
 // the second sort, and starts kiv-b.
 #include "module_main.h"
 #include "report_files.h"
-#include "report_passes.h"
+#include "line_scan.h"
 #include "screen_kit.h"
 
 namespace {

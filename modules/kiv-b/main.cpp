@@ -5,7 +5,7 @@
 #include "module_main.h"
 #include "printer.h"
 #include "report_files.h"
-#include "report_passes.h"
+#include "line_scan.h"
 #include "screen_kit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "catalogue.h"
 #include "module_main.h"
 #include "printer.h"
-#include "report_passes.h"
+#include "line_scan.h"
 #include "report_percentage.h"
 #include "screen_kit.h"
 

@@ -1,8 +1,9 @@
-// The passes of a report over a file: the file read from its first line to its end, each line
-// handed to the caller in place, as often as the report needs. The reports order their lists by
-// reading the same file hundreds or thousands of times and look at every line of every pass, so
-// the loop over the lines of a block is compiled into the caller's own loop instead of one call
-// per line, and a file stays open from one pass to the next instead of being opened again. The
+// Passes over a file: the file read from its first line to its end, each line handed to the
+// caller in place, as often as the caller needs. The reports and the product help file order
+// their lists by reading the same file hundreds or thousands of times and look at every line of
+// every pass, so the loop over the lines of a block is compiled into the caller's own loop
+// instead of one call per line, and a file stays open from one pass to the next instead of being
+// opened again. The
 // lines are those of LineReader: a line ends at a line feed, a carriage return before it is not
 // part of it, a last line without its end counts all the same, and a character 26 as the very
 // last byte of the file is an old editor's end mark, not text.

@@ -15,7 +15,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 }  // namespace
 
 LineScan::Opened LineScan::open(Files& files, std::string_view name) {
-  Opened opened;
+  Opened opened{{}, -1};
   opened.fd = files.attempt([&] {
     opened.path = files.resolve(name);
     for (;;) {
@@ -29,20 +29,25 @@ LineScan::Opened LineScan::open(Files& files, std::string_view name) {
 
 LineScan::LineScan(Files& files, std::string_view name) : LineScan(files, open(files, name)) {}
 
+// The block is not cleared first: only what read(2) filled is ever looked at.
 LineScan::LineScan(Files& files, Opened opened)
-    : OpenFile(files, std::move(opened.path), opened.fd), buffer_(kBlockSize) {}
+    : OpenFile(files, std::move(opened.path), opened.fd), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 LineScan::~LineScan() = default;
 
-std::size_t LineScan::readBlock() {
-  // Reading a block is one step: a failed read is read again.
-  return files_.attempt([this]() -> std::size_t {
-    if (fd_ < 0) throw Error(name_ + ": cannot read: the file is closed");
+std::size_t LineScan::fill() {
+  return files_.attempt([this] {
     for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throwSystemError(name_, "read", errno);
     }
+  });
+}
+
+void LineScan::rewind() {
+  files_.attempt([this] {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) throwSystemError(name_, "read from the start", errno);
   });
 }
 

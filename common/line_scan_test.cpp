@@ -1,4 +1,4 @@
-#include "report_passes.h"
+#include "line_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,10 @@ TEST(LineScan, AVisitThatSaysStopEndsThePassAndTheNextStartsAtTheTop) {
 TEST(LineScan, IsClosedWithTheOtherFilesAndAMissingFileIsAnError) {
   ScratchDirectory dir;
   dir.write("file.txt", "A\r\n");
+  dir.write("CATALOG.DAT", "ONE\r\n");
   Files files;
+  LineScan upper(files, "catalog.dat");
+  EXPECT_EQ(onePass(upper), (Lines{"ONE"}));
   LineScan scan(files, "file.txt");
   EXPECT_TRUE(scan.isOpen());
   files.closeAll();
