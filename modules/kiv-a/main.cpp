@@ -1,6 +1,9 @@
 // kiv-a, the first sort of the alphabetical list: splits the lines of catalog.dat by their first
 // character into the letter files a.d ... z.d, leaves the title box with the scale of the bar for
 // the second sort, and starts kiv-b.
+#include <array>
+#include <string>
+
 #include "module_main.h"
 #include "report_files.h"
 #include "line_scan.h"
@@ -18,17 +21,39 @@ void drawTitleBox(TextConsole& console) {
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
 }
 
-// The lines that begin with the capital are appended, unchanged and in their order, to its letter
-// file. The old module opened and closed the letter file for every line, which costs far more
-// than reading the catalogue again: so the catalogue is read once per letter instead, with that
-// letter's file open from its first line to its last and no other letter file open.
-void writeLetterFile(Files& files, char capital) {
-  LineWriter letterFile = files.openForAppending(letterFileName(capital));
-  readEachLine(files, "catalog.dat", [&](std::string_view line) {
-    if (!line.empty() && line[0] == capital) letterFile.writeLine(line);
-  });
-  letterFile.close();
-}
+// The letter files, written as the catalogue is read once. The old module opened and closed the
+// letter file for every line it appended; here the lines of each letter gather in a buffer of
+// their own and go to their file a block at a time, opened for appending and closed again, so
+// besides catalog.dat at most one letter file is open at any time, the files come out byte for
+// byte the same, and the memory used does not grow with the catalogue.
+class LetterFiles {
+ public:
+  explicit LetterFiles(Files& files) : files_(files) {}
+
+  void append(char capital, std::string_view line) {
+    std::string& lines = pending_[static_cast<std::size_t>(capital - 'A')];
+    lines.append(line).append("\r\n");
+    if (lines.size() >= kBlock) write(capital);
+  }
+  void writeAll() {
+    for (char capital = 'A'; capital <= 'Z'; ++capital) write(capital);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  void write(char capital) {
+    std::string& lines = pending_[static_cast<std::size_t>(capital - 'A')];
+    if (lines.empty()) return;
+    LineWriter letterFile = files_.openForAppending(letterFileName(capital));
+    letterFile.write(lines);
+    letterFile.close();
+    lines.clear();
+  }
+
+  Files& files_;
+  std::array<std::string, 26> pending_;
+};
 
 void firstSort(Frame& frame) {
   TextConsole& console = frame.console();
@@ -43,9 +68,11 @@ void firstSort(Frame& frame) {
   showStatusWord(console, 13, 18, std::string(13, ' '), colours::kFrame);
   showStatusWord(console, 13, 18, "First Sort...", colours::kValue);
   removeLetterFiles(files);
-  for (char capital = 'A'; capital <= 'Z'; ++capital) {
-    if (initials.begins(capital)) writeLetterFile(files, capital);
-  }
+  LetterFiles letters(files);
+  readEachLine(files, "catalog.dat", [&](std::string_view line) {
+    if (!line.empty() && isCapitalLetter(line[0])) letters.append(line[0], line);
+  });
+  letters.writeAll();
 
   // The scale of kiv-b's bar: "0%" in columns 33-34, one blank column per letter, "100%" in 61-64.
   showStatusWord(console, 13, 17, std::string(13, ' '), colours::kFrame);
