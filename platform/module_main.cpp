@@ -1,5 +1,6 @@
 #include "module_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,9 @@ struct Machine {
 };
 
 std::unique_ptr<Machine> openMachine() {
+  // A printer on a pipe whose reader has gone is a failed write (EPIPE) to show at the prompt,
+  // not a signal that ends the module.
+  ::signal(SIGPIPE, SIG_IGN);
   auto machine = std::make_unique<Machine>();
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   if (screenFile != nullptr && *screenFile != '\0') {

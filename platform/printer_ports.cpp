@@ -87,12 +87,15 @@ void PathPrinter::open() {
 
 void PathPrinter::send(std::string_view bytes) {
   if (fd_ < 0) open();
-  const auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
+  // A printer that takes nothing for longer than the limit has failed; one that takes its bytes
+  // slowly has not.
+  auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
+      deadline = std::chrono::steady_clock::now() + blockedLimit_;
       continue;
     }
     if (errno == EINTR) continue;

@@ -2,6 +2,7 @@
 #include "printer_ports.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,23 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
   printer.close();
   reader.join();
   EXPECT_EQ(received, "LINE\r\n");
+}
+
+TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  ::signal(SIGPIPE, SIG_IGN);  // as every program of the suite has it
+  const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PathPrinter printer("COM1", dir.file("pipe"), std::chrono::milliseconds(200));
+  printer.send("FIRST\r\n");
+  ::close(reader);
+  try {
+    printer.send("SECOND\r\n");
+    FAIL() << "the send went through";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
+  }
 }
 
 TEST(PrinterPorts, PrinterThatTakesNothingFailsAfterTheLimit) {
