@@ -8,6 +8,7 @@
 #include "catalogue_file.h"
 #include "error.h"
 #include "numbers.h"
+#include "record_box.h"
 #include "screen_kit.h"
 
 namespace kiv {
@@ -21,17 +22,11 @@ constexpr const char* kMonthWords[] = {"JANUARY..", "FEBRUARY.", "MARCH....", "A
 constexpr const char* kNoMonth = "?????????";
 constexpr const char* kNoYear = "????";
 
-// Where a field is typed: its row and first column on the record box, and its width.
-struct FieldPlace {
-  int row;
-  int column;
-  std::size_t width;
-};
-constexpr FieldPlace kName{15, 34, 35};
-constexpr FieldPlace kTypes{16, 34, 35};
-constexpr FieldPlace kPhone{17, 34, 15};
-constexpr FieldPlace kMonth{18, 40, 9};
-constexpr FieldPlace kYear{18, 61, 4};
+constexpr FieldPlace kName = recordBox::kName;
+constexpr FieldPlace kTypes = recordBox::kProductTypes;
+constexpr FieldPlace kPhone = recordBox::kTelephone;
+constexpr FieldPlace kMonth = recordBox::kMonth;
+constexpr FieldPlace kYear = recordBox::kYear;
 
 std::string upperCase(std::string text) {
   for (char& c : text) {
@@ -57,12 +52,8 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   fillPanel(console, 7, 4, 15, 74, colours::kPanel);
   fillPanel(console, 22, 1, 2, 80, colours::kPanel);  // the menu's key prompt below
   drawPopup(console, 7, 16, 50, {padded(" " + title, 48), std::string(48, ' '), fieldRow}, colours::kFrame);
-  drawPopup(console, 14, 12, 59,
-            {" MANUFACTURER'S NAME ................................... ",
-             " PRODUCT TYPES MADE  ................................... ",
-             " TELEPHONE NUMBER    ...............                     ",
-             " CATALOGUE DATE      Month .........       Year ....     "},
-            colours::kFrame);
+  drawRecordBox(console);
+  drawShadow(console, 14, 12, 6, 59);
   showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
 }
 
@@ -74,27 +65,16 @@ void showHint(TextConsole& console, const std::string& hint) {
 }
 
 void showRecord(TextConsole& console, const CatalogueRecord& record) {
-  console.setColour(colours::kValue);
-  const std::string masks[] = {std::string(35, '.'), std::string(35, '.'), std::string(15, '.'), std::string(9, '.'),
-                               std::string(4, '.')};
-  const FieldPlace places[] = {kName, kTypes, kPhone, kMonth, kYear};
-  const std::string_view values[] = {record.manufacturer(), record.productTypes(), record.telephone(),
-                                     record.catalogueMonth(), record.catalogueYear()};
-  for (int i = 0; i < 5; ++i) {
-    console.setColour(colours::kFrame);
-    console.moveCursor(places[i].row, places[i].column);
-    console.writeText(masks[i]);
-    console.setColour(colours::kValue);
-    console.moveCursor(places[i].row, places[i].column);
-    console.writeText(values[i]);
-  }
+  showRecordField(console, kName, record.manufacturer());
+  showRecordField(console, kTypes, record.productTypes());
+  showRecordField(console, kPhone, record.telephone());
+  showRecordField(console, kMonth, record.catalogueMonth());
+  showRecordField(console, kYear, record.catalogueYear());
 }
 
 // Types one field; std::nullopt when the user leaves with Escape.
 std::optional<std::string> typeField(TextConsole& console, const FieldPlace& place, const std::string& initial) {
-  console.setColour(colours::kFrame);
-  console.moveCursor(place.row, place.column);
-  console.writeText(std::string(place.width, '.'));
+  showRecordField(console, place, "");
   console.setColour(colours::kValue);
   console.moveCursor(place.row, place.column);
   return console.readLine({.limit = place.width, .escapeCancels = true, .initial = initial});

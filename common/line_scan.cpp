@@ -53,4 +53,10 @@ void LineScan::rewind() {
 
 void LineScan::close() { release(); }
 
+long long countLines(Files& files, std::string_view name) {
+  long long lines = 0;
+  readEachLine(files, name, [&](std::string_view) { ++lines; });
+  return lines;
+}
+
 }  // namespace kiv

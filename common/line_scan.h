@@ -58,6 +58,9 @@ void readEachLine(Files& files, std::string_view name, Visit&& visit) {
   scan.close();
 }
 
+// The number of lines of the file, an empty one included (one pass).
+long long countLines(Files& files, std::string_view name);
+
 template <class Visit>
 void LineScan::forEachLine(Visit&& visit) {
   const auto handOut = [&visit](std::string_view line) -> bool {

@@ -149,6 +149,12 @@ void drawProgressBar(TextConsole& console, int row, int firstColumn, int cells, 
   console.writeLine(std::string(static_cast<std::size_t>(cells), glyph::kBarCell));
 }
 
+void drawReportTitleBox(TextConsole& console, std::string_view title) {
+  fillPanel(console, 7, 4, 14, 74, colours::kPanel);
+  const std::string blank(49, ' ');
+  drawPopup(console, 10, 16, 51, {std::string(title), blank, blank, blank}, colours::kFrame);
+}
+
 void showNoRecordsFound(Frame& frame) {
   TextConsole& console = frame.console();
   console.setColour(colours::kAlert);

@@ -70,6 +70,10 @@ enum class PercentPhase { kStart, kProgress, kEnd };
 void showPercentComplete(TextConsole& console, int row, Colours colours, PercentPhase phase, long long percentage);
 // cells times "░" from the first column; the whole bar is written anew, so it only grows.
 void drawProgressBar(TextConsole& console, int row, int firstColumn, int cells, Colours colours);
+// The background panel (rows 7-20 from column 4 in 4/11) and the report title box on it (rows
+// 10-15, column 16, width 51, in 0/6, with its shadow): the title, a text of 49 characters, on row
+// 11, rows 12-14 blank inside. The reports and the product help file build draw it.
+void drawReportTitleBox(TextConsole& console, std::string_view title);
 // The blinking alert inside the report title box, a key, and back to the menu program.
 [[noreturn]] void showNoRecordsFound(Frame& frame);
 

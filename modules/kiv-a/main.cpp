@@ -14,10 +14,7 @@ namespace {
 using namespace kiv;
 
 void drawTitleBox(TextConsole& console) {
-  fillPanel(console, 7, 4, 14, 74, colours::kPanel);
-  const std::string blank(49, ' ');
-  drawPopup(console, 10, 16, 51, {" PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ", blank, blank, blank},
-            colours::kFrame);
+  drawReportTitleBox(console, " PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
 }
 

@@ -158,10 +158,7 @@ struct ReportWriter {
 void writeDateReport(Frame& frame) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
-  fillPanel(console, 7, 4, 14, 74, colours::kPanel);
-  const std::string blank(49, ' ');
-  drawPopup(console, 10, 16, 51, {" PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER   ", blank, blank, blank},
-            colours::kFrame);
+  drawReportTitleBox(console, " PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER   ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
 
   const Survey survey = countRecords(files, frame.currentYear());

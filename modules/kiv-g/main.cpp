@@ -10,6 +10,7 @@
 #include "module_main.h"
 #include "numbers.h"
 #include "printer.h"
+#include "record_box.h"
 #include "screen_kit.h"
 
 namespace {
@@ -22,18 +23,6 @@ constexpr Colours kKeyColours{14, 6};
 constexpr Colours kRecordNumberColours{0, 4};
 
 const std::string kSearchFieldRow = " SEARCH FOR " + std::string(kLongestSearchText, '.') + " ";
-
-// Where a value of the record screen stands: over a dotted mask of the field's width.
-struct FieldPlace {
-  int row;
-  int column;
-  std::size_t width;
-};
-constexpr FieldPlace kNamePlace{15, 34, 35};
-constexpr FieldPlace kProductTypesPlace{16, 34, 35};
-constexpr FieldPlace kTelephonePlace{17, 34, 15};
-constexpr FieldPlace kMonthPlace{18, 40, 9};
-constexpr FieldPlace kYearPlace{18, 61, 4};
 
 void drawSearchScreen(TextConsole& console) {
   fillPanel(console, 7, 4, 15, 74, colours::kPanel);
@@ -120,12 +109,7 @@ long long selectRecords(Files& files, TextConsole& console, std::string_view sea
 }
 
 void drawRecordFrame(TextConsole& console) {
-  drawBox(console, 14, 12, 59,
-          {" MANUFACTURER'S NAME ................................... ",
-           " PRODUCT TYPES MADE  ................................... ",
-           " TELEPHONE NUMBER    ...............                     ",
-           " CATALOGUE DATE      Month .........       Year ....     "},
-          colours::kFrame);
+  drawRecordBox(console);
   showStatusWord(console, 19, 34, "Press Any Key", kKeyColours);
   drawShadow(console, 14, 12, 6, 59);
 }
@@ -133,17 +117,6 @@ void drawRecordFrame(TextConsole& console) {
 void showRecordNumber(TextConsole& console, long long number, long long count) {
   showStatusWord(console, 21, 29, " RECORD : " + formatNumber(number) + " of " + formatNumber(count) + " ",
                  kRecordNumberColours);
-}
-
-// The value over its mask. The rest of the mask is dotted again, so that a short field never
-// shows what a longer one of the record before left there.
-void showField(TextConsole& console, const FieldPlace& place, std::string_view value) {
-  value = value.substr(0, std::min(value.size(), place.width));
-  if (!value.empty()) showStatusWord(console, place.row, place.column, value, colours::kValue);
-  if (value.size() < place.width) {
-    showStatusWord(console, place.row, place.column + static_cast<int>(value.size()),
-                   std::string(place.width - value.size(), '.'), colours::kFrame);
-  }
 }
 
 // The records of output.prn one by one, five lines each, one key per record.
@@ -157,14 +130,14 @@ void showSelectedRecords(Frame& frame, long long count) {
     if (!selection.next(line)) break;
     showRecordNumber(console, number, count);
     console.hideCursor();
-    showField(console, kNamePlace, line);
-    showField(console, kProductTypesPlace, nextLine());
-    showField(console, kTelephonePlace, nextLine());
+    showRecordField(console, recordBox::kName, line);
+    showRecordField(console, recordBox::kProductTypes, nextLine());
+    showRecordField(console, recordBox::kTelephone, nextLine());
     // The date line is the month field, a blank and the year field; a record cut short in its
     // month has no year, so the year is never taken from the month's characters.
     const std::string_view date = nextLine();
-    showField(console, kMonthPlace, date.substr(0, date.empty() ? 0 : std::min<std::size_t>(date.size() - 1, 9)));
-    showField(console, kYearPlace, date.size() > 10 ? date.substr(10) : std::string_view());
+    showRecordField(console, recordBox::kMonth, date.substr(0, date.empty() ? 0 : std::min<std::size_t>(date.size() - 1, 9)));
+    showRecordField(console, recordBox::kYear, date.size() > 10 ? date.substr(10) : std::string_view());
     nextLine();
     console.waitForKey();
   }

@@ -1,6 +1,7 @@
 // kiv-h, the product help file builder: rebuilds records.hlp with the product types whose first
 // letter is A to O, group by group, while the bar in the title box grows; leaves the number of
 // lines it wrote in temp.dat and starts kiv-j, which carries on the bar with P to Z.
+#include "line_scan.h"
 #include "module_main.h"
 #include "product_help.h"
 #include "screen_kit.h"
@@ -9,28 +10,16 @@ namespace {
 
 using namespace kiv;
 
-// Every line is a record, an empty one included.
-long long countRecords(Files& files) {
-  files.ensureFileExists("catalog.dat");
-  LineReader catalogue = files.openForReading("catalog.dat");
-  long long records = 0;
-  std::string_view line;
-  while (catalogue.next(line)) ++records;
-  catalogue.close();
-  return records;
-}
-
 void buildProductHelp(Frame& frame) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   // The cursor stays as the menu left it.
-  fillPanel(console, 7, 4, 14, 74, colours::kPanel);
-  const std::string blank(49, ' ');
-  drawPopup(console, 10, 16, 51, {" UPDATING PRODUCT HELP FILE                      ", blank, blank, blank},
-            colours::kFrame);
+  drawReportTitleBox(console, " UPDATING PRODUCT HELP FILE                      ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
 
-  if (countRecords(files) == 0) showNoRecordsFound(frame);
+  // Every line is a record, an empty one included.
+  files.ensureFileExists("catalog.dat");
+  if (countLines(files, "catalog.dat") == 0) showNoRecordsFound(frame);
   showBuildScale(console);
 
   LineWriter help = files.startAfresh(kProductHelpFile);

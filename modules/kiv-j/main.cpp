@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "line_scan.h"
 #include "module_main.h"
 #include "printer.h"
 #include "product_help.h"
@@ -34,15 +35,6 @@ void finishBuild(TextConsole& console, Files& files) {
     showBuildProgress(console, build.done(), build.total);
   }
   showBuildComplete(console);
-}
-
-long long countLines(Files& files, std::string_view name) {
-  LineReader reader = files.openForReading(name);
-  long long lines = 0;
-  std::string_view line;
-  while (reader.next(line)) ++lines;
-  reader.close();
-  return lines;
 }
 
 void waitForNextPage(TextConsole& console) {

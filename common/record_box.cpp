@@ -1,0 +1,28 @@
+#include "record_box.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen_kit.h"
+
+namespace kiv {
+
+void drawRecordBox(TextConsole& console) {
+  drawBox(console, 14, 12, 59,
+          {" MANUFACTURER'S NAME ................................... ",
+           " PRODUCT TYPES MADE  ................................... ",
+           " TELEPHONE NUMBER    ...............                     ",
+           " CATALOGUE DATE      Month .........       Year ....     "},
+          colours::kFrame);
+}
+
+void showRecordField(TextConsole& console, const FieldPlace& place, std::string_view value) {
+  value = value.substr(0, std::min(value.size(), place.width));
+  if (!value.empty()) showStatusWord(console, place.row, place.column, value, colours::kValue);
+  if (value.size() < place.width) {
+    showStatusWord(console, place.row, place.column + static_cast<int>(value.size()),
+                   std::string(place.width - value.size(), '.'), colours::kFrame);
+  }
+}
+
+}  // namespace kiv

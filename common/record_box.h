@@ -1,0 +1,35 @@
+// The record box: a record's five fields over dotted masks of their widths, on the rows
+// 15 to 18 of a frame at row 14, column 12. The search module shows the records it found in it,
+// the menu program's record editor types them there.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text_console.h"
+
+namespace kiv {
+
+// Where a field's value stands: over a mask of its width from that row and column.
+struct FieldPlace {
+  int row;
+  int column;
+  std::size_t width;
+};
+
+namespace recordBox {
+inline constexpr FieldPlace kName{15, 34, 35};
+inline constexpr FieldPlace kProductTypes{16, 34, 35};
+inline constexpr FieldPlace kTelephone{17, 34, 15};
+inline constexpr FieldPlace kMonth{18, 40, 9};
+inline constexpr FieldPlace kYear{18, 61, 4};
+}  // namespace recordBox
+
+// The frame in 0/6 with the field names and the masks, without its shadow.
+void drawRecordBox(TextConsole& console);
+
+// The value (cut to the field's width) in 1/6 over its mask; the rest of the mask is dotted
+// again in 0/6, so that a short value never shows what a longer one left there.
+void showRecordField(TextConsole& console, const FieldPlace& place, std::string_view value);
+
+}  // namespace kiv
