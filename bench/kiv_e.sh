@@ -9,35 +9,17 @@
 # made in build/release first. KIV_BENCH_RECORDS and KIV_BENCH_REPS change the
 # file size (32767) and the number of runs (5); medians are reported.
 # Exit status: 0 aims met, 3 aims missed, 1 a run failed.
-set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 records=${KIV_BENCH_RECORDS:-32767}
-reps=${KIV_BENCH_REPS:-5}
 
-if [[ $# -ge 1 ]]; then
-    bindir=$(cd "$1" && pwd)
-else
-    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
-    cmake --build "$root/build/release"
-    bindir=$root/build/release/bin
-fi
-
-for tool in kiv-e gen-catalog pty-run; do
-    if [[ ! -x $bindir/$tool ]]; then
-        echo "kiv_e.sh: $bindir/$tool not found; build it first" >&2
-        exit 1
-    fi
-done
-
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+findTools release "${1:-}" kiv-e gen-catalog pty-run
+makeScratch
+dir=$scratch
 
 "$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
 # kiv-e hands over to the menu when it is done; the stand-in ends the chain.
-printf '#!/bin/sh\nexit 0\n' >"$dir/catalog"
-chmod +x "$dir/catalog"
+stub "$dir/catalog"
 cd "$dir"
 
 # Microseconds since the epoch; EPOCHREALTIME avoids a fork per reading.
@@ -48,11 +30,6 @@ nowUs() {
     else
         echo $(($(date +%s%N) / 1000))
     fi
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 scripted=()
@@ -83,15 +60,15 @@ done
 
 scriptedMs=$(median "${scripted[@]}")
 terminalMs=$(median "${terminal[@]}")
-maxBytes=$(printf '%s\n' "${bytes[@]}" | sort -n | tail -n 1)
-ratio=$(awk -v t="$terminalMs" -v s="$scriptedMs" 'BEGIN { if (s > 0) printf "%.2f", t / s; else print "inf" }')
+maxBytes=$(maximum "${bytes[@]}")
+ratio=$(ratio "$terminalMs" "$scriptedMs")
 
 printf '%-8s %12s %12s %8s %15s\n' records scripted_ms terminal_ms ratio terminal_bytes
 printf '%-8s %12.1f %12.1f %8s %15s\n' "$records" "$scriptedMs" "$terminalMs" "$ratio" "$maxBytes"
 echo "($reps runs each, medians; terminal_bytes is the largest of the runs)"
 
 missed=0
-if awk -v t="$terminalMs" -v s="$scriptedMs" 'BEGIN { exit !(t <= 1.2 * s) }'; then
+if atMost "$terminalMs" 1.2 "$scriptedMs"; then
     echo "aim terminal <= 1.2 x scripted: met"
 else
     echo "aim terminal <= 1.2 x scripted: MISSED"

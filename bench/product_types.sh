@@ -20,30 +20,13 @@
 # The floor reads catalog.dat 679 times, then each of the files the ten
 # thinning passes read (the list before each pass), then the final list once.
 # Exit status: 0 aim met, 3 aim missed, 1 a run failed.
-set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 records=${KIV_BENCH_RECORDS:-32767}
-reps=${KIV_BENCH_REPS:-5}
 
-if [[ $# -ge 1 ]]; then
-    bindir=$(cd "$1" && pwd)
-else
-    cmake -S "$root" -B "$root/build/products-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
-    cmake --build "$root/build/products-release" --target kiv-h kiv-j gen-catalog read-floor run-measured
-    bindir=$root/build/products-release/bin
-fi
-
-for tool in kiv-h kiv-j gen-catalog read-floor run-measured; do
-    if [[ ! -x $bindir/$tool ]]; then
-        echo "product_types.sh: $bindir/$tool not found; build it first" >&2
-        exit 1
-    fi
-done
-
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+findTools products-release "${1:-}" kiv-h kiv-j gen-catalog read-floor run-measured
+makeScratch
+dir=$scratch
 "$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
 cd "$dir"
 
@@ -72,18 +55,8 @@ for ((pass = 0; pass <= 10; pass++)); do
     floorArgs+=("crlf.$pass" 1)
 done
 
-printf '#!/bin/sh\nexit 0\n' >catalog
-chmod +x catalog
+stub catalog
 : >keys
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-field() {
-    grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2
-}
 
 kivMs=()
 kivKib=()
@@ -108,13 +81,13 @@ done
 
 kivMedian=$(median "${kivMs[@]}")
 floorMedian=$(median "${floorMs[@]}")
-ratio=$(awk -v k="$kivMedian" -v f="$floorMedian" 'BEGIN { if (f > 0) printf "%.2f", k / f; else print "inf" }')
+ratio=$(ratio "$kivMedian" "$floorMedian")
 printf '%-8s %8s %8s %8s %10s %10s %8s %10s\n' records capitals built listed kiv_ms floor_ms ratio peak_kib
 printf '%-8s %8s %8s %8s %10.1f %10.1f %8s %10s\n' "$records" "$letters" "$(wc -l <list.0)" "$(wc -l <list.10)" \
     "$kivMedian" "$floorMedian" "$ratio" "$(median "${kivKib[@]}")"
 echo "($reps runs each, medians; the floor reads catalog.dat $passes times and the list 11 times)"
 
-if awk -v k="$kivMedian" -v f="$floorMedian" 'BEGIN { exit !(k <= 1.5 * f) }'; then
+if atMost "$kivMedian" 1.5 "$floorMedian"; then
     echo "aim kiv-h + kiv-j <= 1.5 x floor: met"
     exit 0
 fi

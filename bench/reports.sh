@@ -17,41 +17,14 @@
 # no passes of kiv-c). The aims: each time within 1.5 times its floor, and a peak memory at the
 # largest catalogue no more than 1 MiB above the smallest.
 # Exit status: 0 aims met, 3 aims missed, 1 a run failed.
-set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 sizes=${KIV_BENCH_SIZES:-1000 8000 32767}
-reps=${KIV_BENCH_REPS:-5}
-tools=(kiv-a kiv-b kiv-c kiv-d gen-catalog read-floor run-measured)
 
-if [[ $# -ge 1 ]]; then
-    bindir=$(cd "$1" && pwd)
-else
-    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF >/dev/null
-    cmake --build "$root/build/release" --target "${tools[@]}"
-    bindir=$root/build/release/bin
-fi
-for tool in "${tools[@]}"; do
-    if [[ ! -x $bindir/$tool ]]; then
-        echo "reports.sh: $bindir/$tool not found; build it first" >&2
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+findTools release "${1:-}" kiv-a kiv-b kiv-c kiv-d gen-catalog read-floor run-measured
+makeScratch
+work=$scratch
 year=$(date +%Y)
-
-stub() {
-    printf '#!/bin/sh\nexit 0\n' >"$1"
-    chmod +x "$1"
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # The passes of the date-order report over a catalogue: the count, one search per report year,
 # thirteen month passes per year that has records, the unknown-year pass. Years as the report
@@ -89,16 +62,14 @@ measure() {
         line=$("$bindir/read-floor" "$@")
         floors+=("$(sed 's/^elapsed_ms=\([0-9.]*\).*/\1/' <<<"$line")")
     done
-    echo "$(median "${times[@]}") $(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1) $(median "${floors[@]}")"
+    echo "$(median "${times[@]}") $(maximum "${peaks[@]}") $(median "${floors[@]}")"
 }
 
 declare -A slow=([print]=0 [report]=0)
 results=()
 row() {  # size report kind ms floor_ms peak_kib
-    local ratio
-    ratio=$(awk -v t="$4" -v f="$5" 'BEGIN { if (f > 0) printf "%.2f", t / f; else print "inf" }')
-    results+=("$(printf '%-7s %-12s %-7s %10.1f %10.1f %6s %9s' "$1" "$2" "$3" "$4" "$5" "$ratio" "$6")")
-    if ! awk -v t="$4" -v f="$5" 'BEGIN { exit !(t <= 1.5 * f) }'; then slow[$3]=1; fi
+    results+=("$(printf '%-7s %-12s %-7s %10.1f %10.1f %6s %9s' "$1" "$2" "$3" "$4" "$5" "$(ratio "$4" "$5")" "$6")")
+    if ! atMost "$4" 1.5 "$5"; then slow[$3]=1; fi
 }
 
 declare -A peakOf

@@ -18,47 +18,21 @@
 # search). Each run is checked: output.prn must hold as many entries as grep
 # finds lines.
 # Exit status: 0 aim met, 3 aim missed, 1 a run failed.
-set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 records=${KIV_BENCH_RECORDS:-32767}
-reps=${KIV_BENCH_REPS:-5}
 text=${KIV_BENCH_TEXT:-1994}
 
-if [[ $# -ge 1 ]]; then
-    bindir=$(cd "$1" && pwd)
-else
-    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
-    cmake --build "$root/build/release"
-    bindir=$root/build/release/bin
-fi
-
-for tool in kiv-g gen-catalog read-floor run-measured; do
-    if [[ ! -x $bindir/$tool ]]; then
-        echo "search.sh: $bindir/$tool not found; build it first" >&2
-        exit 1
-    fi
-done
+findTools release "${1:-}" kiv-g gen-catalog read-floor run-measured
 if [[ $text == *[a-z]* ]]; then
     echo "search.sh: give the text in capitals, as kiv-g searches for it" >&2
     exit 1
 fi
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+makeScratch
+dir=$scratch
 "$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
 cd "$dir"
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# The value of one field ("elapsed_ms", "peak_rss_kib") in run-measured's report.
-field() {
-    grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2
-}
 
 floor=$("$bindir/read-floor" catalog.dat 1)
 floorMs=${floor#elapsed_ms=}
@@ -107,10 +81,10 @@ for searched in "$text" ""; do
     done
     kivMedian=$(median "${kivMs[@]}")
     grepMedian=$(median "${grepMs[@]}")
-    ratio=$(awk -v k="$kivMedian" -v g="$grepMedian" 'BEGIN { if (g > 0) printf "%.2f", k / g; else print "inf" }')
+    ratio=$(ratio "$kivMedian" "$grepMedian")
     printf '%-8s %-18s %8s %10.2f %10.2f %8s %12s %12s\n' "$records" "$label" "$expected" "$kivMedian" "$grepMedian" \
         "$ratio" "$(median "${kivKib[@]}")" "$(median "${grepKib[@]}")"
-    if ! awk -v k="$kivMedian" -v g="$grepMedian" 'BEGIN { exit !(k <= 2 * g) }'; then
+    if ! atMost "$kivMedian" 2 "$grepMedian"; then
         missed=1
     fi
 done

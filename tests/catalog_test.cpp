@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -13,29 +14,15 @@ const std::string kAcme =
 const std::string kBolt =
     "BOLT & NUT CO                      FASTENERS                          01632 960 111  ?????????????";
 
-std::string field(const std::string& text, std::size_t width) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string record(const std::string& name, const std::string& types, const std::string& phone,
                    const std::string& month, const std::string& year) {
-  return field(name, 35) + field(types, 35) + field(phone, 15) + month + year;
+  return catalogueRecord(name, types, phone, month, year);
 }
 
-struct MenuRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
 // Runs the menu with the keys; a stand-in kiv-e shows that the menu went on working.
-MenuRun runMenu(const ScratchDirectory& dir, const std::string& keys, std::optional<long> fileSizeLimit = {}) {
+ProgramRun runMenu(const ScratchDirectory& dir, const std::string& keys, std::optional<long> fileSizeLimit = {}) {
   writeStub(dir, "kiv-e");
-  MenuRun run;
-  run.result = runProgram(dir, "catalog", {.keys = keys + "G", .keepHistory = true, .fileSizeLimit = fileSizeLimit});
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "catalog", {.keys = keys + "G", .keepHistory = true, .fileSizeLimit = fileSizeLimit});
 }
 
 TEST(MainMenu, KeysStartTheirModulesAndOthersBeep) {
@@ -79,7 +66,7 @@ TEST(RecordEditor, CreateAppendsOneRecordOfNinetyEightCharacters) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", kAcme + "\r\n");
-    const MenuRun run = runMenu(dir, "a" + c.keys);
+    const ProgramRun run = runMenu(dir, "a" + c.keys);
     ASSERT_EQ(dir.read("started.log"), "kiv-e\n") << c.label << run.result.standardError;
     EXPECT_EQ(dir.read("catalog.dat"), kAcme + "\r\n" + c.record + "\r\n") << c.label;
     EXPECT_EQ(c.record.size(), 98u) << c.label;
@@ -92,7 +79,7 @@ TEST(RecordEditor, EveryMonthWordCanBeChosen) {
                          "JULY.....", "AUGUST...", "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
   for (int month = 1; month <= 12; ++month) {
     ScratchDirectory dir(false);
-    const MenuRun run = runMenu(dir, "AX\rY\rZ\r" + std::string(words[month - 1]).substr(0, 3) + "\r2020\r");
+    const ProgramRun run = runMenu(dir, "AX\rY\rZ\r" + std::string(words[month - 1]).substr(0, 3) + "\r2020\r");
     EXPECT_EQ(dir.read("catalog.dat"), record("X", "Y", "Z", words[month - 1], "2020") + "\r\n") << month;
   }
 }
@@ -101,7 +88,7 @@ TEST(RecordEditor, OddLinesStayByteForByteWhenARecordIsAdded) {
   ScratchDirectory dir(false);
   const std::string odd = "SHORT\r\n\r\nlower case line\nno line end at the end";
   dir.write("catalog.dat", odd);
-  const MenuRun run = runMenu(dir, "ANEW\rT\rP\r1\r2000\r");
+  const ProgramRun run = runMenu(dir, "ANEW\rT\rP\r1\r2000\r");
   EXPECT_EQ(dir.read("catalog.dat"), odd + "\r\n" + record("NEW", "T", "P", "JANUARY..", "2000") + "\r\n");
 }
 
@@ -123,7 +110,7 @@ TEST(RecordEditor, EscapeAndNoLeaveTheCatalogueUnchanged) {
     ScratchDirectory dir(false);
     const std::string catalogue = kAcme + "\r\n" + kBolt + "\r\n";
     dir.write("catalog.dat", catalogue);
-    const MenuRun run = runMenu(dir, c.keys);
+    const ProgramRun run = runMenu(dir, c.keys);
     EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << c.label << run.result.standardError;
     EXPECT_EQ(dir.read("catalog.dat"), catalogue) << c.label;
   }
@@ -149,7 +136,7 @@ TEST(RecordEditor, DeleteAndAmendTheRecordChosenByName) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", catalogue);
-    const MenuRun run = runMenu(dir, c.keys);
+    const ProgramRun run = runMenu(dir, c.keys);
     EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << c.label << run.result.standardError;
     EXPECT_EQ(dir.read("catalog.dat"), c.after) << c.label;
   }
@@ -160,18 +147,14 @@ TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   std::string catalogue;
   for (int i = 0; i < 1000; ++i) catalogue += kAcme + "\r\n";  // about 100 KB
   dir.write("catalog.dat", catalogue);
-  const MenuRun run = runMenu(dir, "ANEW\rT\rP\r1\r2000\rk", 64 * 1024);
+  const ProgramRun run = runMenu(dir, "ANEW\rT\rP\r1\r2000\rk", 64 * 1024);
   EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << run.result.standardError;
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 5u) << "a temporary file was left behind";  // catalog.dat, kiv-e, screen, history, log
   // The message, as it stood while the key was awaited.
-  const ScreenFile message = loadScreen(dir, "history/" + [&] {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04ld.screen", run.screen.waits - 1);
-    return std::string(name);
-  }());
+  const ScreenFile message = historyScreen(dir, static_cast<int>(run.screen.waits - 1));
   std::string shown;
   for (int row = 12; row <= 17; ++row) shown += message.row(row);
   EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED"), std::string::npos) << shown;

@@ -8,31 +8,14 @@
 #include <optional>
 #include <set>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
 namespace {
 
-std::string padded(const std::string& text, std::size_t width) {
-  return (text + std::string(width, ' ')).substr(0, width);
-}
-
 // A record of the standard 98 characters.
-std::string record(const std::string& name) {
-  return padded(name, 35) + padded("VALVES, PUMPS", 35) + padded("0121 496 0000", 15) + "MARCH....1994";
-}
-
-std::string lines(std::initializer_list<std::string> list) {
-  std::string out;
-  for (const std::string& line : list) out += line + "\r\n";
-  return out;
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+std::string record(const std::string& name) { return catalogueRecord(name, "VALVES, PUMPS"); }
 
 // The letter files in the directory, whatever the case of their names.
 std::set<std::string> letterFiles(const ScratchDirectory& dir) {
@@ -49,30 +32,15 @@ std::set<std::string> letterFiles(const ScratchDirectory& dir) {
 
 // The report title box of the alphabetical list on its panel, with "Searching..." in it.
 ScreenFile titleBoxScreen() {
-  ScreenFile s = blankScreen();
-  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
-  s.put(10, 16, "╔" + repeat("═", 49) + "╗", 0, 6);
-  s.put(11, 16, "║ PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ║", 0, 6);
-  for (int row = 12; row <= 14; ++row) s.put(row, 16, "║" + std::string(49, ' ') + "║", 0, 6);
-  s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
-  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
-  s.put(16, 17, std::string(51, ' '), 8, 8);
+  ScreenFile s = reportTitleBoxScreen(" PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ");
   s.put(13, 18, "Searching...", 1, 6);
   return s;
 }
 
-struct SortRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
-SortRun runFirstSort(const ScratchDirectory& dir, const std::string& keys = "") {
+ProgramRun runFirstSort(const ScratchDirectory& dir, const std::string& keys = "") {
   writeStub(dir, "kiv-b");
   writeStub(dir, "catalog");
-  SortRun run;
-  run.result = runProgram(dir, "kiv-a", {.keys = keys, .keepHistory = true});
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "kiv-a", {.keys = keys, .keepHistory = true});
 }
 
 TEST(FirstSort, SplitsTheRecordsByFirstLetterAndLeavesTheScaleForTheSecondSort) {
@@ -80,14 +48,14 @@ TEST(FirstSort, SplitsTheRecordsByFirstLetterAndLeavesTheScaleForTheSecondSort) 
   const std::string acme = record("ACME ENGINEERING LTD");
   const std::string bolt = record("BOLT & NUT CO");
   const std::string anvil = record("ANVIL WORKS");
-  dir.write("catalog.dat", lines({acme, bolt, anvil}));
-  const SortRun run = runFirstSort(dir);
+  dir.write("catalog.dat", catalogueFile({acme, bolt, anvil}));
+  const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
-  EXPECT_EQ(dir.read("a.d"), lines({acme, anvil}));
-  EXPECT_EQ(dir.read("b.d"), lines({bolt}));
+  EXPECT_EQ(dir.read("a.d"), catalogueFile({acme, anvil}));
+  EXPECT_EQ(dir.read("b.d"), catalogueFile({bolt}));
   EXPECT_EQ(letterFiles(dir), (std::set<std::string>{"a.d", "b.d"}));
-  EXPECT_EQ(dir.read("catalog.dat"), lines({acme, bolt, anvil}));
+  EXPECT_EQ(dir.read("catalog.dat"), catalogueFile({acme, bolt, anvil}));
 
   // Row 13 as kiv-b finds it: "Second Sort..." in 18-31, "0%" in 33-34, 26 blank columns for the
   // bar and "100%" in 61-64.
@@ -119,7 +87,7 @@ TEST(FirstSort, LinesAreCopiedUnchangedInTheirOrderAndOnlyCapitalsHaveALetterFil
       "ALPHA \xC9\xCD\xBB box bytes\r\n"
       "ZZ last line without its end";
   dir.write("catalog.dat", catalogue);
-  const SortRun run = runFirstSort(dir);
+  const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
   EXPECT_EQ(dir.read("a.d"), "ALPHA \xC9\xCD\xBB box bytes\r\n");
@@ -131,8 +99,8 @@ TEST(FirstSort, LinesAreCopiedUnchangedInTheirOrderAndOnlyCapitalsHaveALetterFil
 
 TEST(FirstSort, RecordsWithoutACapitalInitialStillCountButLeaveNoLetterFile) {
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", lines({record("acme engineering"), record("3M UK PLC"), "", record(" BLANK")}));
-  const SortRun run = runFirstSort(dir);
+  dir.write("catalog.dat", catalogueFile({record("acme engineering"), record("3M UK PLC"), "", record(" BLANK")}));
+  const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
   EXPECT_EQ(letterFiles(dir), std::set<std::string>{});
@@ -142,14 +110,14 @@ TEST(FirstSort, RecordsWithoutACapitalInitialStillCountButLeaveNoLetterFile) {
 
 TEST(FirstSort, LetterFilesOfAnEarlierRunAreRemovedFirst) {
   ScratchDirectory dir(false);
-  dir.write("a.d", lines({record("AN OLD LINE")}));
-  dir.write("Q.D", lines({record("QUITE OLD")}));
+  dir.write("a.d", catalogueFile({record("AN OLD LINE")}));
+  dir.write("Q.D", catalogueFile({record("QUITE OLD")}));
   dir.write("z.d", "");
   dir.write("notes.d", "kept");
-  dir.write("catalog.dat", lines({record("ACME"), record("acme")}));
-  const SortRun run = runFirstSort(dir);
+  dir.write("catalog.dat", catalogueFile({record("ACME"), record("acme")}));
+  const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
-  EXPECT_EQ(dir.read("a.d"), lines({record("ACME")}));
+  EXPECT_EQ(dir.read("a.d"), catalogueFile({record("ACME")}));
   EXPECT_EQ(letterFiles(dir), std::set<std::string>{"a.d"});
   EXPECT_EQ(dir.read("notes.d"), "kept");
 }
@@ -163,7 +131,7 @@ TEST(FirstSort, NoRecordsGivesTheAlertAndGoesBackToTheMenuWithTheLetterFilesUnto
     ScratchDirectory dir(false);
     if (c.catalogue) dir.write("catalog.dat", *c.catalogue);
     dir.write("c.d", "LEFT BEHIND\r\n");
-    const SortRun run = runFirstSort(dir, "k");
+    const ProgramRun run = runFirstSort(dir, "k");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
     EXPECT_EQ(dir.read("catalog.dat"), c.catalogue.value_or("")) << c.label;
@@ -191,7 +159,7 @@ TEST(FirstSort, MoreLinesThanTheOld16BitCountAreSortedLikeAnyOther) {
     (i % 2 == 0 ? more : less) += line;
   }
   dir.write("catalog.dat", catalogue);
-  const SortRun run = runFirstSort(dir);
+  const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
   EXPECT_EQ(dir.read("m.d"), more);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -16,52 +17,16 @@ namespace {
 
 const std::string kEnd = "\r\n";
 
-std::string padded(const std::string& text, std::size_t width) {
-  return (text + std::string(width, ' ')).substr(0, width);
-}
-
 // A record of the standard 98 characters whose other fields tell it apart too.
-std::string record(const std::string& name) {
-  return padded(name, 35) + padded("TYPES OF " + name, 35) + padded("TEL " + name, 15) + "MARCH....1994";
-}
+std::string record(const std::string& name) { return distinctRecord(name); }
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+std::string titleBlock() { return reportTitleBlock(" MANUFACTURERS IN ALPHABETICAL ORDER "); }
 
-std::string titleBlock() {
-  const std::string title = " MANUFACTURERS IN ALPHABETICAL ORDER ";
-  return "\xC9" + repeat("\xCD", 37) + "\xBB" + kEnd + "\xBA" + title + "\xBA" + kEnd + "\xC8" + repeat("\xCD", 37) +
-         "\xBC" + kEnd + kEnd + kEnd + kEnd;
-}
-
-// The five lines of a record in the report: the fields as far as the line has them.
-std::string entry(const std::string& line) {
-  const auto field = [&](std::size_t start, std::size_t width) {
-    return start >= line.size() ? std::string() : line.substr(start, width);
-  };
-  return field(0, 35) + kEnd + field(35, 35) + kEnd + field(70, 15) + kEnd + field(85, 9) + " " + field(94, 4) + kEnd +
-         kEnd;
-}
-
-std::string report(const std::vector<std::string>& lines) {
-  std::string out = titleBlock();
-  for (const std::string& line : lines) out += entry(line);
-  return out;
-}
+std::string report(const std::vector<std::string>& lines) { return titleBlock() + reportEntries(lines); }
 
 // The screen kiv-a leaves: the title box with "Second Sort..." and the empty scale of the bar.
 ScreenFile firstSortScreen() {
-  ScreenFile s = blankScreen();
-  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
-  s.put(10, 16, "╔" + repeat("═", 49) + "╗", 0, 6);
-  s.put(11, 16, "║ PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ║", 0, 6);
-  for (int row = 12; row <= 14; ++row) s.put(row, 16, "║" + std::string(49, ' ') + "║", 0, 6);
-  s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
-  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
-  s.put(16, 17, std::string(51, ' '), 8, 8);
+  ScreenFile s = reportTitleBoxScreen(" PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ");
   s.put(13, 18, "Second Sort...", 1, 6);
   s.put(13, 32, " 0%" + std::string(26, ' ') + "100%", 0, 6);
   s.cursorRow = 14;
@@ -93,17 +58,9 @@ bool anyLetterFile(const ScratchDirectory& dir) {
   return false;
 }
 
-struct ReportRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
-ReportRun runSecondSort(const ScratchDirectory& dir) {
+ProgramRun runSecondSort(const ScratchDirectory& dir) {
   writeStub(dir, "kiv-c");
-  ReportRun run;
-  run.result = runProgram(dir, "kiv-b");
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "kiv-b");
 }
 
 TEST(SecondSort, OrdersEachLetterByItsSecondAndThirdCharacters) {
@@ -135,7 +92,7 @@ TEST(SecondSort, OrdersEachLetterByItsSecondAndThirdCharacters) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     afterFirstSort(dir, c.catalogue);
-    const ReportRun run = runSecondSort(dir);
+    const ProgramRun run = runSecondSort(dir);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), report(c.report)) << c.label;
     EXPECT_EQ(dir.read("started.log"), "kiv-c\n") << c.label;
@@ -177,7 +134,7 @@ TEST(SecondSort, EveryRecordWithAKeyIsWrittenExactlyOnceInKeyOrder) {
 
   ScratchDirectory dir(false);
   afterFirstSort(dir, catalogue);
-  const ReportRun run = runSecondSort(dir);
+  const ProgramRun run = runSecondSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_TRUE(dir.read("output.prn") == report(expected));
   EXPECT_FALSE(anyLetterFile(dir));
@@ -186,7 +143,7 @@ TEST(SecondSort, EveryRecordWithAKeyIsWrittenExactlyOnceInKeyOrder) {
 TEST(SecondSort, TheBarFillsKivAsScaleOneCellPerLetter) {
   ScratchDirectory dir(false);
   afterFirstSort(dir, {record("MAX"), record("acme")});
-  const ReportRun run = runSecondSort(dir);
+  const ProgramRun run = runSecondSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   ScreenFile expected = firstSortScreen();
   expected.put(13, 35, repeat("░", 26), 1, 6);
@@ -201,7 +158,7 @@ TEST(SecondSort, LettersWithoutRecordsAdvanceTheBarToo) {
   ScratchDirectory dir(false);
   afterFirstSort(dir, {record("ACME"), record("DELTA")});
   std::filesystem::remove(dir.file("d.d"));
-  const ReportRun run = runSecondSort(dir);
+  const ProgramRun run = runSecondSort(dir);
   EXPECT_EQ(run.result.exitStatus, 1);
   EXPECT_EQ(run.result.standardError, "kiv-b: d.d: cannot open for reading: No such file or directory\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -212,7 +169,7 @@ TEST(SecondSort, LettersWithoutRecordsAdvanceTheBarToo) {
 TEST(SecondSort, WithoutACapitalInitialTheReportIsTheTitleBlockAlone) {
   ScratchDirectory dir(false);
   afterFirstSort(dir, {record("acme"), record("3M"), ""});
-  const ReportRun run = runSecondSort(dir);
+  const ProgramRun run = runSecondSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("output.prn"), titleBlock());
   EXPECT_EQ(run.screen.textAt(13, 35, 26), repeat("░", 26));
@@ -225,7 +182,7 @@ TEST(SecondSort, AnEarlierReportIsReplacedAndNoLetterFileIsLeft) {
   dir.write("output.prn", repeat("AN EARLIER REPORT, LONGER THAN THE NEW ONE\r\n", 100));
   // A letter file of a letter that no record begins with goes as well.
   dir.write("q.d", record("QUITE OLD") + kEnd);
-  const ReportRun run = runSecondSort(dir);
+  const ProgramRun run = runSecondSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("output.prn"), report({record("BOLT")}));
   EXPECT_FALSE(anyLetterFile(dir));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -13,38 +14,17 @@ const std::string kBlankRow = "║" + std::string(49, ' ') + "║";
 
 // The screen a report leaves: the panel, the title box with its shadow and its status rows.
 ScreenFile reportScreen() {
-  ScreenFile s = blankScreen();
-  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
-  s.put(10, 16, "╔" + std::string() + "═════════════════════════════════════════════════╗", 0, 6);
-  s.put(11, 16, "║  PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER  ║", 0, 6);
-  for (int row = 12; row <= 14; ++row) s.put(row, 16, kBlankRow, 0, 6);
+  ScreenFile s = reportTitleBoxScreen("  PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER  ");
   s.put(13, 18, "Sorting...", 1, 6);
   s.put(14, 18, ": Percentage Completed = 100%", 0, 6);
-  s.put(15, 16, "╚═════════════════════════════════════════════════╝", 0, 6);
-  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
-  s.put(16, 17, std::string(51, ' '), 8, 8);
   s.cursorShown = false;
   return s;
 }
 
-struct Spool {
-  RunResult result;
-  ScreenFile screen;
-};
-
-Spool spool(const ScratchDirectory& dir, const std::string& keys = "") {
+ProgramRun spool(const ScratchDirectory& dir, const std::string& keys = "") {
   writeStub(dir, "catalog");
   saveScreen(dir, reportScreen());
-  Spool run;
-  run.result = runProgram(dir, "kiv-c",
-                          {.keys = keys,
-                           .environment = {{"KIV_LPT1", dir.file("lpt1.txt")},
-                                           {"KIV_LPT2", dir.file("lpt2.txt")},
-                                           {"KIV_COM1", dir.file("com1.txt")},
-                                           {"KIV_COM2", dir.file("com2.txt")}},
-                           .keepHistory = true});
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "kiv-c", {.keys = keys, .environment = printerFiles(dir), .keepHistory = true});
 }
 
 TEST(PrintSpooler, PrintsTheReportIntoTheBoxItFindsAndGoesBackToTheMenu) {
@@ -52,7 +32,7 @@ TEST(PrintSpooler, PrintsTheReportIntoTheBoxItFindsAndGoesBackToTheMenu) {
   dir.write("setup.dat", "LPT1Y\r\n");
   const std::string report = "\xC9\xCD\xBB\r\nLINE TWO   \r\n\r\nLAST";
   dir.write("output.prn", report);
-  const Spool run = spool(dir);
+  const ProgramRun run = spool(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("lpt1.txt"), "\xC9\xCD\xBB\r\nLINE TWO   \r\n\r\nLAST\r\n\f\r\n");
   EXPECT_EQ(dir.read("output.prn"), report);
@@ -76,7 +56,7 @@ TEST(PrintSpooler, TheSetupLineChoosesThePort) {
     ScratchDirectory dir(false);
     dir.write("setup.dat", c.setup);
     dir.write("output.prn", "A\r\n");
-    const Spool run = spool(dir);
+    const ProgramRun run = spool(dir);
     ASSERT_EQ(run.result.exitStatus, 0) << c.setup << run.result.standardError;
     EXPECT_EQ(dir.read(c.printer), "A\r\n\f\r\n") << c.setup;
     for (const char* other : {"lpt1.txt", "lpt2.txt", "com1.txt", "com2.txt"}) {
@@ -91,7 +71,7 @@ TEST(PrintSpooler, EmptyReportSendsOnlyTheFormFeed) {
   ScratchDirectory dir(false);
   dir.write("setup.dat", "LPT1Y\r\n");
   dir.write("output.prn", "");
-  const Spool run = spool(dir);
+  const ProgramRun run = spool(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("lpt1.txt"), "\f\r\n");
   EXPECT_EQ(run.screen.textAt(13, 36, 15), " 100 % Complete");
@@ -100,7 +80,7 @@ TEST(PrintSpooler, EmptyReportSendsOnlyTheFormFeed) {
 TEST(PrintSpooler, MissingReportIsSaidPlainly) {
   ScratchDirectory dir(false);
   dir.write("setup.dat", "LPT1Y\r\n");
-  const Spool run = spool(dir);
+  const ProgramRun run = spool(dir);
   EXPECT_EQ(run.result.exitStatus, 1);
   EXPECT_EQ(run.result.standardError, "kiv-c: output.prn: there is no report to print\n");
   EXPECT_FALSE(dir.exists("lpt1.txt"));
@@ -116,7 +96,7 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
     ScratchDirectory dir(false);
     if (c.setup) dir.write("setup.dat", *c.setup);
     dir.write("output.prn", "A\r\n");
-    const Spool run = spool(dir, "k");
+    const ProgramRun run = spool(dir, "k");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << run.result.standardError;
     ScreenFile expected = reportScreen();
     for (int row = 12; row <= 14; ++row) expected.put(row, 16, kBlankRow, 0, 6);

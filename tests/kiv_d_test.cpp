@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "fakes.h"
 #include "harness.h"
 #include "report_percentage.h"
@@ -19,87 +20,28 @@ namespace {
 
 const std::string kEnd = "\r\n";
 
-std::string padded(const std::string& text, std::size_t width) {
-  return (text + std::string(width, ' ')).substr(0, width);
-}
-
 // A record of the standard 98 characters: month nine characters, year four.
 std::string record(const std::string& name, const std::string& month, const std::string& year) {
-  return padded(name, 35) + padded("TYPES OF " + name, 35) + padded("TEL " + name, 15) + month + year;
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-std::string titleBlock() {
-  const std::string title = " MANUFACTURERS CATALOGUES IN DATE ORDER ";
-  return "\xC9" + repeat("\xCD", 40) + "\xBB" + kEnd + "\xBA" + title + "\xBA" + kEnd + "\xC8" + repeat("\xCD", 40) +
-         "\xBC" + kEnd + kEnd + kEnd + kEnd;
-}
-
-std::string entry(const std::string& line) {
-  const auto field = [&](std::size_t start, std::size_t width) {
-    return start >= line.size() ? std::string() : line.substr(start, width);
-  };
-  return field(0, 35) + kEnd + field(35, 35) + kEnd + field(70, 15) + kEnd + field(85, 9) + " " + field(94, 4) + kEnd +
-         kEnd;
+  return distinctRecord(name, month, year);
 }
 
 std::string report(const std::vector<std::string>& lines) {
-  std::string out = titleBlock();
-  for (const std::string& line : lines) out += entry(line);
-  return out;
+  return reportTitleBlock(" MANUFACTURERS CATALOGUES IN DATE ORDER ") + reportEntries(lines);
 }
 
-std::string catalogueFile(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + kEnd;
-  return out;
-}
+ScreenFile titleBoxScreen() { return reportTitleBoxScreen(" PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER   "); }
 
-ScreenFile titleBoxScreen() {
-  ScreenFile s = blankScreen();
-  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
-  s.put(10, 16, "╔" + repeat("═", 49) + "╗", 0, 6);
-  s.put(11, 16, "║ PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER   ║", 0, 6);
-  for (int row = 12; row <= 14; ++row) s.put(row, 16, "║" + std::string(49, ' ') + "║", 0, 6);
-  s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
-  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
-  s.put(16, 17, std::string(51, ' '), 8, 8);
-  return s;
-}
-
-struct DateRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
-DateRun runDateReport(const ScratchDirectory& dir, const std::string& year, const std::string& keys = "") {
+ProgramRun runDateReport(const ScratchDirectory& dir, const std::string& year, const std::string& keys = "") {
   writeStub(dir, "kiv-c");
   writeStub(dir, "catalog");
-  DateRun run;
-  run.result = runProgram(dir, "kiv-d", {.keys = keys, .environment = {{"KIV_YEAR", year}}, .keepHistory = true});
-  run.screen = loadScreen(dir);
-  return run;
-}
-
-// The worked example: two records each of 1990 to 1993 and two of unknown year.
-std::vector<std::string> workedExample() {
-  return {record("D 1993 MAY", "MAY......", "1993"), record("U1 UNKNOWN", "JUNE.....", "????"),
-          record("A 1990 MAR", "MARCH....", "1990"), record("C 1992 DEC", "DECEMBER.", "1992"),
-          record("B 1991 JAN", "JANUARY..", "1991"), record("A 1990 JAN", "JANUARY..", "1990"),
-          record("U2 UNKNOWN", "?????????", "????"), record("C 1992 APR", "APRIL....", "1992"),
-          record("D 1993 JAN", "JANUARY..", "1993"), record("B 1991 FEB", "FEBRUARY.", "1991")};
+  return runAndLoadScreen(dir, "kiv-d", {.keys = keys, .environment = {{"KIV_YEAR", year}}, .keepHistory = true});
 }
 
 TEST(DateReport, WritesTheRecordsInDateOrderAndLeavesItsBoxForThePrintSpooler) {
   ScratchDirectory dir(false);
-  const std::vector<std::string> catalogue = workedExample();
+  const std::vector<std::string> catalogue = dateOrderWorkedExample();
   dir.write("catalog.dat", catalogueFile(catalogue));
-  const DateRun run = runDateReport(dir, "1993");
+  const ProgramRun run = runDateReport(dir, "1993");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-c\n");
   const auto& c = catalogue;
@@ -188,7 +130,7 @@ TEST(DateReport, OrdersByYearThenMonthWithTheUnknownLast) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", catalogueFile(c.catalogue));
-    const DateRun run = runDateReport(dir, c.year);
+    const ProgramRun run = runDateReport(dir, c.year);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     std::vector<std::string> expected;
     for (int i : c.report) expected.push_back(c.catalogue[static_cast<std::size_t>(i)]);
@@ -240,7 +182,7 @@ TEST(DateReport, EveryRecordOfAKnownYearWithAMonthWordIsWrittenExactlyOnce) {
 
   ScratchDirectory dir(false);
   dir.write("catalog.dat", catalogue);
-  const DateRun run = runDateReport(dir, "1990");
+  const ProgramRun run = runDateReport(dir, "1990");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_TRUE(dir.read("output.prn") == report(expected));
 }
@@ -254,7 +196,7 @@ TEST(DateReport, NoRecordsGivesTheAlertAndLeavesAnEarlierReportAlone) {
     ScratchDirectory dir(false);
     if (c.catalogue) dir.write("catalog.dat", *c.catalogue);
     dir.write("output.prn", "AN EARLIER REPORT\r\n");
-    const DateRun run = runDateReport(dir, "1993", "k");
+    const ProgramRun run = runDateReport(dir, "1993", "k");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
     EXPECT_EQ(dir.read("catalog.dat"), "") << c.label;
@@ -274,7 +216,7 @@ TEST(DateReport, AnEarlierReportIsReplaced) {
   const std::string line = record("ONLY", "MAY......", "1993");
   dir.write("catalog.dat", line + kEnd);
   dir.write("output.prn", repeat("AN EARLIER REPORT, LONGER THAN THE NEW ONE\r\n", 100));
-  const DateRun run = runDateReport(dir, "1993");
+  const ProgramRun run = runDateReport(dir, "1993");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("output.prn"), report({line}));
 }
@@ -285,7 +227,7 @@ TEST(DateReport, EveryRecordOfUnknownYearGivesASoundFigure) {
                                               record("SECOND", "?????????", "????"),
                                               record("THIRD", "march....", "????")};
   dir.write("catalog.dat", catalogueFile(catalogue));
-  const DateRun run = runDateReport(dir, "2026");
+  const ProgramRun run = runDateReport(dir, "2026");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("output.prn"), report(catalogue));
   EXPECT_EQ(run.screen.textAt(13, 29, 30), ": Percentage Completed = 100 %");
@@ -296,7 +238,7 @@ TEST(DateReport, MoreLinesThanTheOld16BitCountAreReportedLikeAnyOther) {
   std::vector<std::string> lines;
   for (int i = 0; i < 40000; ++i) lines.push_back(record("MAKER " + std::to_string(i), "MAY......", "2026"));
   dir.write("catalog.dat", catalogueFile(lines));
-  const DateRun run = runDateReport(dir, "2026");
+  const ProgramRun run = runDateReport(dir, "2026");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_TRUE(dir.read("output.prn") == report(lines));
   EXPECT_EQ(run.screen.textAt(13, 53, 6), " 100 %");

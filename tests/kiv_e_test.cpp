@@ -18,17 +18,9 @@ std::string lines(int count, const std::string& line = kRecord) {
   return out;
 }
 
-struct CounterRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
-CounterRun runCounter(const ScratchDirectory& dir, const std::string& keys = "k") {
+ProgramRun runCounter(const ScratchDirectory& dir, const std::string& keys = "k") {
   writeStub(dir, "catalog");
-  CounterRun run;
-  run.result = runProgram(dir, "kiv-e", {.keys = keys});
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "kiv-e", {.keys = keys});
 }
 
 // The count line of the box: "║  =", the figure from column 33, the right edge in column 50.
@@ -37,7 +29,7 @@ std::string countLine(const ScreenFile& screen) { return screen.textAt(13, 28, 2
 TEST(RecordCounter, DrawsTheBoxOverTheMenuAndGoesBackToTheMenu) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", lines(3));
-  const CounterRun run = runCounter(dir);
+  const ProgramRun run = runCounter(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   EXPECT_EQ(run.result.standardOutput, "");
@@ -83,7 +75,7 @@ TEST(RecordCounter, CountsEveryLine) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", c.catalogue);
-    const CounterRun run = runCounter(dir);
+    const ProgramRun run = runCounter(dir);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(run.screen.textAt(13, 33, 7), c.figure) << c.label;
     EXPECT_EQ(run.screen.textAt(13, 50, 1), "║") << c.label;
@@ -94,7 +86,7 @@ TEST(RecordCounter, CountsEveryLine) {
 
 TEST(RecordCounter, MissingCatalogueIsCreatedEmptyAndCountsZero) {
   ScratchDirectory dir(false);
-  const CounterRun run = runCounter(dir);
+  const ProgramRun run = runCounter(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(countLine(run.screen), "║  = 0                ║");
   EXPECT_TRUE(dir.exists("catalog.dat"));
@@ -105,7 +97,7 @@ TEST(RecordCounter, MissingCatalogueIsCreatedEmptyAndCountsZero) {
 TEST(RecordCounter, CatalogueNameMatchesWithoutRegardToCase) {
   ScratchDirectory dir(false);
   dir.write("CATALOG.DAT", lines(2));
-  const CounterRun run = runCounter(dir);
+  const ProgramRun run = runCounter(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(run.screen.textAt(13, 33, 3), " 2 ");
   EXPECT_FALSE(dir.exists("catalog.dat"));
@@ -126,7 +118,7 @@ TEST(RecordCounter, KeyTypedWhileCountingEndsTheWaitAndLaterKeysStayForTheMenu) 
 TEST(RecordCounter, EndOfInputAtTheWaitIsReportedAndStartsNothing) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", lines(2));
-  const CounterRun run = runCounter(dir, "");
+  const ProgramRun run = runCounter(dir, "");
   EXPECT_NE(run.result.exitStatus, 0);
   EXPECT_EQ(run.result.standardError, "kiv-e: no more keys\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -137,7 +129,7 @@ TEST(RecordCounter, EndOfInputAtTheWaitIsReportedAndStartsNothing) {
 TEST(RecordCounter, FatalErrorIsReportedAndStartsNothing) {
   ScratchDirectory dir(false);
   ASSERT_EQ(::mkdir(dir.file("catalog.dat").c_str(), 0777), 0);
-  const CounterRun run = runCounter(dir);
+  const ProgramRun run = runCounter(dir);
   EXPECT_EQ(run.result.exitStatus, 1);
   EXPECT_EQ(run.result.standardError, "kiv-e: catalog.dat: cannot open for appending: Is a directory\n");
   EXPECT_FALSE(dir.exists("started.log"));

@@ -2,105 +2,49 @@
 // the search text and the other keys on standard input; then the screens of its key waits, the
 // files it left and what the printer (a port mapped to a file) received.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
 namespace {
 
-std::string repeat(const std::string& text, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += text;
-  return out;
-}
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// A full record of 98 characters, the text fields filled with blanks as the record editor does.
-std::string record(const std::string& name, const std::string& types, const std::string& telephone,
-                   const std::string& month, const std::string& year) {
-  return padded(name, 35) + padded(types, 35) + padded(telephone, 15) + month + year;
-}
-
-const std::string kAcme = record("ACME ENGINEERING LTD", "VALVES, PUMPS", "0121 496 0000", "MARCH....", "1994");
-const std::string kBolton = record("BOLTON FASTENERS", "NUTS, BOLTS, WASHERS", "01204 555 123", "JUNE.....", "2001");
-const std::string kCrane = record("CRANE & HOIST CO", "LIFTING GEAR, WINCHES", "0113 496 0571", "?????????", "????");
-const std::string kDc = record("D.C. MOTORS 50% OFF", "MOTORS * DRIVES \\ GEARS", "020 7946 0999", "OCTOBER..", "2019");
-const std::string kDxc = record("DXC SUPPLIES", "DC MOTORS, 50 OFF", "020 7946 0123", "MAY......", "2020");
+const std::string kAcme =
+    catalogueRecord("ACME ENGINEERING LTD", "VALVES, PUMPS", "0121 496 0000", "MARCH....", "1994");
+const std::string kBolton =
+    catalogueRecord("BOLTON FASTENERS", "NUTS, BOLTS, WASHERS", "01204 555 123", "JUNE.....", "2001");
+const std::string kCrane =
+    catalogueRecord("CRANE & HOIST CO", "LIFTING GEAR, WINCHES", "0113 496 0571", "?????????", "????");
+const std::string kDc =
+    catalogueRecord("D.C. MOTORS 50% OFF", "MOTORS * DRIVES \\ GEARS", "020 7946 0999", "OCTOBER..", "2019");
+const std::string kDxc = catalogueRecord("DXC SUPPLIES", "DC MOTORS, 50 OFF", "020 7946 0123", "MAY......", "2020");
 // The name fills its field, so that its last letters meet the first of the product types.
 const std::string kHydraulic =
-    record("HYDRAULIC AND PNEUMATIC SYSTEMS LTD", "DAMPERS", "0161 496 0100", "APRIL....", "1999");
-const std::string kSeptic = record("SEPTIC TANK SERVICES", "PUMPS", "01632 960 001", "SEPTEMBER", "2010");
+    catalogueRecord("HYDRAULIC AND PNEUMATIC SYSTEMS LTD", "DAMPERS", "0161 496 0100", "APRIL....", "1999");
+const std::string kSeptic = catalogueRecord("SEPTIC TANK SERVICES", "PUMPS", "01632 960 001", "SEPTEMBER", "2010");
 // Letters in a record match only where it holds capitals.
-const std::string kLowerCase = record("acme tools ltd", "spanners", "0121 496 0999", "MAY......", "2005");
+const std::string kLowerCase = catalogueRecord("acme tools ltd", "spanners", "0121 496 0999", "MAY......", "2005");
 
 const std::string kCatalogue = kAcme + "\r\n" + kBolton + "\r\n\r\n" + kCrane + "\r\n" + kDc + "\r\n" + kDxc + "\r\n" +
                                kHydraulic + "\r\n" + kLowerCase + "\r\n";
 
-// The five-line entry of a record in output.prn.
-std::string entry(const std::string& line) {
-  auto field = [&](std::size_t start, std::size_t width) {
-    return start >= line.size() ? std::string() : line.substr(start, width);
-  };
-  return field(0, 35) + "\r\n" + field(35, 35) + "\r\n" + field(70, 15) + "\r\n" + field(85, 9) + " " + field(94, 4) +
-         "\r\n\r\n";
-}
-
-std::string entries(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += entry(line);
-  return out;
-}
-
-const std::string kTitleBlock = "\xC9" + repeat("\xCD", 18) + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" +
-                                repeat("\xCD", 18) + "\xBC\r\n\r\n\r\n\r\n";
-
-struct SearchRun {
-  RunResult result;
-  ScreenFile screen;
-};
+const std::string kTitleBlock = reportTitleBlock(" SELECTED RECORDS ");
 
 const char* const kPrinterFiles[] = {"lpt1.txt", "lpt2.txt", "com1.txt", "com2.txt"};
 
-// A stand-in menu program: it notes that it was started and keeps the keys kiv-g left unread.
-void writeMenuStub(const ScratchDirectory& dir) {
-  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\ncat > menu-keys.txt\n");
-  ::chmod(dir.file("catalog").c_str(), 0755);
-}
-
 // Runs kiv-g with the four ports mapped to files of the directory (or as the test maps them) and
 // the stand-in menu program.
-SearchRun runSearch(const ScratchDirectory& dir, const std::string& keys,
-                    std::vector<std::pair<std::string, std::string>> ports = {},
-                    std::optional<long> fileSizeLimit = std::nullopt) {
-  writeMenuStub(dir);
-  if (ports.empty()) {
-    ports = {{"KIV_LPT1", dir.file("lpt1.txt")},
-             {"KIV_LPT2", dir.file("lpt2.txt")},
-             {"KIV_COM1", dir.file("com1.txt")},
-             {"KIV_COM2", dir.file("com2.txt")}};
-  }
-  SearchRun run;
-  run.result = runProgram(dir, "kiv-g",
+ProgramRun runSearch(const ScratchDirectory& dir, const std::string& keys,
+                     std::vector<std::pair<std::string, std::string>> ports = {},
+                     std::optional<long> fileSizeLimit = std::nullopt) {
+  writeMenuStubKeepingKeys(dir);
+  if (ports.empty()) ports = printerFiles(dir);
+  return runAndLoadScreen(dir, "kiv-g",
                           {.keys = keys, .environment = ports, .keepHistory = true, .fileSizeLimit = fileSizeLimit});
-  run.screen = loadScreen(dir);
-  return run;
-}
-
-// The screen of the n-th key wait of the run.
-ScreenFile atWait(const ScratchDirectory& dir, int wait) {
-  char name[32];
-  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
-  return loadScreen(dir, name);
 }
 
 // The search screen as drawn over a blank one.
@@ -191,13 +135,13 @@ std::string recordLine(int number, int count) {
 TEST(Search, ShowsTheScreensOfASearchFromTheTypedTextToTheSavedSelection) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kCatalogue);
-  const SearchRun run = runSearch(dir, "acme\rkN");
+  const ProgramRun run = runSearch(dir, "acme\rkN");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   EXPECT_EQ(dir.read("menu-keys.txt"), "");
 
   // The typed line: the cursor shows on the first dot of the field.
-  const ScreenFile typing = atWait(dir, 1);
+  const ScreenFile typing = historyScreen(dir, 1);
   EXPECT_EQ(differences(searchScreen(), typing), "");
   EXPECT_TRUE(typing.cursorShown);
   EXPECT_EQ(typing.cursorRow, 10);
@@ -208,14 +152,14 @@ TEST(Search, ShowsTheScreensOfASearchFromTheTypedTextToTheSavedSelection) {
   putRecordFrame(shown);
   putRecordValues(shown, kAcme);
   shown.put(21, 29, recordLine(1, 1), 0, 4);
-  const ScreenFile display = atWait(dir, 2);
+  const ScreenFile display = historyScreen(dir, 2);
   EXPECT_EQ(differences(shown, display), "");
   EXPECT_FALSE(display.cursorShown);
   EXPECT_EQ(display.textAt(21, 29, 21), " RECORD :  1  of  1  ");
 
   ScreenFile dialog = searchedScreen("ACME", " 1 ");
   putDialog(dialog);
-  EXPECT_EQ(differences(dialog, atWait(dir, 3)), "");
+  EXPECT_EQ(differences(dialog, historyScreen(dir, 3)), "");
 
   ScreenFile last = dialog;
   putPleaseWait(last);
@@ -224,7 +168,7 @@ TEST(Search, ShowsTheScreensOfASearchFromTheTypedTextToTheSavedSelection) {
   EXPECT_EQ(run.screen.beeps, 0);
   EXPECT_FALSE(run.screen.cursorShown);
 
-  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entry(kAcme));
+  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntry(kAcme));
   EXPECT_FALSE(dir.exists("temp.dat"));
   EXPECT_EQ(dir.read("catalog.dat"), kCatalogue);
   for (const char* printer : kPrinterFiles) EXPECT_FALSE(dir.exists(printer)) << printer;
@@ -259,9 +203,9 @@ TEST(Search, SelectsTheLinesThatHoldTheTextAsStored) {
     dir.write("catalog.dat", kCatalogue);
     dir.write("output.prn", "AN OLD REPORT\r\n");
     const std::string keys = c.typed + "\r" + std::string(c.found.size(), 'k') + "N";
-    const SearchRun run = runSearch(dir, keys);
+    const ProgramRun run = runSearch(dir, keys);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
-    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entries(c.found)) << c.label;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(c.found)) << c.label;
     EXPECT_EQ(run.screen.textAt(10, 29, 35), c.field + std::string(35 - c.field.size(), '.')) << c.label;
     const int typed = static_cast<int>(c.field.size());
     if (typed > 0) {
@@ -293,7 +237,7 @@ TEST(Search, NothingFoundLeavesOutputEmptyAndGoesBackToTheMenuAfterAKey) {
     ScratchDirectory dir(false);
     if (c.catalogue) dir.write("catalog.dat", *c.catalogue);
     dir.write("output.prn", "AN OLD REPORT\r\n");
-    const SearchRun run = runSearch(dir, c.typed + "\rkN");
+    const ProgramRun run = runSearch(dir, c.typed + "\rkN");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
     EXPECT_EQ(dir.read("menu-keys.txt"), "N") << c.label;
@@ -310,7 +254,7 @@ TEST(Search, NothingFoundLeavesOutputEmptyAndGoesBackToTheMenuAfterAKey) {
     alert.put(17, 31, "╚" + repeat("═", 18) + "╝", 2, 4);
     for (int row = 15; row <= 17; ++row) alert.put(row, 51, " ", 8, 8);
     alert.put(18, 32, std::string(20, ' '), 8, 8);
-    const ScreenFile atAlert = atWait(dir, 2);
+    const ScreenFile atAlert = historyScreen(dir, 2);
     EXPECT_EQ(differences(alert, atAlert), "") << c.label;
     EXPECT_EQ(atAlert.beeps, 1) << c.label;
     EXPECT_FALSE(atAlert.cursorShown) << c.label;
@@ -337,14 +281,14 @@ TEST(Search, CountFigureGrowsOverTheFrame) {
     std::string catalogue;
     for (int i = 0; i < c.found; ++i) catalogue += kAcme + "\r\n" + kBolton + "\r\n";
     dir.write("catalog.dat", catalogue);
-    const SearchRun run = runSearch(dir, "acme\r" + std::string(static_cast<std::size_t>(c.found), 'k') + "N");
+    const ProgramRun run = runSearch(dir, "acme\r" + std::string(static_cast<std::size_t>(c.found), 'k') + "N");
     ASSERT_EQ(run.result.exitStatus, 0) << c.found << ": " << run.result.standardError;
     EXPECT_EQ(run.screen.textAt(8, 47, 20), c.row) << c.found;
     const int digits = static_cast<int>(std::to_string(c.found).size());
     EXPECT_EQ(run.screen.coloursAt(8, 61, digits + 2), "1/6") << c.found;
     EXPECT_EQ(run.screen.coloursAt(8, 66, 1), "8/0") << c.found;
     EXPECT_EQ(dir.read("output.prn").size(),
-              kTitleBlock.size() + static_cast<std::size_t>(c.found) * entry(kAcme).size())
+              kTitleBlock.size() + static_cast<std::size_t>(c.found) * reportEntry(kAcme).size())
         << c.found;
   }
 }
@@ -365,13 +309,13 @@ TEST(Search, TextOfMoreThan35CharactersIsRefusedWithABeepAndAskedForAgain) {
     const std::string left = c.first.size() > 38 ? c.first.substr(38, 14) : "";
     ScratchDirectory dir(false);
     dir.write("catalog.dat", kCatalogue);
-    const SearchRun run = runSearch(dir, c.first + "\r" + name35 + "\rkN");
+    const ProgramRun run = runSearch(dir, c.first + "\r" + name35 + "\rkN");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
 
     // The second typed line: the field and its shadow cell drawn again, the rest kept.
     ScreenFile again = searchScreen();
     again.put(10, 67, left, 1, 6);
-    const ScreenFile second = atWait(dir, 2);
+    const ScreenFile second = historyScreen(dir, 2);
     EXPECT_EQ(differences(again, second), "") << c.label;
     EXPECT_EQ(second.beeps, 1) << c.label;
     EXPECT_TRUE(second.cursorShown) << c.label;
@@ -380,7 +324,7 @@ TEST(Search, TextOfMoreThan35CharactersIsRefusedWithABeepAndAskedForAgain) {
     // 35 characters are taken and fill the field.
     EXPECT_EQ(run.screen.textAt(10, 16, 50), "║ SEARCH FOR HYDRAULIC AND PNEUMATIC SYSTEMS LTD ║") << c.label;
     EXPECT_EQ(run.screen.textAt(10, 67, 14), padded(left, 14)) << c.label;
-    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entry(kHydraulic)) << c.label;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntry(kHydraulic)) << c.label;
     EXPECT_EQ(run.screen.beeps, 1) << c.label;
     EXPECT_EQ(run.screen.waits, 4) << c.label;
   }
@@ -394,7 +338,7 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
   dir.write("catalog.dat", catalogue);
   // Any key shows the next record, those of the question and Escape included; the sixth key
   // answers the question, and the seventh is left for the menu.
-  const SearchRun run = runSearch(dir, "0\rNYX\x1bqnZ");
+  const ProgramRun run = runSearch(dir, "0\rNYX\x1bqnZ");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   EXPECT_EQ(dir.read("menu-keys.txt"), "Z");
@@ -403,13 +347,13 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
     putRecordFrame(shown);
     putRecordValues(shown, found[static_cast<std::size_t>(i)]);
     shown.put(21, 29, recordLine(i + 1, 5), 0, 4);
-    EXPECT_EQ(differences(shown, atWait(dir, i + 2)), "") << "record " << i + 1;
+    EXPECT_EQ(differences(shown, historyScreen(dir, i + 2)), "") << "record " << i + 1;
   }
   ScreenFile dialog = searchedScreen("0", " 5 ");
   putDialog(dialog);
-  EXPECT_EQ(differences(dialog, atWait(dir, 7)), "");
+  EXPECT_EQ(differences(dialog, historyScreen(dir, 7)), "");
   EXPECT_EQ(run.screen.waits, 7);
-  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entries(found));
+  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(found));
 }
 
 TEST(Display, ShortFieldsStandOverTheirDottedMasks) {
@@ -425,21 +369,21 @@ TEST(Display, ShortFieldsStandOverTheirDottedMasks) {
   std::string catalogue;
   for (const std::string& line : found) catalogue += line + "\r\n";
   dir.write("catalog.dat", catalogue);
-  const SearchRun run = runSearch(dir, "\rkkkkkN");
+  const ProgramRun run = runSearch(dir, "\rkkkkkN");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   for (int i = 0; i < 5; ++i) {
     ScreenFile shown = searchedScreen("", " 5 ");
     putRecordFrame(shown);
     putRecordValues(shown, found[static_cast<std::size_t>(i)]);
     shown.put(21, 29, recordLine(i + 1, 5), 0, 4);
-    EXPECT_EQ(differences(shown, atWait(dir, i + 2)), "") << "record " << i + 1;
+    EXPECT_EQ(differences(shown, historyScreen(dir, i + 2)), "") << "record " << i + 1;
   }
-  EXPECT_EQ(atWait(dir, 3).textAt(18, 34, 37), "Month SEPTEMBER       Year 20..     ║");
-  EXPECT_EQ(atWait(dir, 4).textAt(18, 34, 37), "Month SEPTE....       Year ....     ║");
-  EXPECT_EQ(atWait(dir, 5).textAt(16, 34, 35), padded("VALVES, PUMPS", 25) + "..........");
-  EXPECT_EQ(atWait(dir, 5).textAt(17, 34, 15), "...............");
-  EXPECT_EQ(atWait(dir, 6).textAt(15, 34, 35), "ACME...............................");
-  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entries(found));
+  EXPECT_EQ(historyScreen(dir, 3).textAt(18, 34, 37), "Month SEPTEMBER       Year 20..     ║");
+  EXPECT_EQ(historyScreen(dir, 4).textAt(18, 34, 37), "Month SEPTE....       Year ....     ║");
+  EXPECT_EQ(historyScreen(dir, 5).textAt(16, 34, 35), padded("VALVES, PUMPS", 25) + "..........");
+  EXPECT_EQ(historyScreen(dir, 5).textAt(17, 34, 15), "...............");
+  EXPECT_EQ(historyScreen(dir, 6).textAt(15, 34, 35), "ACME...............................");
+  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(found));
 }
 
 TEST(Display, QuestionTakesOnlyYesOrNo) {
@@ -447,19 +391,19 @@ TEST(Display, QuestionTakesOnlyYesOrNo) {
   dir.write("catalog.dat", kCatalogue);
   dir.write("setup.dat", "LPT1Y\r\n");
   // Keys that are neither Y nor N do nothing, with no beep; a lower-case y counts.
-  const SearchRun run = runSearch(dir, "acme\rkaX 1\x1b\r\x7fy");
+  const ProgramRun run = runSearch(dir, "acme\rkaX 1\x1b\r\x7fy");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(run.screen.waits, 10);
   EXPECT_EQ(run.screen.beeps, 0);
   ScreenFile dialog = searchedScreen("ACME", " 1 ");
   putDialog(dialog);
-  for (int wait = 3; wait <= 9; ++wait) EXPECT_EQ(differences(dialog, atWait(dir, wait)), "") << wait;
-  EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + entry(kAcme) + "\f\r\n");
+  for (int wait = 3; wait <= 9; ++wait) EXPECT_EQ(differences(dialog, historyScreen(dir, wait)), "") << wait;
+  EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + reportEntry(kAcme) + "\f\r\n");
 }
 
 TEST(Printing, OutputHoldsOneTitleBlockHoweverTheModuleEnds) {
   ScratchDirectory folders(false);
-  const std::string selected = entries({kAcme, kHydraulic});
+  const std::string selected = reportEntries({kAcme, kHydraulic});
   const struct {
     const char* label;
     std::optional<std::string> setup;
@@ -488,7 +432,7 @@ TEST(Printing, OutputHoldsOneTitleBlockHoweverTheModuleEnds) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", kCatalogue);
     if (c.setup) dir.write("setup.dat", *c.setup);
-    const SearchRun run = runSearch(dir, "ltd\rkk" + c.answer, c.ports);
+    const ProgramRun run = runSearch(dir, "ltd\rkk" + c.answer, c.ports);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), c.output) << c.label;
     EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
@@ -505,9 +449,10 @@ TEST(Printing, SendsTheTitledSelectionToThePortTheSetupNames) {
   dir.write("catalog.dat", kCatalogue);
   dir.write("setup.dat", "LPT1Y\r\nCOM2N\r\n");
   dir.write("com2.txt", "AN EARLIER PRINTOUT\r\n\f\r\n");
-  const SearchRun run = runSearch(dir, "\r" + std::string(7, 'k') + "Y");
+  const ProgramRun run = runSearch(dir, "\r" + std::string(7, 'k') + "Y");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
-  const std::string selection = kTitleBlock + entries({kAcme, kBolton, kCrane, kDc, kDxc, kHydraulic, kLowerCase});
+  const std::string selection =
+      kTitleBlock + reportEntries({kAcme, kBolton, kCrane, kDc, kDxc, kHydraulic, kLowerCase});
   // Title block first, every line with CR LF, the form feed last; a printout is added to the end.
   EXPECT_EQ(dir.read("com2.txt"), "AN EARLIER PRINTOUT\r\n\f\r\n" + selection + "\f\r\n");
   EXPECT_EQ(dir.read("output.prn"), selection);
@@ -525,11 +470,11 @@ TEST(Printing, OnePerCentStandsOnceTheHeadingIsWrittenAndThePromptAnswersAFailed
   dir.write("catalog.dat", kCatalogue);
   dir.write("setup.dat", "LPT2N\r\n");
   // The printer is a path that cannot be opened: the first line fails.
-  const SearchRun run = runSearch(dir,
-                                  "acme\rkY"
-                                  "ab"
-                                  "x",
-                                  {{"KIV_LPT2", dir.file("no-such-folder/printer")}});
+  const ProgramRun run = runSearch(dir,
+                                   "acme\rkY"
+                                   "ab"
+                                   "x",
+                                   {{"KIV_LPT2", dir.file("no-such-folder/printer")}});
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   ScreenFile prompt = searchedScreen("ACME", " 1 ");
   putDialog(prompt);
@@ -539,13 +484,13 @@ TEST(Printing, OnePerCentStandsOnceTheHeadingIsWrittenAndThePromptAnswersAFailed
   prompt.put(17, 18, "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE", 18, 6);
   // A key other than X sends the line again, which fails again.
   for (int wait = 4; wait <= 6; ++wait) {
-    const ScreenFile atPrompt = atWait(dir, wait);
+    const ScreenFile atPrompt = historyScreen(dir, wait);
     EXPECT_EQ(differences(prompt, atPrompt), "") << wait;
     EXPECT_EQ(atPrompt.beeps, wait - 3) << wait;
   }
   EXPECT_EQ(run.screen.waits, 6);
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
-  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + entry(kAcme));
+  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntry(kAcme));
   EXPECT_FALSE(dir.exists("temp.dat"));
 }
 
@@ -556,16 +501,16 @@ TEST(Printing, FigureReachesOneHundredWithTheLastLineBeforeTheFormFeed) {
   for (int i = 0; i < kRecords; ++i) catalogue += kAcme + "\r\n";
   dir.write("catalog.dat", catalogue);
   dir.write("setup.dat", "LPT1Y\r\n");
-  const std::string printed = kTitleBlock + entries(std::vector<std::string>(kRecords, kAcme));
+  const std::string printed = kTitleBlock + reportEntries(std::vector<std::string>(kRecords, kAcme));
   // The printer takes every line and then no byte more: the form feed fails.
-  const SearchRun run =
+  const ProgramRun run =
       runSearch(dir, "acme\r" + std::string(kRecords, 'k') + "YkX", {}, static_cast<long>(printed.size()));
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("lpt1.txt"), printed);
   EXPECT_EQ(dir.read("output.prn"), printed);
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   for (int wait = kRecords + 3; wait <= kRecords + 4; ++wait) {
-    const ScreenFile prompt = atWait(dir, wait);
+    const ScreenFile prompt = historyScreen(dir, wait);
     EXPECT_EQ(prompt.textAt(16, 16, 50), "║ Printing...        100 % Complete              ║") << wait;
     EXPECT_EQ(prompt.textAt(17, 16, 50), "║ PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE║") << wait;
   }
@@ -575,7 +520,7 @@ TEST(Printing, FigureReachesOneHundredWithTheLastLineBeforeTheFormFeed) {
 TEST(Printing, BadSetupScreenComesInThePrintFrame) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kCatalogue);
-  const SearchRun run = runSearch(dir, "acme\rkYk");
+  const ProgramRun run = runSearch(dir, "acme\rkYk");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   ScreenFile bad = searchedScreen("ACME", " 1 ");
   putDialog(bad);
@@ -583,12 +528,12 @@ TEST(Printing, BadSetupScreenComesInThePrintFrame) {
   bad.put(15, 19, "BAD OR MISSING SETUP FILE", 18, 6);
   bad.put(16, 19, "TO RESTORE SELECT SETUP FROM THE MAIN MENU", 18, 6);
   bad.put(17, 19, "PRESS ANY KEY TO CONTINUE", 18, 6);
-  const ScreenFile atMessage = atWait(dir, 4);
+  const ScreenFile atMessage = historyScreen(dir, 4);
   EXPECT_EQ(differences(bad, atMessage), "");
   EXPECT_EQ(atMessage.beeps, 1);
   EXPECT_EQ(run.screen.waits, 4);
   EXPECT_EQ(dir.read("setup.dat"), "");
-  EXPECT_EQ(dir.read("output.prn"), entry(kAcme));
+  EXPECT_EQ(dir.read("output.prn"), reportEntry(kAcme));
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }
 
@@ -601,7 +546,7 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
   constexpr int kSmall = 100;
   std::string small;
   for (int i = 0; i < kSmall; ++i) small += kAcme + "\r\n";
-  const std::string smallSelection = entries(std::vector<std::string>(kSmall, kAcme));
+  const std::string smallSelection = reportEntries(std::vector<std::string>(kSmall, kAcme));
   const long limit = static_cast<long>(smallSelection.size()) + 30;
   const std::string showAll = "acme\r" + std::string(kSmall, 'k');
 
@@ -609,7 +554,7 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     SCOPED_TRACE("while searching");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", large);
-    const SearchRun run = runSearch(dir, "acme\r", {}, 64 * 1024);
+    const ProgramRun run = runSearch(dir, "acme\r", {}, 64 * 1024);
     EXPECT_EQ(run.result.exitStatus, 1);
     EXPECT_EQ(run.result.standardError, "kiv-g: output.prn: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
@@ -626,7 +571,7 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     SCOPED_TRACE("while saving after No");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
-    const SearchRun run = runSearch(dir, showAll + "N", {}, limit);
+    const ProgramRun run = runSearch(dir, showAll + "N", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
     EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
@@ -637,7 +582,7 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
     dir.write("setup.dat", "LPT1Y\r\n");
-    const SearchRun run = runSearch(dir, showAll + "Y", {}, limit);
+    const ProgramRun run = runSearch(dir, showAll + "Y", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
     EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
@@ -650,13 +595,13 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     dir.write("catalog.dat", small);
     dir.write("setup.dat", "NONEY\r\n");
     // Keys after the X are left for the menu: X leaves at once, the unwritten lines given up.
-    const SearchRun run = runSearch(dir, showAll + "YkXXX", {}, limit);
+    const ProgramRun run = runSearch(dir, showAll + "YkXXX", {}, limit);
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n");
     EXPECT_EQ(dir.read("output.prn"), smallSelection);
     const int dialog = kSmall + 2;
     for (int wait = dialog + 1; wait <= dialog + 2; ++wait) {
-      const ScreenFile prompt = atWait(dir, wait);
+      const ScreenFile prompt = historyScreen(dir, wait);
       EXPECT_EQ(prompt.textAt(17, 16, 50), "║ PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE║") << wait;
       EXPECT_EQ(prompt.coloursAt(17, 18, 47), "18/6") << wait;
       EXPECT_EQ(prompt.textAt(15, 34, 14), "Please Wait...") << wait;
@@ -679,7 +624,7 @@ TEST(Failures, EndOfKeysIsReportedAndStartsNothing) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("catalog.dat", kCatalogue);
-    const SearchRun run = runSearch(dir, c.keys);
+    const ProgramRun run = runSearch(dir, c.keys);
     EXPECT_EQ(run.result.exitStatus, 1) << c.label;
     EXPECT_EQ(run.result.standardError, "kiv-g: no more keys\n") << c.label;
     EXPECT_FALSE(dir.exists("started.log")) << c.label;

@@ -6,17 +6,9 @@
 namespace kiv::testing {
 namespace {
 
-struct SetupRun {
-  RunResult result;
-  ScreenFile screen;
-};
-
-SetupRun runSetup(const ScratchDirectory& dir, const std::string& keys) {
+ProgramRun runSetup(const ScratchDirectory& dir, const std::string& keys) {
   writeStub(dir, "catalog");
-  SetupRun run;
-  run.result = runProgram(dir, "kiv-i", {.keys = keys, .keepHistory = true});
-  run.screen = loadScreen(dir);
-  return run;
+  return runAndLoadScreen(dir, "kiv-i", {.keys = keys, .keepHistory = true});
 }
 
 TEST(Setup, WritesWhatWasChosenAndCarriesOverTheRest) {
@@ -45,7 +37,7 @@ TEST(Setup, WritesWhatWasChosenAndCarriesOverTheRest) {
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     if (c.before) dir.write("setup.dat", *c.before);
-    const SetupRun run = runSetup(dir, c.keys);
+    const ProgramRun run = runSetup(dir, c.keys);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("setup.dat"), c.after) << c.label;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
@@ -55,7 +47,7 @@ TEST(Setup, WritesWhatWasChosenAndCarriesOverTheRest) {
 TEST(Setup, KeysNotOfferedBeepInEveryMenu) {
   ScratchDirectory dir(false);
   dir.write("setup.dat", "LPT1Y\r\n");
-  const SetupRun run = runSetup(dir, "Q" "A" "Z1" "X" "B" "C" "X" "X");
+  const ProgramRun run = runSetup(dir, "Q" "A" "Z1" "X" "B" "C" "X" "X");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(run.screen.beeps, 4);
   EXPECT_EQ(dir.read("setup.dat"), "LPT1Y\r\n");
@@ -63,7 +55,7 @@ TEST(Setup, KeysNotOfferedBeepInEveryMenu) {
 
 TEST(Setup, SetupMenuStandsOverTheMainMenu) {
   ScratchDirectory dir(false);
-  const SetupRun run = runSetup(dir, "X");
+  const ProgramRun run = runSetup(dir, "X");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   const ScreenFile s = loadScreen(dir, "history/0001.screen");
   const char* rows[] = {"╔═══════════════════════════╗", "║  PROGRAM SETUP            ║", "║                           ║",
@@ -85,7 +77,7 @@ TEST(Setup, SetupMenuStandsOverTheMainMenu) {
 
 TEST(Setup, SubMenusAndTheRedrawnSetupScreen) {
   ScratchDirectory dir(false);
-  const SetupRun run = runSetup(dir, "AXBXX");
+  const ProgramRun run = runSetup(dir, "AXBXX");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   const ScreenFile setup = loadScreen(dir, "history/0001.screen");
   const ScreenFile port = loadScreen(dir, "history/0002.screen");

@@ -5,38 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <optional>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string record(const std::string& productTypes) {
-  return padded("ACME ENGINEERING LTD", 35) + padded(productTypes, 35) + padded("0121 496 0000", 15) + "MARCH....1994";
-}
-
-std::string helpLine(const std::string& productTypes) { return padded(productTypes, 35) + "\r\n"; }
-
-std::string catalogue(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+// A catalogue line of full width with the product types given.
+std::string record(const std::string& productTypes) { return catalogueRecord("ACME ENGINEERING LTD", productTypes); }
 
 // "TYPE 01", "TYPE 02", ...: a list with no repeated line.
 std::string numberedType(int number) {
@@ -50,25 +28,9 @@ std::string numberedList(int lines) {
   return out;
 }
 
-// The screen kiv-h leaves: its title box with the bar's scale, "Sorting..." and the bar.
-ScreenFile builderScreen(int barCells) {
-  ScreenFile s = blankScreen();
-  for (int row = 7; row <= 20; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
-  s.put(10, 16, "╔" + repeat("═", 49) + "╗", 0, 6);
-  s.put(11, 16, "║ UPDATING PRODUCT HELP FILE" + std::string(22, ' ') + "║", 0, 6);
-  for (int row = 12; row <= 14; ++row) s.put(row, 16, "║" + std::string(49, ' ') + "║", 0, 6);
-  s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
-  for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
-  s.put(16, 17, std::string(51, ' '), 8, 8);
-  s.put(13, 16, "║" + std::string(13, ' ') + "0%" + std::string(29, ' ') + "100% ║", 0, 6);
-  s.put(13, 18, "Sorting...", 1, 6);
-  if (barCells > 0) s.put(13, 32, repeat("░", barCells), 1, 6);
-  return s;
-}
-
 // The viewing box over kiv-h's erased title box, with the lines of one page and the prompt.
 ScreenFile pageScreen(const std::vector<std::string>& lines) {
-  ScreenFile s = builderScreen(10);
+  ScreenFile s = helpBuilderScreen(10);
   for (int row = 10; row <= 16; ++row) s.put(row, 16, std::string(52, ' '), 4, 11);
   s.put(7, 20, "╔" + repeat("═", 39) + "╗", 0, 6);
   s.put(8, 20, "║  VIEW PRODUCT TYPES ALPHABETICALLY    ║", 0, 6);
@@ -125,45 +87,25 @@ ScreenFile printScreen(const std::vector<std::string>& lastPage, const std::stri
   return s;
 }
 
-const std::string kTitleBlock = "\xC9" + std::string(37, '\xCD') +
-                                "\xBB\r\n\xBA PRODUCT TYPES IN ALPHABETICAL ORDER \xBA\r\n\xC8" +
-                                std::string(37, '\xCD') + "\xBC\r\n\r\n\r\n\r\n";
-
-struct ViewRun {
-  RunResult result;
-  ScreenFile screen;
-};
+const std::string kTitleBlock = reportTitleBlock(" PRODUCT TYPES IN ALPHABETICAL ORDER ");
 
 // The number of keys the pages of a list take: one for each page, the empty one included.
 std::size_t pagesOf(int lines) { return lines == 0 ? 1 : static_cast<std::size_t>((lines + 9) / 10); }
 
 // Runs kiv-j on kiv-h's screen (unless the test saved one), the ports not given mapped to files
 // lpt1.txt ... com2.txt.
-ViewRun view(const ScratchDirectory& dir, const std::string& keys, RunOptions options = {}) {
+ProgramRun view(const ScratchDirectory& dir, const std::string& keys, RunOptions options = {}) {
   writeStub(dir, "catalog");
-  if (!dir.exists("screen.txt")) saveScreen(dir, builderScreen(10));
+  if (!dir.exists("screen.txt")) saveScreen(dir, helpBuilderScreen(10));
   options.keys = keys;
   options.keepHistory = true;
-  for (const char* port : {"LPT1", "LPT2", "COM1", "COM2"}) {
-    const std::string variable = std::string("KIV_") + port;
-    if (std::any_of(options.environment.begin(), options.environment.end(),
-                    [&](const auto& entry) { return entry.first == variable; })) {
-      continue;
+  for (const auto& port : printerFiles(dir)) {
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [&](const auto& entry) { return entry.first == port.first; })) {
+      options.environment.push_back(port);
     }
-    std::string file = port;
-    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    options.environment.emplace_back(variable, dir.file(file + ".txt"));
   }
-  ViewRun run;
-  run.result = runProgram(dir, "kiv-j", options);
-  run.screen = loadScreen(dir);
-  return run;
-}
-
-ScreenFile historyScreen(const ScratchDirectory& dir, int wait) {
-  char name[32];
-  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
-  return loadScreen(dir, name);
+  return runAndLoadScreen(dir, "kiv-j", options);
 }
 
 TEST(ProductTypeViewer, AppendsPToZThinsTheListShowsItAndLeavesOnNo) {
@@ -171,11 +113,11 @@ TEST(ProductTypeViewer, AppendsPToZThinsTheListShowsItAndLeavesOnNo) {
   // As kiv-h left them: its groups A to O and the count of its lines.
   dir.write("records.hlp", helpLine("ABRASIVES") + helpLine("ABRASIVES") + helpLine("ADHESIVES"));
   dir.write("temp.dat", " 3 \r\n");
-  const std::string cat = catalogue({record("ZINC"), record("PUMPS"), record("ABRASIVES"), record("PAINTS"),
-                                     record("PUMPS"), record("pumps"), record("P4 PAPER"), record("ZA")});
+  const std::string cat = catalogueFile({record("ZINC"), record("PUMPS"), record("ABRASIVES"), record("PAINTS"),
+                                         record("PUMPS"), record("pumps"), record("P4 PAPER"), record("ZA")});
   dir.write("catalog.dat", cat);
   dir.write("output.prn", "AN EARLIER REPORT\r\n");
-  const ViewRun run = view(dir, "kn");
+  const ProgramRun run = view(dir, "kn");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("records.hlp"), helpLine("ABRASIVES") + helpLine("ADHESIVES") + helpLine("PAINTS") +
                                          helpLine("PUMPS") + helpLine("ZA") + helpLine("ZINC"));
@@ -209,7 +151,7 @@ TEST(ProductTypeViewer, ShowsTenLinesAPageWithAPromptBetweenPages) {
     ScratchDirectory dir(false);
     // No catalogue and no count from kiv-h: the list is what records.hlp holds.
     if (c.lines > 0) dir.write("records.hlp", numberedList(c.lines));
-    const ViewRun run = view(dir, std::string(c.pages.size(), 'k') + "n");
+    const ProgramRun run = view(dir, std::string(c.pages.size(), 'k') + "n");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(run.screen.waits, static_cast<long>(c.pages.size()) + 1) << c.label;
     int number = 1;
@@ -233,7 +175,7 @@ TEST(ProductTypeViewer, ALineLongerThanAFieldStaysInsideTheBox) {
   ScratchDirectory dir(false);
   const std::string longLine = "ABRASIVES, ADHESIVES AND ALL KINDS OF GLUE";
   dir.write("records.hlp", longLine + "\r\n");
-  const ViewRun run = view(dir, "kn");
+  const ProgramRun run = view(dir, "kn");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(differences(pageScreen({longLine.substr(0, 35)}), historyScreen(dir, 1)), "");
   EXPECT_EQ(dir.read("records.hlp"), longLine + "\r\n");
@@ -252,7 +194,7 @@ TEST(ProductTypeViewer, OnlyYOrNAnswersTheQuestionInEitherCase) {
     dir.write("records.hlp", helpLine("ABRASIVES"));
     dir.write("setup.dat", "LPT1Y\r\n");
     dir.write("output.prn", "AN EARLIER REPORT\r\n");
-    const ViewRun run = view(dir, std::string("k") + c.keys);
+    const ProgramRun run = view(dir, std::string("k") + c.keys);
     ASSERT_EQ(run.result.exitStatus, 0) << c.keys << ": " << run.result.standardError;
     EXPECT_EQ(run.screen.waits, c.waits) << c.keys;
     EXPECT_EQ(run.screen.beeps, 0) << c.keys;
@@ -283,7 +225,7 @@ TEST(ProductTypeViewer, PrintsTheListUnderItsTitleOnThePortOfTheSetup) {
     ScratchDirectory dir(false);
     if (c.lines > 0) dir.write("records.hlp", numberedList(c.lines));
     dir.write("setup.dat", c.setup);
-    const ViewRun run = view(dir, std::string(pagesOf(c.lines), 'k') + "y");
+    const ProgramRun run = view(dir, std::string(pagesOf(c.lines), 'k') + "y");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     const std::string report = kTitleBlock + numberedList(c.lines);
     EXPECT_EQ(dir.read("output.prn"), report) << c.label;
@@ -318,7 +260,7 @@ TEST(ProductTypeViewer, TheFigureCountsTheSixTitleLinesOfAnEmptyList) {
     ScratchDirectory dir(false);
     dir.write("setup.dat", "LPT1Y\r\n");
     dir.write("lpt1.txt", std::string(static_cast<std::size_t>(kLimit) - fits, '.'));
-    const ViewRun run = view(dir, "kyx", {.fileSizeLimit = kLimit});
+    const ProgramRun run = view(dir, "kyx", {.fileSizeLimit = kLimit});
     ASSERT_EQ(run.result.exitStatus, 0) << c.fit << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), report) << c.fit;
     EXPECT_EQ(dir.read("lpt1.txt").substr(static_cast<std::size_t>(kLimit) - fits), report.substr(0, fits)) << c.fit;
@@ -348,7 +290,7 @@ TEST(ProductTypeViewer, APrinterFailureShowsThePromptOfThePanelUntilX) {
     dir.write("setup.dat", c.setup);
     RunOptions options;
     if (!c.printer.empty()) options.environment.emplace_back("KIV_LPT1", c.printer);
-    const ViewRun run = view(dir, "ky" + c.keys, options);
+    const ProgramRun run = view(dir, "ky" + c.keys, options);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(run.screen.waits, 2 + c.prompts) << c.label;
     EXPECT_EQ(run.screen.beeps, c.prompts) << c.label;
@@ -367,7 +309,7 @@ TEST(ProductTypeViewer, ASetupFileThatCannotBeReadGetsThePromptSinceItIsArmedFir
   ScratchDirectory dir(false);
   dir.write("records.hlp", helpLine("ABRASIVES"));
   ASSERT_EQ(::mkdir(dir.file("setup.dat").c_str(), 0777), 0);
-  const ViewRun run = view(dir, "kykx");
+  const ProgramRun run = view(dir, "kykx");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(run.screen.waits, 4);
   EXPECT_EQ(run.screen.textAt(15, 24, 33), "ERROR : X-EXIT : ANY KEY-CONTINUE");
@@ -384,7 +326,7 @@ TEST(ProductTypeViewer, BadOrMissingSetupShowsThePanelsMessageAndPrintsNothing) 
     ScratchDirectory dir(false);
     dir.write("records.hlp", helpLine("ABRASIVES"));
     if (c.setup) dir.write("setup.dat", *c.setup);
-    const ViewRun run = view(dir, "kyk");
+    const ProgramRun run = view(dir, "kyk");
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     ScreenFile expected = panelScreen({padded("ABRASIVES", 35)});
     expected.put(13, 24, "BAD OR MISSING SETUP FILE", 16, 2);
@@ -406,7 +348,7 @@ TEST(ProductTypeViewer, AFullDiskWhileWritingTheReportEndsWithAReport) {
   const std::string list = numberedList(540);
   dir.write("records.hlp", list);
   dir.write("setup.dat", "LPT1Y\r\n");
-  const ViewRun run = view(dir, std::string(54, 'k') + "y", {.fileSizeLimit = static_cast<long>(list.size()) + 20});
+  const ProgramRun run = view(dir, std::string(54, 'k') + "y", {.fileSizeLimit = static_cast<long>(list.size()) + 20});
   EXPECT_EQ(run.result.exitStatus, 1);
   EXPECT_EQ(run.result.standardError, "kiv-j: output.prn: cannot write: File too large\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -434,17 +376,17 @@ TEST(ProductTypeViewer, TheBarCarriesOnFromTheCountKivHLeft) {
     for (int i = 0; i < 20; ++i) lines.push_back(record("PAINTS"));
     for (int i = 0; i < 23; ++i) lines.push_back(record("ZZ TOP"));
     ScratchDirectory dir(false);
-    dir.write("catalog.dat", catalogue(lines));
+    dir.write("catalog.dat", catalogueFile(lines));
     if (c.handoff) dir.write("temp.dat", *c.handoff);
     const long limit = 16 * 1024;
     dir.write("records.hlp", std::string(static_cast<std::size_t>(limit), 'A'));
-    saveScreen(dir, builderScreen(c.before));
-    const ViewRun run = view(dir, "", {.fileSizeLimit = limit});
+    saveScreen(dir, helpBuilderScreen(c.before));
+    const ProgramRun run = view(dir, "", {.fileSizeLimit = limit});
     EXPECT_EQ(run.result.exitStatus, 1) << c.label;
     EXPECT_EQ(run.result.standardError, "kiv-j: records.hlp: cannot write: File too large\n") << c.label;
     EXPECT_FALSE(dir.exists("started.log")) << c.label;
     EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
-    EXPECT_EQ(differences(builderScreen(c.after), run.screen), "") << c.label;
+    EXPECT_EQ(differences(helpBuilderScreen(c.after), run.screen), "") << c.label;
     EXPECT_EQ(run.screen.waits, 0) << c.label;
   }
 }

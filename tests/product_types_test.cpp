@@ -2,40 +2,13 @@
 // the menu (a stand-in), run as one chain of programs in a scratch directory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string record(const std::string& maker, const std::string& productTypes) {
-  return padded(maker, 35) + padded(productTypes, 35) + padded("0121 496 0000", 15) + "MARCH....1994";
-}
-
-std::string helpLine(const std::string& productTypes) { return padded(productTypes, 35) + "\r\n"; }
-
-std::string catalogue(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-const std::string kTitleBlock = "\xC9" + std::string(37, '\xCD') +
-                                "\xBB\r\n\xBA PRODUCT TYPES IN ALPHABETICAL ORDER \xBA\r\n\xC8" +
-                                std::string(37, '\xCD') + "\xBC\r\n\r\n\r\n\r\n";
+const std::string kTitleBlock = reportTitleBlock(" PRODUCT TYPES IN ALPHABETICAL ORDER ");
 
 RunResult listProductTypes(const ScratchDirectory& dir, const std::string& keys, RunOptions options = {}) {
   writeStub(dir, "catalog");
@@ -45,30 +18,24 @@ RunResult listProductTypes(const ScratchDirectory& dir, const std::string& keys,
   return runProgram(dir, "kiv-h", options);
 }
 
-ScreenFile historyScreen(const ScratchDirectory& dir, int wait) {
-  char name[32];
-  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
-  return loadScreen(dir, name);
-}
-
 TEST(ProductTypes, TheChainBuildsThinsShowsAndPrintsTheWholeAlphabet) {
   ScratchDirectory dir(false);
-  const std::string cat = catalogue({
-      record("ZENITH PLASTICS", "ZIPS AND FASTENERS"),
-      record("ACME ENGINEERING", "VALVES"),
-      record("BRIGHT LIGHTS", "BULBS"),
-      record("ACME ENGINEERING", "ABRASIVES"),
-      record("PETERS & SON", "PUMPS"),
-      record("OAKLEY", "OILS"),
-      record("ABBOT", "ABRASIVES"),
-      record("BRIGHT LIGHTS", "BATTERIES"),
-      record("lower case ltd", "lamps"),
-      record("PETERS & SON", "PUMPS"),
-      record("NUMBERS LTD", "4-WAY VALVES"),
-      record("ACME ENGINEERING", "ABRASIVES"),
-      record("PETERS & SON", "PAINTS"),
+  const std::string cat = catalogueFile({
+      catalogueRecord("ZENITH PLASTICS", "ZIPS AND FASTENERS"),
+      catalogueRecord("ACME ENGINEERING", "VALVES"),
+      catalogueRecord("BRIGHT LIGHTS", "BULBS"),
+      catalogueRecord("ACME ENGINEERING", "ABRASIVES"),
+      catalogueRecord("PETERS & SON", "PUMPS"),
+      catalogueRecord("OAKLEY", "OILS"),
+      catalogueRecord("ABBOT", "ABRASIVES"),
+      catalogueRecord("BRIGHT LIGHTS", "BATTERIES"),
+      catalogueRecord("lower case ltd", "lamps"),
+      catalogueRecord("PETERS & SON", "PUMPS"),
+      catalogueRecord("NUMBERS LTD", "4-WAY VALVES"),
+      catalogueRecord("ACME ENGINEERING", "ABRASIVES"),
+      catalogueRecord("PETERS & SON", "PAINTS"),
       "",
-      record("BRIGHT LIGHTS", "BULBS"),
+      catalogueRecord("BRIGHT LIGHTS", "BULBS"),
   });
   dir.write("catalog.dat", cat);
   dir.write("records.hlp", "A LIST OF AN EARLIER RUN\r\n");
@@ -102,7 +69,7 @@ TEST(ProductTypes, TheChainBuildsThinsShowsAndPrintsTheWholeAlphabet) {
 
 TEST(ProductTypes, EveryRunRebuildsTheListFromTheCatalogue) {
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", catalogue({record("A", "ANVILS"), record("B", "PISTONS")}));
+  dir.write("catalog.dat", catalogueFile({catalogueRecord("A", "ANVILS"), catalogueRecord("B", "PISTONS")}));
   for (int run = 1; run <= 2; ++run) {
     const RunResult result = listProductTypes(dir, "kn");
     ASSERT_EQ(result.exitStatus, 0) << run << ": " << result.standardError;
@@ -113,7 +80,8 @@ TEST(ProductTypes, EveryRunRebuildsTheListFromTheCatalogue) {
 
 TEST(ProductTypes, RecordsWithoutACapitalGiveAnEmptyListAndNoCrash) {
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", catalogue({record("lower case ltd", "lamps"), record("NUMBERS LTD", "4-WAY VALVES")}));
+  dir.write("catalog.dat", catalogueFile({catalogueRecord("lower case ltd", "lamps"),
+                                          catalogueRecord("NUMBERS LTD", "4-WAY VALVES")}));
   const RunResult result = listProductTypes(dir, "kn");
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(dir.read("records.hlp"), "");
@@ -127,11 +95,11 @@ TEST(ProductTypes, RecordsWithoutACapitalGiveAnEmptyListAndNoCrash) {
 // No key is awaited while the bar grows; a kiv-j that cannot close records.hlp after its last
 // letter ends with the bar as its redraws left it: kiv-h's 300 lines and its own 60 of 400.
 TEST(ProductTypes, KivJCarriesOnTheBarFromWhereKivHLeftIt) {
-  std::vector<std::string> lines(300, record("ACME", "ABRASIVES"));
-  for (int i = 0; i < 60; ++i) lines.push_back(record("PETERS", "PAINTS"));
-  for (int i = 0; i < 40; ++i) lines.push_back(record("ZENITH", "ZZ TOP"));
+  std::vector<std::string> lines(300, catalogueRecord("ACME", "ABRASIVES"));
+  for (int i = 0; i < 60; ++i) lines.push_back(catalogueRecord("PETERS", "PAINTS"));
+  for (int i = 0; i < 40; ++i) lines.push_back(catalogueRecord("ZENITH", "ZZ TOP"));
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", catalogue(lines));
+  dir.write("catalog.dat", catalogueFile(lines));
   // kiv-h's records.hlp just fits; kiv-j's lines do not.
   const RunResult result = listProductTypes(dir, "", {.fileSizeLimit = 300 * 37 + 10});
   EXPECT_EQ(result.exitStatus, 1);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -267,6 +268,24 @@ ScreenFile parseScreen(const std::string& text) {
 
 ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name) {
   return parseScreen(directory.read(name));
+}
+
+ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string& program, const RunOptions& options) {
+  ProgramRun run;
+  run.result = runProgram(directory, program, options);
+  run.screen = loadScreen(directory);
+  return run;
+}
+
+ScreenFile historyScreen(const ScratchDirectory& directory, int wait) {
+  char name[32];
+  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
+  return loadScreen(directory, name);
+}
+
+void writeMenuStubKeepingKeys(const ScratchDirectory& directory) {
+  directory.write("catalog", "#!/bin/sh\necho catalog >> started.log\ncat > menu-keys.txt\n");
+  ::chmod(directory.file("catalog").c_str(), 0755);
 }
 
 }  // namespace kiv::testing

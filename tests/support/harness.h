@@ -73,6 +73,23 @@ std::string differences(const ScreenFile& expected, const ScreenFile& actual);
 ScreenFile parseScreen(const std::string& text);
 ScreenFile loadScreen(const ScratchDirectory& directory, const std::string& name = "screen.txt");
 
+// A run of a program and the screen file it left.
+struct ProgramRun {
+  RunResult result;
+  ScreenFile screen;
+};
+
+// Runs the program as runProgram does, then loads the screen file it left.
+ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string& program,
+                            const RunOptions& options = {});
+
+// The screen as it stood at the wait-th key wait (from 1) of a run with keepHistory.
+ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
+
+// A stand-in menu program in the directory: when started it appends "catalog" to started.log and
+// keeps the keys that no program before it took in menu-keys.txt.
+void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
+
 std::string utf8(const std::u32string& text);
 std::u32string decodeUtf8Text(const std::string& text);
 

@@ -1,0 +1,73 @@
+# shellcheck shell=bash disable=SC2034  # the variables set here are for the scripts
+# The setup that the bench scripts share; each sources it first:
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+#
+# It turns on strict mode and the C locale and sets root (the tree), reps (KIV_BENCH_REPS, 5 when
+# unset) and script (the name of the script, for its messages); the functions below do the rest.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+reps=${KIV_BENCH_REPS:-5}
+script=${0##*/}
+
+# findTools BUILD BIN_DIR TOOL...: sets bindir to BIN_DIR (the script's own argument) when it is
+# given; without it, makes a release build of the TOOLs (tests off) in build/BUILD and uses its
+# bin folder. A missing TOOL ends the script with status 1.
+findTools() {
+    local build=$root/build/$1 given=$2 tool
+    shift 2
+    if [[ -n $given ]]; then
+        bindir=$(cd "$given" && pwd)
+    else
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF >/dev/null
+        cmake --build "$build" --target "$@"
+        bindir=$build/bin
+    fi
+    for tool in "$@"; do
+        if [[ ! -x $bindir/$tool ]]; then
+            echo "$script: $bindir/$tool not found; build it first" >&2
+            exit 1
+        fi
+    done
+}
+
+# makeScratch: sets scratch to a new temporary folder, removed when the script ends.
+makeScratch() {
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+}
+
+# stub PATH: a stand-in program that does nothing, e.g. for the menu that ends a chain.
+stub() {
+    printf '#!/bin/sh\nexit 0\n' >"$1"
+    chmod +x "$1"
+}
+
+# median VALUE...: the median of the numbers.
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# maximum VALUE...: the largest of the whole numbers.
+maximum() {
+    printf '%s\n' "$@" | sort -n | tail -n 1
+}
+
+# field NAME FILE: the value of the last NAME=<number> in FILE, as in run-measured's report
+# ("elapsed_ms", "peak_rss_kib").
+field() {
+    grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2
+}
+
+# ratio A B: A / B to two places, "inf" when B is 0.
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'
+}
+
+# atMost A FACTOR B: succeeds when A <= FACTOR x B.
+atMost() {
+    awk -v a="$1" -v f="$2" -v b="$3" 'BEGIN { exit !(a <= f * b) }'
+}
