@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <algorithm>
+
 #include "error.h"
 
 namespace kiv {
@@ -34,10 +36,23 @@ void Frame::openPrinter(std::string_view port) {
   if (port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2") printer_ = platform_.printers.open(port);
 }
 
-void Frame::sendToPrinter(std::string_view bytes) {
+void Frame::sendLinesToPrinter(std::string_view lines, const std::function<void(long long)>& taken) {
+  const auto lineCount = [](std::string_view text) {
+    return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
+  };
   files_.attempt([&] {
     if (!printer_) throw Error("printer: no port is set up (the setup names none of LPT1, LPT2, COM1, COM2)");
-    printer_->send(bytes);
+    try {
+      printer_->send(lines);
+    } catch (const PrinterFailure& failure) {
+      const std::string_view went = lines.substr(0, failure.accepted());
+      const std::size_t lastEnd = went.rfind('\n');
+      const std::size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+      if (whole > 0) taken(lineCount(lines.substr(0, whole)));
+      lines.remove_prefix(whole);  // the retry starts with the line that failed
+      throw;
+    }
+    taken(lineCount(lines));
   });
 }
 

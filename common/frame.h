@@ -2,6 +2,7 @@
 // ends (starting the next program, or returning to the operating system).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,8 +44,10 @@ class Frame {
   // The printer channel: the port named opens when the first bytes are sent. A name that is
   // none of "LPT1", "LPT2", "COM1", "COM2" gives no channel: every send through it fails.
   void openPrinter(std::string_view port);
-  // Sends the bytes as one step (a failure goes to the failure policy).
-  void sendToPrinter(std::string_view bytes);
+  // Sends whole lines, each ended by CR LF, as one step: after a failure the lines the printer
+  // took stay sent, and the line it failed in is sent again in full with the retry. taken(n) is
+  // told of every n lines the printer has taken.
+  void sendLinesToPrinter(std::string_view lines, const std::function<void(long long)>& taken);
   // Closes every file and the printer channel; reports the first failure after closing all.
   void closeAll();
   void closeAllQuietly() noexcept;

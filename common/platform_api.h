@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "error.h"
 #include "screen.h"
 
 namespace kiv {
@@ -57,14 +58,24 @@ class Launcher {
   [[noreturn]] virtual void startProgram(std::string_view name) = 0;
 };
 
+// A send the printer failed, with the number of bytes it took before.
+class PrinterFailure : public Error {
+ public:
+  PrinterFailure(const std::string& what, std::size_t accepted) : Error(what), accepted_(accepted) {}
+  std::size_t accepted() const { return accepted_; }
+
+ private:
+  std::size_t accepted_;
+};
+
 // A printer on one of the ports. The device behind the port is opened when the first bytes are
 // sent, as on the old machine, so a printer that is off or missing shows as a failed send.
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
-  // Sends every byte, opening the device first when needed. Throws Error when the printer is
-  // off, missing or refusing, or stays blocked too long; the device is then closed, so the next
-  // send opens it again.
+  // Sends every byte, opening the device first when needed. Throws Error (a PrinterFailure
+  // where some bytes went) when the printer is off, missing or refusing, or takes nothing for
+  // too long; the device is then closed, so the next send opens it again.
   virtual void send(std::string_view bytes) = 0;
   // Closes the device if it is open. Throws Error when closing fails.
   virtual void close() = 0;

@@ -89,6 +89,9 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
   console.writeLine(frameBlank(panel.frameWidth));
 }
 
+// The most a run of lines for the printer holds before it is sent, whatever the figure.
+constexpr std::size_t kLongestRun = 64 * 1024;
+
 bool isPortName(std::string_view port) {
   return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
 }
@@ -120,25 +123,38 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     counting.close();
   }
 
+  // The figure after each line is drawn again only when it changes, which shows the same. The
+  // lines go to the printer in runs: each time the figure is about to change, the lines it stands
+  // for are sent first, so the printer receives the lines up to the figure shown, and a slow
+  // machine call is not paid for every line of a long report.
   LineReader reader = files.openForReading(name);
   long long sent = 0;
   long long shown = -1;
-  std::string bytes;
-  while (reader.next(line)) {
-    bytes.assign(line);
-    bytes += "\r\n";
-    frame.sendToPrinter(bytes);
-    ++sent;
-    // The figure is written after every line; it is drawn again only when it changes, which
-    // shows the same.
+  std::string run;
+  long long inRun = 0;
+  const auto showFigure = [&] {
     const long long percentage = roundedShare(sent, total, 100);
-    if (percentage != shown) {
-      showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
-      shown = percentage;
-    }
+    if (percentage == shown) return;
+    showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
+    shown = percentage;
+  };
+  const auto sendRun = [&] {
+    if (run.empty()) return;
+    frame.sendLinesToPrinter(run, [&](long long lines) {
+      sent += lines;
+      showFigure();
+    });
+    run.clear();
+    inRun = 0;
+  };
+  while (reader.next(line)) {
+    run.append(line).append("\r\n");
+    ++inRun;
+    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= kLongestRun) sendRun();
   }
+  sendRun();
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
-  frame.sendToPrinter("\f\r\n");
+  frame.sendLinesToPrinter("\f\r\n", [](long long) {});
   frame.closeAll();
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalogue.h"
+#include "numbers.h"
 #include "fakes.h"
 #include "scratch_directory.h"
 #include "screen_kit.h"
@@ -91,6 +94,29 @@ TEST_F(PrintingTest, PrinterOffDuringTheFifthLineSendsItAgainInFullOnce) {
   // After the retry the prompt row is the blank frame row again, edges included.
   EXPECT_EQ(textOf(screen(), 14, 16, 51), frameBlank(51));
   EXPECT_TRUE(shows(screen(), 14, 16, 51, colours::kFrame));
+}
+
+TEST_F(PrintingTest, LongReportGoesInRunsAndAFailureInARunResendsOnlyTheLineItFailedIn) {
+  std::string report;
+  for (int i = 0; i < 3000; ++i) report += "LINE " + std::to_string(i) + "\r\n";
+  fake.printers.failingSends = {40};
+  fake.printers.takenBeforeFailing = 10;
+  fake.keyboard.type("k");
+  fake.display.keepEveryChange = true;
+  EXPECT_EQ(print("LPT1\r\n", report), "");
+  EXPECT_LT(fake.printers.sends, 150) << "one send for each change of the figure, not one for each line";
+  // The bytes before the failure stay printed; the line the printer failed in comes again whole.
+  const std::string& got = fake.printers.received;
+  std::size_t failedAt = 0;
+  while (got.compare(0, failedAt + 1, report, 0, failedAt + 1) == 0) ++failedAt;
+  const std::size_t lineStart = report.rfind('\n', failedAt - 1) + 1;
+  EXPECT_EQ(got, report.substr(0, failedAt) + report.substr(lineStart) + "\f\r\n");
+  EXPECT_NE(failedAt, lineStart) << "the failure fell inside a line";
+  // At the prompt the figure stands for the lines that had gone whole.
+  ASSERT_EQ(fake.display.waits.size(), 1u);
+  const long long linesBefore = std::count(report.begin(), report.begin() + static_cast<long>(lineStart), '\n');
+  const std::string figure = formatNumber(roundedShare(linesBefore, 3000, 100)) + "% Complete";
+  EXPECT_EQ(textOf(fake.display.waits[0], 13, 36, static_cast<int>(figure.size())), figure);
 }
 
 TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {

@@ -50,21 +50,25 @@ PathPrinter::~PathPrinter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void PathPrinter::fail(std::string_view operation, int errnoValue) {
+void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t accepted) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
+  try {
+    throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
+  } catch (const Error& error) {
+    throw PrinterFailure(error.what(), accepted);
+  }
 }
 
 void PathPrinter::open() {
-  if (path_.empty()) fail("open", ENODEV);
+  if (path_.empty()) fail("open", ENODEV, 0);
   struct stat st;
   const bool exists = ::stat(path_.c_str(), &st) == 0;
   const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
   int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   if (!device) {
     // A plain file: every printout is added at its end. Under /dev nothing is created.
-    if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT);
+    if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT, 0);
     flags |= O_APPEND | O_CREAT;
   }
   int fd;
@@ -72,7 +76,7 @@ void PathPrinter::open() {
     fd = ::open(path_.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
-  if (fd < 0) fail("open", errno);
+  if (fd < 0) fail("open", errno, 0);
   fd_ = fd;
   if (::isatty(fd_)) {
     // A printer on a serial line: bytes go out as they are, no newline translation; the line's
@@ -99,14 +103,14 @@ void PathPrinter::send(std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) fail("write", errno);
+    if (errno != EAGAIN) fail("write", errno, done);
     // The printer takes no more for now: wait, but not for ever.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) fail("write", ETIMEDOUT);
+    if (left.count() <= 0) fail("write", ETIMEDOUT, done);
     struct pollfd wait{fd_, POLLOUT, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready == 0) fail("write", ETIMEDOUT);
-    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0) fail("write", EPIPE);
+    if (ready == 0) fail("write", ETIMEDOUT, done);
+    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0) fail("write", EPIPE, done);
   }
 }
 

@@ -22,7 +22,8 @@ class PathPrinter final : public PrinterDevice {
 
  private:
   void open();
-  [[noreturn]] void fail(std::string_view operation, int errnoValue);
+  // Closes the device and throws PrinterFailure with the bytes of this send that went.
+  [[noreturn]] void fail(std::string_view operation, int errnoValue, std::size_t accepted);
 
   std::string port_;
   std::string path_;

@@ -37,7 +37,7 @@ class LetterFiles {
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = 16 * 1024;
 
   void write(char capital) {
     std::string& lines = pending_[static_cast<std::size_t>(capital - 'A')];

@@ -1,6 +1,7 @@
 // Fakes of the platform interfaces for in-process tests of the common library.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -69,12 +70,17 @@ class FakeLauncher final : public Launcher {
 // A printer whose sends can be made to fail: everything that arrived is kept in received.
 class FakePrinter final : public PrinterDevice {
  public:
-  explicit FakePrinter(std::string* received, std::vector<int>* failing, int* sends)
-      : received_(received), failing_(failing), sends_(sends) {}
+  FakePrinter(std::string* received, std::vector<int>* failing, int* sends, std::size_t* takenBeforeFailing)
+      : received_(received), failing_(failing), sends_(sends), takenBeforeFailing_(takenBeforeFailing) {}
   void send(std::string_view bytes) override {
     const int number = ++*sends_;
     for (int f : *failing_) {
-      if (f == number) throw Error("LPT1: cannot write: printer off");
+      if (f == number) {
+        // Switched off in the middle of the send: what went before stays printed.
+        const std::size_t taken = std::min(*takenBeforeFailing_, bytes.size());
+        received_->append(bytes.substr(0, taken));
+        throw PrinterFailure("LPT1: cannot write: printer off", taken);
+      }
     }
     received_->append(bytes);
   }
@@ -84,6 +90,7 @@ class FakePrinter final : public PrinterDevice {
   std::string* received_;
   std::vector<int>* failing_;
   int* sends_;
+  std::size_t* takenBeforeFailing_;
 };
 
 // The ports of the fake machine: every port prints into one string.
@@ -92,11 +99,12 @@ class FakePrinterPorts final : public PrinterPorts {
   std::string received;
   std::string lastPort;
   std::vector<int> failingSends;  // the numbers (from 1) of sends that fail
+  std::size_t takenBeforeFailing = 0;  // bytes a failing send still takes
   int sends = 0;
 
   std::unique_ptr<PrinterDevice> open(std::string_view port) override {
     lastPort = std::string(port);
-    return std::make_unique<FakePrinter>(&received, &failingSends, &sends);
+    return std::make_unique<FakePrinter>(&received, &failingSends, &sends, &takenBeforeFailing);
   }
 };
 
