@@ -71,6 +71,7 @@ bool LineReader::fill() {
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
       if (n == 0) atEnd_ = true;
+      files_.progress();
       return n > 0;
     }
     if (errno != EINTR) throwSystemError(name_, "read", errno);
@@ -133,8 +134,6 @@ LineWriter::LineWriter(Files& files, std::string name, int fd) : OpenFile(files,
   pending_.reserve(kBlockSize);
 }
 
-LineWriter::~LineWriter() = default;
-
 void LineWriter::writeLine(std::string_view line) {
   pending_.append(line);
   pending_.append("\r\n");
@@ -167,8 +166,20 @@ void writePending(int fd, const std::string& name, std::string& pending) {
 
 }  // namespace
 
+LineWriter::~LineWriter() {
+  // Every writer is closed, and so checked, before it goes; should one not be, what it holds is
+  // still written as far as it can be.
+  if (fd_ >= 0 && !pending_.empty()) {
+    try {
+      writePending(fd_, name_, pending_);
+    } catch (...) {
+    }
+  }
+}
+
 void LineWriter::flush() {
   files_.attempt([this] { writePending(fd_, name_, pending_); });
+  files_.progress();
 }
 
 void LineWriter::close() {

@@ -2,6 +2,7 @@
 // names matched without regard to case. Every operation throws Error on failure, naming the file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,11 @@ class Files {
     }
   }
   void setFailurePolicy(FailurePolicy* policy) { policy_ = policy; }
+  // Called after every block read or written, so that a long pass can let the screen catch up.
+  void setProgressHook(std::function<void()> hook) { progress_ = std::move(hook); }
+  void progress() {
+    if (progress_) progress_();
+  }
 
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
@@ -159,6 +165,7 @@ class Files {
   friend class OpenFile;
   std::vector<OpenFile*> open_;
   FailurePolicy* policy_ = nullptr;
+  std::function<void()> progress_;
 };
 
 }  // namespace kiv

@@ -7,7 +7,11 @@
 namespace kiv {
 
 Frame::Frame(std::string moduleName, Platform platform)
-    : moduleName_(std::move(moduleName)), platform_(platform), console_(platform.display, platform.keyboard) {}
+    : moduleName_(std::move(moduleName)), platform_(platform), console_(platform.display, platform.keyboard) {
+  // Long passes over the files write nothing to the screen for a while: each block read or
+  // written lets the terminal catch up with what was drawn before.
+  files_.setProgressHook([this] { console_.keepUp(); });
+}
 
 void Frame::moduleStartup() { closeAll(); }
 
@@ -40,6 +44,7 @@ void Frame::sendLinesToPrinter(std::string_view lines, const std::function<void(
   const auto lineCount = [](std::string_view text) {
     return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
   };
+  long long lastRun = 0;
   files_.attempt([&] {
     if (!printer_) throw Error("printer: no port is set up (the setup names none of LPT1, LPT2, COM1, COM2)");
     try {
@@ -48,12 +53,15 @@ void Frame::sendLinesToPrinter(std::string_view lines, const std::function<void(
       const std::string_view went = lines.substr(0, failure.accepted());
       const std::size_t lastEnd = went.rfind('\n');
       const std::size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
-      if (whole > 0) taken(lineCount(lines.substr(0, whole)));
-      lines.remove_prefix(whole);  // the retry starts with the line that failed
+      // The retry starts with the line that failed; the lines before it are told as taken once
+      // they are off the list, so nothing is sent twice whatever the telling does.
+      lines.remove_prefix(whole);
+      if (whole > 0) taken(lineCount(went.substr(0, whole)));
       throw;
     }
-    taken(lineCount(lines));
+    lastRun = lineCount(lines);
   });
+  taken(lastRun);
 }
 
 void Frame::closeAll() {
@@ -65,7 +73,8 @@ void Frame::closeAll() {
   }
   if (printer_) {
     try {
-      printer_->close();
+      // Closing the printer is a step like the others: armed, a failure shows the prompt.
+      files_.attempt([&] { printer_->close(); });
     } catch (const Error& e) {
       if (failure.empty()) failure = e.what();
     }

@@ -48,5 +48,33 @@ TEST(Frame, ExitToSystemLeavesWhiteOnBlack) {
   EXPECT_EQ(fake.display.moments.back(), Moment::kExit);
 }
 
+// A display that, like the terminal between its batches, lets changes wait.
+class WaitingDisplay final : public Display {
+ public:
+  int busyWithChanges = 0;
+  Screen initialScreen() override { return Screen{}; }
+  void present(Screen& screen, Moment moment) override {
+    if (moment == Moment::kBusy && screen.dirty.any()) ++busyWithChanges;
+  }
+};
+
+TEST(Frame, LongPassesLetTheScreenCatchUp) {
+  ScratchDirectory dir;
+  dir.write("big.dat", std::string(5 * 64 * 1024, 'X') + "\r\n");
+  testing::FakeKeyboard keyboard;
+  testing::FakeLauncher launcher;
+  testing::FakeClock clock;
+  testing::FakePrinterPorts printers;
+  WaitingDisplay display;
+  Frame frame("kiv-a", Platform{display, keyboard, launcher, clock, printers});
+  frame.console().writeText("Searching...");
+  const int before = display.busyWithChanges;
+  LineReader reader = frame.files().openForReading("big.dat");
+  std::string_view line;
+  while (reader.next(line)) {
+  }
+  EXPECT_GE(display.busyWithChanges - before, 5) << "one chance to catch up for every block read";
+}
+
 }  // namespace
 }  // namespace kiv

@@ -39,7 +39,10 @@ std::size_t LineScan::fill() {
   return files_.attempt([this] {
     for (;;) {
       const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
-      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n >= 0) {
+        files_.progress();
+        return static_cast<std::size_t>(n);
+      }
       if (errno != EINTR) throwSystemError(name_, "read", errno);
     }
   });

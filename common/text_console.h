@@ -56,6 +56,11 @@ class TextConsole {
   std::optional<std::string> readLine(const LineOptions& options);
   std::string readLine() { return *readLine(LineOptions{}); }
 
+  // Lets the display catch up with what was drawn, if anything is still to be sent (called during
+  // long work that draws nothing).
+  void keepUp() {
+    if (screen_.dirty.any()) display_.present(screen_, Moment::kBusy);
+  }
   // Hands the screen to the display for the given moment (the frame calls this before exec and
   // at exit).
   void present(Moment moment);

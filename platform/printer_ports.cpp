@@ -51,8 +51,12 @@ PathPrinter::~PathPrinter() {
 }
 
 void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t accepted) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  // A printer that only took too long stays open: closing a pipe would end its reader, closing a
+  // serial line could hang it up. Any other failure closes it, and the retry opens it again.
+  if (errnoValue != ETIMEDOUT) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
   try {
     throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
   } catch (const Error& error) {
@@ -95,21 +99,27 @@ void PathPrinter::send(std::string_view bytes) {
   // slowly has not.
   auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
   std::size_t done = 0;
+  bool saidReady = false;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       deadline = std::chrono::steady_clock::now() + blockedLimit_;
+      saidReady = false;
       continue;
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) fail("write", errno, done);
+    // The parallel-port driver cannot be polled: it says ready at once while the printer is busy.
+    // After a ready that took nothing, wait a little instead of spinning.
+    if (saidReady) ::usleep(10000);
     // The printer takes no more for now: wait, but not for ever.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) fail("write", ETIMEDOUT, done);
     struct pollfd wait{fd_, POLLOUT, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
     if (ready == 0) fail("write", ETIMEDOUT, done);
+    saidReady = ready > 0;
     if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0) fail("write", EPIPE, done);
   }
 }

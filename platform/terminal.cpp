@@ -55,10 +55,10 @@ void restoreTerminal() noexcept {
 void onEndingSignal(int signal) {
   const int saved = errno;
   restoreTerminal();
-  // Die of the signal as the previous handler (normally the default) would: re-raised, it is
-  // delivered as soon as this handler returns. A crash signal recurs at the faulting instruction.
+  // Die of the signal as the previous handler (normally the default) would: re-raised while it is
+  // blocked here, it is delivered as soon as this handler returns, a fault and a kill alike.
   ::sigaction(signal, &gPrevious[signal], nullptr);
-  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL) ::raise(signal);
+  ::raise(signal);
   errno = saved;
 }
 
@@ -133,35 +133,42 @@ TerminalSession::TerminalSession() {
     throw Error("standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)");
   }
   if (!::isatty(1)) throw Error("standard output is not a terminal");
-  struct winsize size{};
-  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && (size.ws_col < kColumns || size.ws_row < kRows)) {
-    throw Error("the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-                "; the catalogue needs at least 80 x 25: enlarge the window and start again");
-  }
-  const char* term = std::getenv("TERM");
-  shape_ = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
-
+  // The settings the chain started with come first: a program started by another finds the
+  // terminal raw, and every way out from here on, a refusal too, must put those settings back.
   if (!fromHex(std::getenv(kSettingsVariable), &gSaved, sizeof gSaved)) {
     if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno);
     ::setenv(kSettingsVariable, toHex(&gSaved, sizeof gSaved).c_str(), 1);
   }
   gHaveSaved = true;
-  gRaw = gSaved;
-  gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // ISIG stays on: Ctrl-C remains an interrupt.
-  gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  gRaw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  gRaw.c_cflag |= CS8;
-  gRaw.c_cc[VMIN] = 1;
-  gRaw.c_cc[VTIME] = 0;
   setRestoreSequence("\x1b[0m\x1b[?25h");
-  for (int signal : kEndingSignals) install(signal, onEndingSignal);
-  for (int signal : kCrashSignals) install(signal, onEndingSignal);
-  install(SIGTSTP, onSuspend);
-  // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
-  if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
   gRestored = 0;
+  try {
+    struct winsize size{};
+    if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && (size.ws_col < kColumns || size.ws_row < kRows)) {
+      throw Error("the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
+                  "; the catalogue needs at least 80 x 25: enlarge the window and start again");
+    }
+    const char* term = std::getenv("TERM");
+    shape_ =
+        term != nullptr && std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
+    gRaw = gSaved;
+    gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // ISIG stays on: Ctrl-C remains an interrupt.
+    gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    gRaw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    gRaw.c_cflag |= CS8;
+    gRaw.c_cc[VMIN] = 1;
+    gRaw.c_cc[VTIME] = 0;
+    for (int signal : kEndingSignals) install(signal, onEndingSignal);
+    for (int signal : kCrashSignals) install(signal, onEndingSignal);
+    install(SIGTSTP, onSuspend);
+    // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
+    if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
+  } catch (...) {
+    restoreTerminal();
+    throw;
+  }
 }
 
 TerminalSession::~TerminalSession() { restore(); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,37 @@ TEST(RealTerminal, SmallTerminalIsRefusedWithAClearMessage) {
   EXPECT_NE(slurp(dir.file("stderr.txt")).find("kiv-e: the terminal is 70 x 20; the catalogue needs at least 80 x 25"),
             std::string::npos)
       << slurp(dir.file("stderr.txt"));
+  EXPECT_FALSE(dir.exists("started.log"));
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, AProgramRefusingASmallTerminalInTheMiddleOfAChainRestoresIt) {
+  ScratchDirectory dir(false);
+  // The menu stand-in narrows the window and starts the counter again: the second kiv-e finds the
+  // terminal raw from the first and must put back what the chain started with.
+  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\nstty cols 70\nexec '" + binDirectory() + "/kiv-e'\n");
+  ::chmod(dir.file("catalog").c_str(), 0755);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+  EXPECT_NE(slurp(dir.file("stderr.txt")).find("kiv-e: the terminal is 70 x 25"), std::string::npos)
+      << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  // The counter is the shell's child in the pane.
+  const std::string shell = tmux.panePid();
+  ASSERT_FALSE(shell.empty());
+  ASSERT_EQ(std::system(("pkill -SEGV -P " + shell + " -x kiv-e").c_str()), 0);
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_NE(slurp(dir.file("status.txt")), "0\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
 }

@@ -112,6 +112,12 @@ void TmuxSession::type(const std::string& text) { tmux("send-keys -l " + quote(t
 
 std::string TmuxSession::text() { return tmux("capture-pane -p"); }
 
+std::string TmuxSession::panePid() {
+  std::string pid = tmux("list-panes -F '#{pane_pid}'");
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+  return pid;
+}
+
 std::vector<std::vector<ShownCell>> TmuxSession::capture() {
   const std::string text = tmux("capture-pane -p -e -N");
   std::vector<std::vector<ShownCell>> rows;

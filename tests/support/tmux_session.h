@@ -31,6 +31,8 @@ class TmuxSession {
   void type(const std::string& text);
   // The pane's text, rows joined by line feeds.
   std::string text();
+  // The process id of the shell that runs the command.
+  std::string panePid();
   // The pane's rows, parsed from capture-pane -e.
   std::vector<std::vector<ShownCell>> capture();
   // The text of one row (1-based) as UTF-8.
