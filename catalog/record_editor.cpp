@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "record_box.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 constexpr Colours kCaption{14, 6};
 constexpr Colours kRecordLine{0, 4};
 
-constexpr const char* kMonthWords[] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....", "MAY......", "JUNE.....",
-                                       "JULY.....", "AUGUST...", "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
-constexpr const char* kNoMonth = "?????????";
 constexpr const char* kNoYear = "????";
 
 constexpr FieldPlace kName = recordBox::kName;
@@ -27,13 +25,6 @@ constexpr FieldPlace kTypes = recordBox::kProductTypes;
 constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
-
-std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -102,11 +93,11 @@ std::optional<std::string> monthWord(const std::string& typed) {
     return std::nullopt;
   }
   std::optional<std::string> found;
-  for (const char* word : kMonthWords) {
+  for (const std::string_view word : kMonthWords) {
     const std::string name = trimmedRight(word, '.');
     if (name.compare(0, text.size(), text) == 0 || text == word) {
       if (found) return std::nullopt;  // "JU" is June or July
-      found = word;
+      found = std::string(word);
     }
   }
   return found;
@@ -166,8 +157,7 @@ std::optional<RecordFields> typeRecord(TextConsole& console, const CatalogueReco
 }
 
 void pleaseWait(TextConsole& console) {
-  drawBox(console, 14, 32, 18, {std::string(16, ' ')}, colours::kSmallPopup);
-  showStatusWord(console, 15, 34, "Please Wait...", colours::kPopupStatus);
+  showPleaseWait(console, 14, 32);
   drawShadow(console, 14, 32, 3, 18);
 }
 
@@ -259,19 +249,6 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   }
 }
 
-bool askYesNo(TextConsole& console, const std::string& question) {
-  drawPopup(console, 14, 27, 28, {padded(" " + question, 26), std::string(26, ' '), std::string(26, ' ')},
-            colours::kFrame);
-  showStatusWord(console, 17, 31, "Yes               No", colours::kFrame);
-  showStatusWord(console, 17, 31, "Y", kCaption);
-  showStatusWord(console, 17, 49, "N", kCaption);
-  for (;;) {
-    const std::string key = console.readKeyUpper();
-    if (key == "Y") return true;
-    if (key == "N" || key == "\x1b") return false;
-  }
-}
-
 }  // namespace
 
 void createRecord(Frame& frame) {
@@ -286,7 +263,7 @@ void createRecord(Frame& frame) {
 void deleteRecord(Frame& frame) {
   const std::optional<Found> found = findRecord(frame, "DELETE OLD REFERENCE");
   if (!found) return;
-  if (!askYesNo(frame.console(), "Delete This Reference ?")) return;
+  if (!askYesNo(frame.console(), 14, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return;
   save(frame, [&](Files& files) { replaceRecord(files, found->index, std::nullopt); });
 }
 

@@ -30,6 +30,13 @@ class CatalogueRecord {
   std::string_view line_;
 };
 
+// The month words of catalogueMonth, January first, each nine characters; and the field's text
+// for no month.
+inline constexpr std::string_view kMonthWords[12] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....",
+                                                      "MAY......", "JUNE.....", "JULY.....", "AUGUST...",
+                                                      "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
+inline constexpr std::string_view kNoMonth = "?????????";
+
 // The five-line entry of a record in output.prn: name; product types; telephone; month, a
 // blank and year; an empty line. Fields are copied as stored, trailing blanks included.
 void writeCatalogueEntry(LineWriter& out, const CatalogueRecord& record);

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "files.h"
+#include "text.h"
 
 namespace kiv {
 
-// "A" to "Z": the initials that have a letter file. Lower case, digits and the rest have none.
-inline bool isCapitalLetter(char c) { return c >= 'A' && c <= 'Z'; }
+// "A" to "Z" (isCapitalLetter) are the initials that have a letter file. Lower case, digits and
+// the rest have none.
 
 // The letter file of a capital: "a.d" for 'A' ... "z.d" for 'Z'.
 std::string letterFileName(char capital);

@@ -155,6 +155,27 @@ void drawReportTitleBox(TextConsole& console, std::string_view title) {
   drawPopup(console, 10, 16, 51, {std::string(title), blank, blank, blank}, colours::kFrame);
 }
 
+void showPleaseWait(TextConsole& console, int top, int left) {
+  drawBox(console, top, left, 18, {std::string(16, ' ')}, colours::kSmallPopup);
+  showStatusWord(console, top + 1, left + 2, "Please Wait...", colours::kPopupStatus);
+}
+
+bool askYesNo(TextConsole& console, int top, int left, Colours frameColours, Colours keyColours,
+              std::string_view question) {
+  const std::string blank(26, ' ');
+  std::string line(question);
+  line.resize(26, ' ');
+  drawPopup(console, top, left, 28, {line, blank, blank}, frameColours);
+  showStatusWord(console, top + 3, left + 4, "Yes               No", frameColours);
+  showStatusWord(console, top + 3, left + 4, "Y", keyColours);
+  showStatusWord(console, top + 3, left + 22, "N", keyColours);
+  for (;;) {
+    const std::string key = console.readKeyUpper();
+    if (key == "Y") return true;
+    if (key == "N") return false;
+  }
+}
+
 void showNoRecordsFound(Frame& frame) {
   TextConsole& console = frame.console();
   console.setColour(colours::kAlert);

@@ -74,6 +74,14 @@ void drawProgressBar(TextConsole& console, int row, int firstColumn, int cells, 
 // 10-15, column 16, width 51, in 0/6, with its shadow): the title, a text of 49 characters, on row
 // 11, rows 12-14 blank inside. The reports and the product help file build draw it.
 void drawReportTitleBox(TextConsole& console, std::string_view title);
+// The small "Please Wait..." pop-up: a box of width 18 at (top, left) in 2/4 with the word in
+// 19/4 on its inner row; the shadow is the caller's.
+void showPleaseWait(TextConsole& console, int top, int left);
+// The Yes/No question: a box of width 28 at (top, left) with its shadow, the question on the first
+// inner row and "Yes               No" on the third, the two initials in keyColours; then keys
+// until Y or N, in either case (others do nothing). True for Y.
+bool askYesNo(TextConsole& console, int top, int left, Colours frameColours, Colours keyColours,
+              std::string_view question);
 // The blinking alert inside the report title box, a key, and back to the menu program.
 [[noreturn]] void showNoRecordsFound(Frame& frame);
 

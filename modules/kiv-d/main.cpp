@@ -17,10 +17,10 @@ namespace {
 
 using namespace kiv;
 
-// The month words in report order; the last stands for an unknown month.
-constexpr std::array<std::string_view, 13> kMonthWords = {
-    "JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....", "MAY......", "JUNE.....", "JULY.....",
-    "AUGUST...", "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER.", "?????????",
+// The months in report order: January to December, then the unknown month.
+constexpr std::array<std::string_view, 13> kReportMonths = {
+    kMonthWords[0], kMonthWords[1], kMonthWords[2], kMonthWords[3],  kMonthWords[4],  kMonthWords[5], kMonthWords[6],
+    kMonthWords[7], kMonthWords[8], kMonthWords[9], kMonthWords[10], kMonthWords[11], kNoMonth,
 };
 
 // The last four characters of the line (all of a shorter one): the year as the counting pass,
@@ -179,7 +179,7 @@ void writeDateReport(Frame& frame) {
   int year = survey.firstYear;
   do {
     if (yearHasRecords(catalogue, year)) {
-      for (std::string_view monthWord : kMonthWords) writer.writeMonth(year, monthWord);
+      for (std::string_view monthWord : kReportMonths) writer.writeMonth(year, monthWord);
     }
     ++year;
     percentage.show(year, writer.written, false);

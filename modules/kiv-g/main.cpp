@@ -12,6 +12,7 @@
 #include "printer.h"
 #include "record_box.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ void drawSearchScreen(TextConsole& console) {
             colours::kFrame);
 }
 
-void upperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 // The text is taken as typed, blanks and commas included; only its letters are made capitals.
 // A text too long for the field is refused with a beep and asked for again.
 std::string readSearchText(TextConsole& console) {
@@ -46,8 +41,7 @@ std::string readSearchText(TextConsole& console) {
     // Sets the cursor's shape; the typed line shows it only while the text is typed.
     console.showCursor();
     console.hideCursor();
-    std::string text = console.readLine();
-    upperCase(text);
+    const std::string text = upperCase(console.readLine());
     if (text.size() <= kLongestSearchText) {
       console.hideCursor();
       showStatusWord(console, 10, 29, text, colours::kValue);
@@ -147,16 +141,7 @@ void showSelectedRecords(Frame& frame, long long count) {
 
 bool askPrintSelected(TextConsole& console) {
   fillPanel(console, 14, 12, 8, 60, colours::kPanel);
-  const std::string blank(26, ' ');
-  drawPopup(console, 14, 27, 28, {" Print Selected Records ? ", blank, blank}, colours::kFrame);
-  showStatusWord(console, 17, 31, "Yes               No", colours::kFrame);
-  showStatusWord(console, 17, 31, "Y", kKeyColours);
-  showStatusWord(console, 17, 49, "N", kKeyColours);
-  for (;;) {
-    const std::string key = console.readKeyUpper();
-    if (key == "Y") return true;
-    if (key == "N") return false;
-  }
+  return askYesNo(console, 14, 27, colours::kFrame, kKeyColours, " Print Selected Records ?");
 }
 
 // Copies the entries of output.prn behind the title block already written to temp.dat, which
@@ -203,8 +188,7 @@ bool printSelection(Frame& frame) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   fillPanel(console, 14, 12, 6, 60, colours::kPanel);
-  drawBox(console, 14, 32, 18, {std::string(16, ' ')}, colours::kSmallPopup);
-  showStatusWord(console, 15, 34, "Please Wait...", colours::kPopupStatus);
+  showPleaseWait(console, 14, 32);
   drawShadow(console, 14, 32, 3, 18);
   if (!titleInFront) {
     LineWriter titled = files.startAfresh("temp.dat");

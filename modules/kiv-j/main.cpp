@@ -74,21 +74,12 @@ void showProductTypePages(TextConsole& console, Files& files) {
 
 // "Y" or "N", in either case; any other key is no answer and the question waits on.
 char askPrintList(TextConsole& console) {
-  const std::string blank(26, ' ');
-  drawPopup(console, 12, 26, 28, {" Print Selected Records ? ", blank, blank}, colours::kGreenFrame);
-  showStatusWord(console, 15, 30, "Yes               No", colours::kGreenFrame);
-  showStatusWord(console, 15, 30, "Y", kHotLetter);
-  showStatusWord(console, 15, 48, "N", kHotLetter);
-  for (;;) {
-    const std::string key = console.readKeyUpper();
-    if (key == "Y" || key == "N") return key[0];
-  }
+  return askYesNo(console, 12, 26, colours::kGreenFrame, kHotLetter, " Print Selected Records ?") ? 'Y' : 'N';
 }
 
 [[noreturn]] void leaveWithoutPrinting(Frame& frame) {
   TextConsole& console = frame.console();
-  drawBox(console, 13, 31, 18, {std::string(16, ' ')}, colours::kSmallPopup);
-  showStatusWord(console, 14, 33, "Please Wait...", colours::kPopupStatus);
+  showPleaseWait(console, 13, 31);
   showStatusWord(console, 15, 30, "Y", colours::kGreenFrame);
   frame.startProgram("catalog");
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "line_scan.h"
+#include "text.h"
 #include "numbers.h"
 #include "screen_kit.h"
 
@@ -20,7 +21,6 @@ constexpr int kBarCells = 29;
 constexpr std::size_t kFirstLetter = 35;
 constexpr std::size_t kSecondLetter = 36;
 
-bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A count that a hand-edited temp.dat cannot push past what the bar's arithmetic takes.
 constexpr long long kLargestHandoff = 1'000'000'000'000LL;
@@ -33,7 +33,7 @@ LetterSurvey surveyProductLetters(Files& files, LetterRange range) {
   catalogue.forEachLine([&](std::string_view line) {
     if (line.size() <= kFirstLetter) return;
     const char letter = line[kFirstLetter];
-    if (!isCapital(letter)) return;
+    if (!isCapitalLetter(letter)) return;
     ++survey.total;
     if (letter >= range.first && letter <= range.last) survey.present[static_cast<std::size_t>(letter - 'A')] = true;
   });
