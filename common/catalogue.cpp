@@ -2,7 +2,7 @@
 
 namespace kiv {
 
-void writeCatalogueEntry(LineWriter& out, const CatalogueRecord& record) {
+void writeCatalogueEntry(OutputFile& out, const CatalogueRecord& record) {
   out.writeLine(record.manufacturer());
   out.writeLine(record.productTypes());
   out.writeLine(record.telephone());

@@ -39,7 +39,7 @@ inline constexpr std::string_view kNoMonth = "?????????";
 
 // The five-line entry of a record in output.prn: name; product types; telephone; month, a
 // blank and year; an empty line. Fields are copied as stored, trailing blanks included.
-void writeCatalogueEntry(LineWriter& out, const CatalogueRecord& record);
+void writeCatalogueEntry(OutputFile& out, const CatalogueRecord& record);
 
 // The settings line of setup.dat: the printer port (four characters) directly followed by the
 // help mode ("Y" or "N"); either may be missing.

@@ -130,17 +130,19 @@ void OpenFile::releaseQuietly() noexcept {
 
 void LineReader::close() { release(); }
 
-LineWriter::LineWriter(Files& files, std::string name, int fd) : OpenFile(files, std::move(name), fd) {
+OutputFile::OutputFile(Files& files, std::string name, int fd) : OpenFile(files, std::move(name), fd) {
   pending_.reserve(kBlockSize);
 }
 
-void LineWriter::writeLine(std::string_view line) {
+LineWriter::LineWriter(Files& files, std::string name, int fd) : OutputFile(files, std::move(name), fd) {}
+
+void OutputFile::writeLine(std::string_view line) {
   pending_.append(line);
   pending_.append("\r\n");
   if (pending_.size() >= kBlockSize) flush();
 }
 
-void LineWriter::write(std::string_view bytes) {
+void OutputFile::write(std::string_view bytes) {
   pending_.append(bytes);
   if (pending_.size() >= kBlockSize) flush();
 }
@@ -177,7 +179,8 @@ LineWriter::~LineWriter() {
   }
 }
 
-void LineWriter::flush() {
+void OutputFile::flush() {
+  // Errors name the file the user knows (a replacement's temporary name is never shown).
   files_.attempt([this] { writePending(fd_, name_, pending_); });
   files_.progress();
 }
@@ -297,27 +300,9 @@ ReplacementFile Files::startReplacement(std::string_view name) {
 }
 
 ReplacementFile::ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd)
-    : OpenFile(files, std::move(name), fd), temporaryName_(std::move(temporaryName)) {
-  pending_.reserve(kBlockSize);
-}
+    : OutputFile(files, std::move(name), fd), temporaryName_(std::move(temporaryName)) {}
 
 ReplacementFile::~ReplacementFile() { abandon(); }
-
-void ReplacementFile::writeLine(std::string_view line) {
-  pending_.append(line);
-  pending_.append("\r\n");
-  if (pending_.size() >= kBlockSize) flush();
-}
-
-void ReplacementFile::write(std::string_view bytes) {
-  pending_.append(bytes);
-  if (pending_.size() >= kBlockSize) flush();
-}
-
-void ReplacementFile::flush() {
-  // Errors name the file the user knows, not the temporary one.
-  files_.attempt([this] { writePending(fd_, name_, pending_); });
-}
 
 void ReplacementFile::commit() {
   try {

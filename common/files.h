@@ -73,43 +73,47 @@ class LineReader final : public OpenFile {
   std::string_view lineEnd_;
 };
 
-// Appends lines, each followed by CR LF. Output is buffered; every write and the close are
+// Lines written to a file, each followed by CR LF. Output is buffered and every write is
 // checked, so a full disk is an Error, never a silent loss.
-class LineWriter final : public OpenFile {
+class OutputFile : public OpenFile {
  public:
-  LineWriter(Files& files, std::string name, int fd);
-  ~LineWriter() override;
   void writeLine(std::string_view line);
   // Raw bytes, no line end added.
   void write(std::string_view bytes);
+  // Writes what is buffered, as one step (a failure goes to the failure policy).
   void flush();
-  void close() override;
 
- private:
+ protected:
+  OutputFile(Files& files, std::string name, int fd);
+  ~OutputFile() override = default;
+
   std::string pending_;
+};
+
+// Appends to a file; closing it writes what is left and checks the close.
+class LineWriter final : public OutputFile {
+ public:
+  LineWriter(Files& files, std::string name, int fd);
+  ~LineWriter() override;
+  void close() override;
 };
 
 // A file written under a temporary name in the same folder and put in the place of the old one
 // by one rename once it is complete: a failure on the way (a full disk) leaves the old file as it
 // was. Closing it without commit() abandons the new contents and removes the temporary file.
-class ReplacementFile final : public OpenFile {
+class ReplacementFile final : public OutputFile {
  public:
   ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd);
   ~ReplacementFile() override;
-  void writeLine(std::string_view line);
-  // Raw bytes, no line end added.
-  void write(std::string_view bytes);
   // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
   // removes the temporary file) when any of that fails.
   void commit();
   void close() override;
 
  private:
-  void flush();
   void abandon() noexcept;
 
   std::string temporaryName_;
-  std::string pending_;
 };
 
 class Files {

@@ -194,7 +194,7 @@ void showBadSetupScreen(Frame& frame, const PrintPanel& panel) {
   frame.startProgram("catalog");
 }
 
-void writeTitleBlock(LineWriter& out, std::string_view title) {
+void writeTitleBlock(OutputFile& out, std::string_view title) {
   const int width = static_cast<int>(title.size()) + 2;
   out.writeLine(frameTop(width));
   out.writeLine(frameInner(title));

@@ -66,6 +66,6 @@ void showPrinterError(Frame& frame, const PrintPanel& panel);
 [[noreturn]] void showBadSetupScreen(Frame& frame, const PrintPanel& panel);
 
 // The framed heading: three frame lines as wide as the title plus two, then three empty lines.
-void writeTitleBlock(LineWriter& out, std::string_view title);
+void writeTitleBlock(OutputFile& out, std::string_view title);
 
 }  // namespace kiv
