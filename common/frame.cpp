@@ -37,7 +37,7 @@ namespace kiv {
 void Frame::openPrinter(std::string_view port) {
   if (printer_) printer_->close();
   printer_.reset();
-  if (port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2") printer_ = platform_.printers.open(port);
+  if (isPrinterPortName(port)) printer_ = platform_.printers.open(port);
 }
 
 void Frame::sendLinesToPrinter(std::string_view lines, const std::function<void(long long)>& taken) {

@@ -19,6 +19,11 @@ struct ExitToSystem {
   int status = 0;
 };
 
+// The four printer port names a setup line may begin with.
+inline bool isPrinterPortName(std::string_view port) {
+  return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
+}
+
 class Frame {
  public:
   Frame(std::string moduleName, Platform platform);

@@ -92,17 +92,13 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
 // The most a run of lines for the printer holds before it is sent, whatever the figure.
 constexpr std::size_t kLongestRun = 64 * 1024;
 
-bool isPortName(std::string_view port) {
-  return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
-}
-
 }  // namespace
 
 bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
   const SetupSettings setup = readSetup(frame.files());
   if (setup.line.empty()) showBadSetupScreen(frame, panel);
   const std::string_view port = setup.printerPort();
-  if (!isPortName(port)) return false;
+  if (!isPrinterPortName(port)) return false;
   frame.openPrinter(port);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "error.h"
+#include "text.h"
 
 namespace kiv {
 
@@ -81,9 +82,7 @@ Key TextConsole::readKey() {
 std::string TextConsole::readKeyUpper() {
   const Key key = readKey();
   if (!key.hasCharacter) return {};
-  char c = static_cast<char>(key.character);
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return std::string(1, c);
+  return upperCase(std::string(1, static_cast<char>(key.character)));
 }
 
 void TextConsole::waitForKey() { readKey(); }
