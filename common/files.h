@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.h"
+#include "file_system.h"
 
 namespace kiv {
 
@@ -100,10 +101,13 @@ class LineWriter final : public OutputFile {
 
 // A file written under a temporary name in the same folder and put in the place of the old one
 // by one rename once it is complete: a failure on the way (a full disk) leaves the old file as it
-// was. Closing it without commit() abandons the new contents and removes the temporary file.
+// was. Closing it without commit() abandons the new contents and removes the temporary file, and
+// so does an ending signal (removeTemporaryFilesInProgress). A link of the user's at the name
+// stays: the file it leads to is replaced, beside itself. Errors name the file, never the
+// temporary one.
 class ReplacementFile final : public OutputFile {
  public:
-  ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd);
+  ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName, int slot, int fd);
   ~ReplacementFile() override;
   // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
   // removes the temporary file) when any of that fails.
@@ -113,12 +117,23 @@ class ReplacementFile final : public OutputFile {
  private:
   void abandon() noexcept;
 
+  std::string target_;  // the file replaced: the name itself, or where the user's link leads
   std::string temporaryName_;
+  int slot_;  // where a signal handler finds the temporary name; -1 for none
 };
 
+// Removes the temporary files of the replacements in progress. Async-signal-safe: for the
+// handlers of the signals that end a program.
+void removeTemporaryFilesInProgress() noexcept;
+
+// The files of the data folder. They must be plain files: a named pipe, a device or a folder at
+// a name is an Error at once, never a wait. catalog.dat, catalog.bak and setup.dat, the user's
+// own, may be links to files elsewhere; the files the suite makes for itself are never followed
+// through a link (a link at such a name is removed when the file is made, and refused when it is
+// read).
 class Files {
  public:
-  Files() = default;
+  explicit Files(FileSystem& fileSystem = processFileSystem()) : fs_(fileSystem) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -127,8 +142,8 @@ class Files {
   std::string resolve(std::string_view name) const;
   bool exists(std::string_view name) const;
 
-  // Opens the file for appending and closes it at once: afterwards it exists, unchanged if it
-  // existed, empty if not.
+  // Creates the file, empty, when it is missing; an existing plain file is left alone and
+  // nothing is opened for writing, so a read-only catalogue or folder still reads.
   void ensureFileExists(std::string_view name);
   LineReader openForReading(std::string_view name);
   LineWriter openForAppending(std::string_view name);
@@ -160,6 +175,19 @@ class Files {
     if (progress_) progress_();
   }
 
+  // Removes the temporary files that a run killed while replacing a file left behind: in the
+  // data folder, and beside the files that the user's links lead to. Only names of the suite's
+  // own pattern go. Call it where no other program of the suite works on the folder (under its
+  // lock). Failures are ignored: a file that stays is no reason not to start.
+  void removeStrayTemporaryFiles() noexcept;
+
+  // Opens a resolved name of the folder for reading, by the rules above (for passes over a file
+  // of their own); throws Error.
+  int openPlainForReading(const std::string& path);
+  // Removes a temporary file, trying once more when that fails.
+  void removeTemporary(const std::string& path) noexcept;
+  FileSystem& fileSystem() { return fs_; }
+
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
   // Closes every open file, ignoring failures (for the way out after a fatal error).
@@ -167,6 +195,13 @@ class Files {
 
  private:
   friend class OpenFile;
+  enum class Standing { kMissing, kPlainFile, kOwnLink };
+  // What stands at the name; throws Error for anything but a plain file, a missing one or a link
+  // at one of the suite's own names (the user's links are followed).
+  Standing standing(const std::string& path, std::string_view operation) const;
+  int openPlain(const std::string& path, int flags, std::string_view operation);
+
+  FileSystem& fs_;
   std::vector<OpenFile*> open_;
   FailurePolicy* policy_ = nullptr;
   std::function<void()> progress_;

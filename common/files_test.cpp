@@ -148,11 +148,13 @@ TEST(Files, FailuresAreErrorsNamingTheFile) {
     files.ensureFileExists("catalog.dat");
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "catalog.dat: cannot open for appending: Is a directory");
+    EXPECT_EQ(std::string(e.what()), "catalog.dat: cannot open: it is a folder, not a plain file");
   }
-  // A full disk: every byte that cannot be written is reported, at the latest on close.
-  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
-  LineWriter out = files.openForAppending("full.dat");
+  // A full disk (every operation after the open fails): every byte that cannot be written is
+  // reported, at the latest on close.
+  FaultInjectingFileSystem fullDisk(systemFileSystem(), 2, ENOSPC, {}, true);
+  Files onFullDisk(fullDisk);
+  LineWriter out = onFullDisk.openForAppending("full.dat");
   out.writeLine("LOST?");
   EXPECT_THROW(out.close(), Error);
   EXPECT_FALSE(out.isOpen());

@@ -6,8 +6,11 @@
 
 namespace kiv {
 
-Frame::Frame(std::string moduleName, Platform platform)
-    : moduleName_(std::move(moduleName)), platform_(platform), console_(platform.display, platform.keyboard) {
+Frame::Frame(std::string moduleName, Platform platform, FileSystem& fileSystem)
+    : moduleName_(std::move(moduleName)),
+      platform_(platform),
+      console_(platform.display, platform.keyboard),
+      files_(fileSystem) {
   // Long passes over the files write nothing to the screen for a while: each block read or
   // written lets the terminal catch up with what was drawn before.
   files_.setProgressHook([this] { console_.keepUp(); });

@@ -26,7 +26,9 @@ inline bool isPrinterPortName(std::string_view port) {
 
 class Frame {
  public:
-  Frame(std::string moduleName, Platform platform);
+  // Every file operation goes through the file system given (a test's faulting one, or the
+  // process's).
+  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem = processFileSystem());
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 

@@ -18,11 +18,7 @@ LineScan::Opened LineScan::open(Files& files, std::string_view name) {
   Opened opened{{}, -1};
   opened.fd = files.attempt([&] {
     opened.path = files.resolve(name);
-    for (;;) {
-      const int fd = ::open(opened.path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) return fd;
-      if (errno != EINTR) throwSystemError(opened.path, "open for reading", errno);
-    }
+    return files.openPlainForReading(opened.path);
   });
   return opened;
 }
@@ -37,20 +33,16 @@ LineScan::~LineScan() = default;
 
 std::size_t LineScan::fill() {
   return files_.attempt([this] {
-    for (;;) {
-      const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
-      if (n >= 0) {
-        files_.progress();
-        return static_cast<std::size_t>(n);
-      }
-      if (errno != EINTR) throwSystemError(name_, "read", errno);
-    }
+    const ssize_t n = files_.fileSystem().read(fd_, block_.get(), kBlockSize);
+    if (n < 0) throwSystemError(name_, "read", errno);
+    files_.progress();
+    return static_cast<std::size_t>(n);
   });
 }
 
 void LineScan::rewind() {
   files_.attempt([this] {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) throwSystemError(name_, "read from the start", errno);
+    if (files_.fileSystem().rewind(fd_) != 0) throwSystemError(name_, "read from the start", errno);
   });
 }
 

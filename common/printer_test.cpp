@@ -229,10 +229,11 @@ TEST_F(PrintingTest, BadSetupScreensOfTheThreePanels) {
 TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   // Armed, with a file whose buffered lines cannot reach the disk: its close fails too, and X
   // must still leave instead of bringing the prompt back.
-  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
-  armPrinterErrorHandling(frame, kSpoolerPanel);
+  FaultInjectingFileSystem fullDisk(systemFileSystem(), 2, ENOSPC, {}, true);
+  Frame onFullDisk{"kiv-c", fake.platform(), fullDisk};
+  armPrinterErrorHandling(onFullDisk, kSpoolerPanel);
   fake.keyboard.type("kX");
-  LineWriter out = frame.files().openForAppending("full.dat");
+  LineWriter out = onFullDisk.files().openForAppending("full.dat");
   out.writeLine("LINE");
   try {
     out.flush();

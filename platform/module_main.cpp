@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "ending_signals.h"
 #include "error.h"
 #include "launcher.h"
 #include "printer_ports.h"
@@ -36,6 +37,10 @@ std::unique_ptr<Machine> openMachine() {
   // A printer on a pipe whose reader has gone is a failed write (EPIPE) to show at the prompt,
   // not a signal that ends the module.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (ulimit -f) is a failed write to report, as a full disk
+  // is, not a signal that ends the program with its files half done.
+  ::signal(SIGXFSZ, SIG_IGN);
+  removeTemporaryFilesOnEndingSignals();
   auto machine = std::make_unique<Machine>();
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   if (screenFile != nullptr && *screenFile != '\0') {
@@ -77,6 +82,9 @@ int runModule(const char* moduleName, ModuleBody body) {
   try {
     machine = openMachine();
     frame.emplace(moduleName, machine->platform());
+    // What a killed run left goes first. This must follow the taking of the folder's lock, so
+    // that no other program of the suite is in the middle of a replacement here.
+    frame->files().removeStrayTemporaryFiles();
     frame->moduleStartup();
     body(*frame);
     // Every module ends by starting a program or leaving for the system; one whose steps simply

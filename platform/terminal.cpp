@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "files.h"
 
 namespace kiv {
 namespace {
@@ -54,6 +55,7 @@ void restoreTerminal() noexcept {
 
 void onEndingSignal(int signal) {
   const int saved = errno;
+  removeTemporaryFilesInProgress();
   restoreTerminal();
   // Die of the signal as the previous handler (normally the default) would: re-raised while it is
   // blocked here, it is delivered as soon as this handler returns, a fault and a kill alike.

@@ -94,8 +94,10 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
     ::dup2(error[1], 2);
     for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
     if (::chdir(directory.path().c_str()) != 0) ::_exit(126);
+    // The programs must stand a file-size limit on their own: the signal it raises reaches them
+    // with its default action (ending the process), as from a shell.
+    ::signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }

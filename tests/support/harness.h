@@ -18,7 +18,7 @@ struct RunOptions {
   std::string keys;
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
-  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
 };
