@@ -48,12 +48,13 @@ const char* kindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISLNK(mode)) return "a link, which is not followed for the suite's own files";
   return "not a plain file";
 }
 
 [[noreturn]] void throwNotPlain(const std::string& path, std::string_view operation, mode_t mode) {
-  throw Error(path + ": cannot " + std::string(operation) + ": it is " + kindOf(mode) + ", not a plain file");
+  const std::string failed = path + ": cannot " + std::string(operation) + ": ";
+  if (S_ISLNK(mode)) throw Error(failed + "it is a link, and the suite does not follow links to its own files");
+  throw Error(failed + "it is " + kindOf(mode) + ", not a plain file");
 }
 
 // The name of a replacement in progress: "<file>~kiv-" and six letters or digits. Distinctive,

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,9 +69,11 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
+  if (options.unprivileged) ::chmod(directory.path().c_str(), 0777);
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);
+    ::chmod(history.c_str(), 0777);
     environment.push_back("KIV_SCREEN_HISTORY=" + history);
   }
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
@@ -93,7 +96,13 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
     ::dup2(output[1], 1);
     ::dup2(error[1], 2);
     for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(126);
+    const std::string working =
+        options.workingFolder.empty() ? directory.path() : directory.file(options.workingFolder);
+    if (::chdir(working.c_str()) != 0) ::_exit(126);
+    if (options.unprivileged && ::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+    }
     // The programs must stand a file-size limit on their own: the signal it raises reaches them
     // with its default action (ending the process), as from a shell.
     ::signal(SIGXFSZ, SIG_DFL);

@@ -21,6 +21,9 @@ struct RunOptions {
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+  std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
+  bool unprivileged = false;             // as the user nobody when the tests run as root, so that
+                                         // permissions hold (the directory is opened to all)
 };
 
 struct RunResult {
