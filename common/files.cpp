@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -100,6 +101,8 @@ int holdTemporaryPath(const std::string& path) {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (gTemporaryInUse[slot]) continue;
     std::memcpy(gTemporaryPaths[slot], path.c_str(), path.size() + 1);
+    // The name is complete before a handler can see the slot taken.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     gTemporaryInUse[slot] = 1;
     return slot;
   }
