@@ -152,7 +152,8 @@ TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 5u) << "a temporary file was left behind";  // catalog.dat, kiv-e, screen, history, log
+  // catalog.dat, catalog.lck, kiv-e, screen, history, log
+  EXPECT_EQ(entries, 6u) << "a temporary file was left behind";
   // The message, as it stood while the key was awaited.
   const ScreenFile message = historyScreen(dir, static_cast<int>(run.screen.waits - 1));
   std::string shown;

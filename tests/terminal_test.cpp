@@ -36,7 +36,8 @@ void writeMenuStub(const ScratchDirectory& dir) {
 
 std::string shellFor(const ScratchDirectory& dir, const std::string& program) {
   // The shell traps Ctrl-C, so that it lives on to note how the program ended.
-  return "trap : INT; cd '" + dir.path() + "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
+  return "trap : INT; export KIV_PROGRAM_PATH='" + dir.path() + "'; cd '" + dir.path() +
+         "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
          "' 2> stderr.txt; status=$?; stty -g > stty-after.txt; echo $status > status.txt; sleep 600";
 }
 
@@ -164,7 +165,7 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   EXPECT_FALSE(dir.exists("started.log"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 7u) << "a temporary file was left behind";
+  EXPECT_EQ(entries, 8u) << "a temporary file was left behind";
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
 }
 

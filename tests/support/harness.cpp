@@ -68,6 +68,7 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
+  if (options.stubsFound) environment.push_back("KIV_PROGRAM_PATH=" + directory.path());
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);

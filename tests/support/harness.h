@@ -21,6 +21,7 @@ struct RunOptions {
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+  bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
 };
 
 struct RunResult {
@@ -30,7 +31,8 @@ struct RunResult {
 };
 
 // Runs the program (a name in binDirectory()) in the directory with KIV_SCREEN_FILE=screen.txt
-// there. Gives up after a minute so that a hang fails the test instead of the run.
+// there and (unless stubsFound is false) KIV_PROGRAM_PATH naming the directory. Gives up after a
+// minute so that a hang fails the test instead of the run.
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
 
 // A stand-in program in the directory: when started it appends its name to started.log.
