@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kLockFile = "catalog.lck";
 constexpr const char* kLockVariable = "KIV_FOLDER_LOCK";
 
+int gLock = -1;
+
 // An open-file-description lock on the whole file: it belongs to the descriptor, which exec
 // keeps, so the chain holds it from program to program; closing some other descriptor of the
 // file (as a process-owned lock would) does not drop it.
@@ -31,17 +33,18 @@ bool lockWhole(int fd, short type) {
 short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
 
 // The descriptor handed down, when it is still this folder's lock file and the lock is ours.
-bool keepHandedDown() {
+int keepHandedDown() {
   const char* text = std::getenv(kLockVariable);
-  if (text == nullptr || *text == '\0') return false;
+  if (text == nullptr || *text == '\0') return -1;
   char* end = nullptr;
-  const long fd = std::strtol(text, &end, 10);
-  if (*end != '\0' || fd < 3 || fd > 1 << 20) return false;
+  const long number = std::strtol(text, &end, 10);
+  if (*end != '\0' || number < 3 || number > 1 << 20) return -1;
+  const int fd = static_cast<int>(number);
   struct stat held;
   struct stat here;
-  if (::fstat(static_cast<int>(fd), &held) != 0 || ::lstat(kLockFile, &here) != 0) return false;
-  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return false;
-  return lockWhole(static_cast<int>(fd), lockTypeFor(static_cast<int>(fd)));
+  if (::fstat(fd, &held) != 0 || ::lstat(kLockFile, &here) != 0) return -1;
+  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
+  return lockWhole(fd, lockTypeFor(fd)) ? fd : -1;
 }
 
 // Only printable characters of what a file or another process gave reach the message.
@@ -107,7 +110,11 @@ bool withoutLock() {
 }  // namespace
 
 bool FolderLock::acquire() {
-  if (keepHandedDown()) return true;
+  gLock = keepHandedDown();
+  if (gLock >= 0) {
+    ::fcntl(gLock, F_SETFD, FD_CLOEXEC);
+    return true;
+  }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
@@ -138,10 +145,14 @@ bool FolderLock::acquire() {
     throwSystemError(kLockFile, "lock", error);
   }
   if (type == F_WRLCK) noteHolder(fd);
-  // Open across exec from here on: the rest of the chain holds the lock through it.
-  ::fcntl(fd, F_SETFD, 0);
+  gLock = fd;
   ::setenv(kLockVariable, std::to_string(fd).c_str(), 1);
   return true;
+}
+
+void FolderLock::handDown() noexcept {
+  // The rest of the chain holds the lock through this descriptor.
+  if (gLock >= 0) ::fcntl(gLock, F_SETFD, 0);
 }
 
 }  // namespace kiv

@@ -24,6 +24,10 @@ class FolderLock {
   // had at all (a folder this user may not write, a file system without locks) the program goes
   // on without one: returns false then, true when the folder is locked.
   static bool acquire();
+
+  // Lets the lock pass to the program about to be started by exec. Until then the descriptor is
+  // closed on exec, so that no other program the suite runs (a print command) holds the lock.
+  static void handDown() noexcept;
 };
 
 }  // namespace kiv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error.h"
+#include "folder_lock.h"
 
 namespace kiv {
 namespace {
@@ -103,6 +104,7 @@ void ProgramLauncher::startProgram(std::string_view name) {
     throw Error(program + ": cannot start: no such program in " + (where.empty() ? "the suite's folders" : where));
   }
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  FolderLock::handDown();
   ::execv(path->c_str(), argv);
   throwSystemError(*path, "start", errno);
 }
