@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -30,8 +31,10 @@ std::string ownFolder() {
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+// True when the path's last folders are `folders` ("libexec/catalogue-suite").
+bool endsWithFolders(std::string_view path, std::string_view folders) {
+  return path.size() > folders.size() && path[path.size() - folders.size() - 1] == '/' &&
+         path.substr(path.size() - folders.size()) == folders;
 }
 
 // The installed suite's folders: `catalog` in the program folder, the modules in a module folder
@@ -42,7 +45,7 @@ std::vector<std::string> installedFolders(const std::string& own) {
   std::string prefix;
   bool installed = false;
   for (const std::string_view folder : folders) {
-    if (!folder.empty() && folder.front() != '/' && endsWith(own, "/" + std::string(folder))) {
+    if (!folder.empty() && folder.front() != '/' && endsWithFolders(own, folder)) {
       prefix = own.substr(0, own.size() - folder.size() - 1);
       installed = true;
     }
@@ -53,7 +56,9 @@ std::vector<std::string> installedFolders(const std::string& own) {
     if (folder.front() == '/') {
       found.emplace_back(folder);
     } else if (installed) {
-      found.push_back(prefix + "/" + std::string(folder));
+      std::string path = prefix;
+      path.append("/").append(folder);
+      found.push_back(std::move(path));
     }
   }
   return found;
