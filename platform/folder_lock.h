@@ -1,9 +1,10 @@
 // One chain of programs per data folder. Two copies of the suite working on one catalogue would
 // overwrite each other's changes, so the first program of a chain takes an exclusive lock on the
 // folder's lock file `catalog.lck` and hands it down the chain: the descriptor stays open across
-// exec and its number is named in the environment (KIV_FOLDER_LOCK), as the terminal settings
-// are handed down. A program started on its own takes the lock itself. The lock belongs to the
-// open descriptor, so it ends with the last program of the chain, however that program ends.
+// the exec that starts the next program and its number is named in the environment
+// (KIV_FOLDER_LOCK), as the terminal settings are handed down. A program started on its own
+// takes the lock itself. The lock belongs to the open descriptor, so it ends with the last
+// program of the chain, however that program ends.
 #pragma once
 
 #include "error.h"
