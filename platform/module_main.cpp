@@ -10,6 +10,7 @@
 
 #include "ending_signals.h"
 #include "error.h"
+#include "folder_lock.h"
 #include "launcher.h"
 #include "printer_ports.h"
 #include "scripted_console.h"
@@ -80,10 +81,18 @@ int runModule(const char* moduleName, ModuleBody body) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
+    try {
+      FolderLock::acquire();
+    } catch (const FolderInUse& inUse) {
+      // Refused before the screen or any file was touched: the other chain goes on undisturbed.
+      std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
+      return 1;
+    }
+    // Under the lock no other program works in this folder.
     machine = openMachine();
     frame.emplace(moduleName, machine->platform());
-    // What a killed run left goes first. This must follow the taking of the folder's lock, so
-    // that no other program of the suite is in the middle of a replacement here.
+    // What a killed run left goes first: under the lock, no other program of the suite is in the
+    // middle of a replacement here.
     frame->files().removeStrayTemporaryFiles();
     frame->moduleStartup();
     body(*frame);

@@ -35,15 +35,16 @@ const std::string kBolt = catalogueRecord("BOLT & NUT CO", "FASTENERS", "01632 9
 const std::string kZinc = catalogueRecord("ZINC WORKS", "ZINC SHEET", "0113 496 0999", "MAY......", "1991");
 const std::string kCatalogue = catalogueFile({kAcme, kBolt, kZinc, catalogueRecord("ALPHA", "ADHESIVES")});
 
-// The files a run leaves that are not the data's: the stand-ins, the screen, the logs.
+// The files a run leaves that are not the data's: the stand-ins, the screen, the logs, the
+// folder's lock (which names the process that held it).
 bool isUsersFile(const std::string& name) {
   return name == "catalog.dat" || name == "catalog.bak" || name == "setup.dat";
 }
 
 bool isHarnessFile(const std::string& name) {
-  static const std::set<std::string> kNames = {"screen.txt", "history",  "started.log", "menu-keys.txt", "fault.log",
-                                               "lpt1.txt",   "lpt2.txt", "com1.txt",    "com2.txt",      "catalog",
-                                               "kiv-b",      "kiv-c",    "kiv-e",       "kiv-j"};
+  static const std::set<std::string> kNames = {"catalog.lck", "screen.txt", "history",  "started.log", "menu-keys.txt",
+                                               "fault.log",   "lpt1.txt",   "lpt2.txt", "com1.txt",    "com2.txt",
+                                               "catalog",     "kiv-b",      "kiv-c",    "kiv-e",       "kiv-j"};
   return kNames.count(name) != 0;
 }
 

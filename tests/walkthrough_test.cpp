@@ -87,7 +87,9 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   ASSERT_TRUE(tmux.waitForText("RETURN TO MAIN MENU"));
   tmux.sendKeys("x");
   backAtTheMenu(tmux);
-  EXPECT_EQ(file("setup.dat"), "LPT1Y\r\n");
+  // The menu's prompt stays on the screen under the setup's panels, so the menu may seem back
+  // before the setup has saved: wait for the file rather than the screen.
+  EXPECT_TRUE(waitUntil([&] { return file("setup.dat") == "LPT1Y\r\n"; })) << file("setup.dat");
 
   // The date-order list and the alphabetical list, each printed as it was written.
   const std::string byDate = printAfter(tmux, [&] { tmux.sendKeys("F"); });
