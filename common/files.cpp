@@ -213,6 +213,13 @@ OutputFile::OutputFile(Files& files, std::string name, int fd) : OpenFile(files,
 
 LineWriter::LineWriter(Files& files, std::string name, int fd) : OutputFile(files, std::move(name), fd) {}
 
+LineWriter::LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd,
+                       std::string oldSpelling)
+    : OutputFile(files, std::move(name), fd),
+      temporaryName_(std::move(temporaryName)),
+      slot_(slot),
+      oldSpelling_(std::move(oldSpelling)) {}
+
 void OutputFile::writeLine(std::string_view line) {
   pending_.append(line);
   pending_.append("\r\n");
@@ -245,6 +252,11 @@ void writePending(FileSystem& fs, int fd, const std::string& name, std::string& 
 }  // namespace
 
 LineWriter::~LineWriter() {
+  // A new version that was never closed is abandoned: the old file stays.
+  if (!temporaryName_.empty()) {
+    abandon();
+    return;
+  }
   // Every writer is closed, and so checked, before it goes; should one not be, what it holds is
   // still written as far as it can be.
   if (fd_ >= 0 && !pending_.empty()) {
@@ -263,15 +275,47 @@ void OutputFile::flush() {
 
 void LineWriter::close() {
   if (fd_ < 0) return;
+  if (!temporaryName_.empty() && files_.abandoning_) {
+    abandon();
+    return;
+  }
   try {
     flush();
+    release();
+    if (!temporaryName_.empty()) {
+      files_.attempt([this] {
+        if (files_.fileSystem().rename(temporaryName_, name_) != 0) {
+          throwSystemError(name_, "put its new version in place", errno);
+        }
+      });
+      releaseTemporaryPath(slot_);
+      slot_ = -1;
+      temporaryName_.clear();
+      if (!oldSpelling_.empty()) {
+        files_.attempt([this] {
+          const int gone = files_.fileSystem().unlink(oldSpelling_);
+          if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
+        });
+        oldSpelling_.clear();
+      }
+    }
   } catch (...) {
-    // The failure is the one to report; the descriptor goes all the same.
-    pending_.clear();
-    releaseQuietly();
+    // The failure is the one to report; the descriptor goes all the same, and a new version
+    // with it.
+    abandon();
     throw;
   }
-  release();
+}
+
+void LineWriter::abandon() noexcept {
+  pending_.clear();
+  releaseQuietly();
+  if (!temporaryName_.empty()) {
+    files_.removeTemporary(temporaryName_);
+    temporaryName_.clear();
+  }
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
 }
 
 std::string Files::resolve(std::string_view name) const {
@@ -363,9 +407,23 @@ LineWriter Files::openForAppending(std::string_view name) {
 }
 
 LineWriter Files::startAfresh(std::string_view name) {
-  ensureFileExists(name);
-  deleteFile(name);
-  return openForAppending(name);
+  std::string path;
+  std::string temporary;
+  int slot = -1;
+  std::string oldSpelling;
+  const int fd = attempt([&] {
+    // The new file gets the suite's spelling of the name; the old one goes whatever its spelling.
+    oldSpelling = resolve(name);
+    path = lowerCase(name);
+    // Checked for what it is (a link at one of the suite's own names is replaced by the rename,
+    // never followed).
+    standing(oldSpelling, "save its new version");
+    if (oldSpelling == path) oldSpelling.clear();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return createTemporary(path, path, 0666 & ~mask, temporary, slot);
+  });
+  return LineWriter(*this, std::move(path), std::move(temporary), slot, fd, std::move(oldSpelling));
 }
 
 void Files::deleteFile(std::string_view name) {
@@ -412,28 +470,39 @@ ReplacementFile Files::startReplacement(std::string_view name) {
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    int opened = -1;
-    for (int tries = 0; opened < 0 && tries < 100; ++tries) {
-      temporary = temporaryNameFor(target);
-      opened = fs_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      if (opened < 0 && errno != EEXIST) throwSystemError(path, "save its new version", errno);
-    }
-    if (opened < 0) throwSystemError(path, "save its new version", EEXIST);
-    // From here an ending signal removes the file; one in the moment before is left to the
-    // clean-up at the next start.
-    slot = holdTemporaryPath(temporary);
-    // The new file gets the old one's permissions, or those of any new file.
-    if (fs_.changeMode(opened, mode) != 0) {
-      const int error = errno;
-      fs_.close(opened);
-      removeTemporary(temporary);
-      releaseTemporaryPath(slot);
-      slot = -1;
-      throwSystemError(path, "save its new version", error);
-    }
-    return opened;
+    return createTemporary(path, target, mode, temporary, slot);
   });
   return ReplacementFile(*this, std::move(path), std::move(target), std::move(temporary), slot, fd);
+}
+
+int Files::createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
+                           int& slot) {
+  int opened = -1;
+  for (int tries = 0; opened < 0 && tries < 100; ++tries) {
+    temporary = temporaryNameFor(target);
+    // The name is where an ending signal finds it before the file exists, so that there is no
+    // moment in which the file could be left. (A file of that name made by someone else is of the
+    // suite's own pattern all the same.)
+    slot = holdTemporaryPath(temporary);
+    opened = fs_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened < 0) {
+      const int error = errno;
+      releaseTemporaryPath(slot);
+      slot = -1;
+      if (error != EEXIST) throwSystemError(path, "save its new version", error);
+    }
+  }
+  if (opened < 0) throwSystemError(path, "save its new version", EEXIST);
+  // The new file gets the old one's permissions, or those of any new file.
+  if (fs_.changeMode(opened, mode) != 0) {
+    const int error = errno;
+    fs_.close(opened);
+    removeTemporary(temporary);
+    releaseTemporaryPath(slot);
+    slot = -1;
+    throwSystemError(path, "save its new version", error);
+  }
+  return opened;
 }
 
 void Files::removeTemporary(const std::string& path) noexcept {
@@ -525,10 +594,12 @@ void Files::closeAll() {
 }
 
 void Files::closeAllQuietly() noexcept {
+  abandoning_ = true;
   try {
     closeAll();
   } catch (...) {
   }
+  abandoning_ = false;
 }
 
 }  // namespace kiv

@@ -91,12 +91,23 @@ class OutputFile : public OpenFile {
   std::string pending_;
 };
 
-// Appends to a file; closing it writes what is left and checks the close.
+// Appends to a file; closing it writes what is left and checks the close. A writer begun by
+// Files::startAfresh writes a new version under a temporary name instead, which closing puts in
+// the file's place by one rename; until then, and when anything on the way fails or the files
+// are closed quietly after a failure, the old file stays as it was.
 class LineWriter final : public OutputFile {
  public:
   LineWriter(Files& files, std::string name, int fd);
+  LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd, std::string oldSpelling);
   ~LineWriter() override;
   void close() override;
+
+ private:
+  void abandon() noexcept;
+
+  std::string temporaryName_;  // empty when appending
+  int slot_ = -1;
+  std::string oldSpelling_;  // the old file, when its name is spelt otherwise: removed once replaced
 };
 
 // A file written under a temporary name in the same folder and put in the place of the old one
@@ -147,7 +158,8 @@ class Files {
   void ensureFileExists(std::string_view name);
   LineReader openForReading(std::string_view name);
   LineWriter openForAppending(std::string_view name);
-  // A new, empty file open for writing.
+  // A new version of the file, empty, open for writing; it takes the old one's place when
+  // closed (see LineWriter).
   LineWriter startAfresh(std::string_view name);
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step.
@@ -190,20 +202,27 @@ class Files {
 
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
-  // Closes every open file, ignoring failures (for the way out after a fatal error).
+  // Closes every open file, ignoring failures, and abandons the new versions begun (for the way
+  // out after a failure).
   void closeAllQuietly() noexcept;
 
  private:
   friend class OpenFile;
+  friend class LineWriter;
   enum class Standing { kMissing, kPlainFile, kOwnLink };
   // What stands at the name; throws Error for anything but a plain file, a missing one or a link
   // at one of the suite's own names (the user's links are followed).
   Standing standing(const std::string& path, std::string_view operation) const;
   int openPlain(const std::string& path, int flags, std::string_view operation);
+  // Creates the temporary file of a new version of target (path is the name the user knows);
+  // its name goes where the signal handlers find it.
+  int createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
+                      int& slot);
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
   FailurePolicy* policy_ = nullptr;
+  bool abandoning_ = false;  // closing quietly: new versions begun are abandoned
   std::function<void()> progress_;
 };
 

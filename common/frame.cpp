@@ -86,6 +86,8 @@ void Frame::closeAll() {
 }
 
 void Frame::closeAllQuietly() noexcept {
+  // New versions of files begun before the failure are abandoned: the old files stay.
+  files_.closeAllQuietly();
   try {
     closeAll();
   } catch (...) {

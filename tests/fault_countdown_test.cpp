@@ -4,9 +4,11 @@
 // printer-error prompt is armed the key after the keys retries it and the retry succeeds. After
 // every run: the user's files (catalog.dat, catalog.bak, setup.dat) are the old ones byte for byte
 // or the new ones whole, no temporary file is left, the program ended, and a run that did not
-// come out as the clean one told the user. The reports' work files (letter files, temp.dat,
-// output.prn, records.hlp) are written in place, so a failed report may leave them part written:
-// then the run must have ended with its report, never as a success.
+// come out as the clean one told the user. A report's work file started afresh (output.prn,
+// records.hlp, temp.dat) takes the old one's place only when complete, but those that are
+// appended to (the letter files, records.hlp in kiv-j, output.prn in kiv-b) or that pass through
+// a version of their own on the way (kiv-g's selection before its title) may be left neither old
+// nor new: then the run must have ended with its report, never as a success.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,7 +161,7 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
         ADD_FAILURE() << at << ": " << name << " is neither the old file nor the new one";
       } else {
         ++partWritten;
-        EXPECT_TRUE(o.ended) << at << ": " << name << " is part written, and the run did not say so";
+        EXPECT_TRUE(o.ended) << at << ": " << name << " is neither old nor new, and the run did not say so";
       }
     }
     // A failure that changed nothing the user can see (a file only read that did not close)
@@ -173,7 +175,7 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
   }
   std::printf(
       "%s: %ld operations, %ld of them faulted: %ld ended with the report, %ld prompts retried, %ld pop-ups; "
-      "%ld runs came out as the clean one; %ld work files left part written\n",
+      "%ld runs came out as the clean one; %ld work files left neither old nor new\n",
       w.name, reached, faulted, ended, prompted, popUps, wholeNew, partWritten);
   EXPECT_GT(faulted, 0);
 }
