@@ -211,14 +211,17 @@ OutputFile::OutputFile(Files& files, std::string name, int fd) : OpenFile(files,
   pending_.reserve(kBlockSize);
 }
 
+OutputFile::OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd)
+    : OutputFile(files, std::move(name), fd) {
+  temporaryName_ = std::move(temporaryName);
+  slot_ = slot;
+}
+
 LineWriter::LineWriter(Files& files, std::string name, int fd) : OutputFile(files, std::move(name), fd) {}
 
 LineWriter::LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd,
                        std::string oldSpelling)
-    : OutputFile(files, std::move(name), fd),
-      temporaryName_(std::move(temporaryName)),
-      slot_(slot),
-      oldSpelling_(std::move(oldSpelling)) {}
+    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), oldSpelling_(std::move(oldSpelling)) {}
 
 void OutputFile::writeLine(std::string_view line) {
   pending_.append(line);
@@ -254,7 +257,7 @@ void writePending(FileSystem& fs, int fd, const std::string& name, std::string& 
 LineWriter::~LineWriter() {
   // A new version that was never closed is abandoned: the old file stays.
   if (!temporaryName_.empty()) {
-    abandon();
+    abandonNewVersion();
     return;
   }
   // Every writer is closed, and so checked, before it goes; should one not be, what it holds is
@@ -276,21 +279,14 @@ void OutputFile::flush() {
 void LineWriter::close() {
   if (fd_ < 0) return;
   if (!temporaryName_.empty() && files_.abandoning_) {
-    abandon();
+    abandonNewVersion();
     return;
   }
   try {
     flush();
     release();
     if (!temporaryName_.empty()) {
-      files_.attempt([this] {
-        if (files_.fileSystem().rename(temporaryName_, name_) != 0) {
-          throwSystemError(name_, "put its new version in place", errno);
-        }
-      });
-      releaseTemporaryPath(slot_);
-      slot_ = -1;
-      temporaryName_.clear();
+      putNewVersionInPlace(name_);
       if (!oldSpelling_.empty()) {
         files_.attempt([this] {
           const int gone = files_.fileSystem().unlink(oldSpelling_);
@@ -302,12 +298,23 @@ void LineWriter::close() {
   } catch (...) {
     // The failure is the one to report; the descriptor goes all the same, and a new version
     // with it.
-    abandon();
+    abandonNewVersion();
     throw;
   }
 }
 
-void LineWriter::abandon() noexcept {
+void OutputFile::putNewVersionInPlace(const std::string& target) {
+  files_.attempt([&] {
+    if (files_.fileSystem().rename(temporaryName_, target) != 0) {
+      throwSystemError(name_, "put its new version in place", errno);
+    }
+  });
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
+  temporaryName_.clear();
+}
+
+void OutputFile::abandonNewVersion() noexcept {
   pending_.clear();
   releaseQuietly();
   if (!temporaryName_.empty()) {
@@ -539,44 +546,23 @@ void Files::removeStrayTemporaryFiles() noexcept {
 
 ReplacementFile::ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName,
                                  int slot, int fd)
-    : OutputFile(files, std::move(name), fd),
-      target_(std::move(target)),
-      temporaryName_(std::move(temporaryName)),
-      slot_(slot) {}
+    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), target_(std::move(target)) {}
 
-ReplacementFile::~ReplacementFile() { abandon(); }
+ReplacementFile::~ReplacementFile() { abandonNewVersion(); }
 
 void ReplacementFile::commit() {
   try {
     flush();
     if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
     release();
-    files_.attempt([this] {
-      if (files_.fileSystem().rename(temporaryName_, target_) != 0) {
-        throwSystemError(name_, "put its new version in place", errno);
-      }
-    });
-    releaseTemporaryPath(slot_);
-    slot_ = -1;
-    temporaryName_.clear();
+    putNewVersionInPlace(target_);
   } catch (...) {
-    abandon();
+    abandonNewVersion();
     throw;
   }
 }
 
-void ReplacementFile::close() { abandon(); }
-
-void ReplacementFile::abandon() noexcept {
-  pending_.clear();
-  releaseQuietly();
-  if (!temporaryName_.empty()) {
-    files_.removeTemporary(temporaryName_);
-    temporaryName_.clear();
-  }
-  releaseTemporaryPath(slot_);
-  slot_ = -1;
-}
+void ReplacementFile::close() { abandonNewVersion(); }
 
 void Files::closeAll() {
   std::string firstFailure;

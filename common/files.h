@@ -86,9 +86,18 @@ class OutputFile : public OpenFile {
 
  protected:
   OutputFile(Files& files, std::string name, int fd);
+  // A new version of a file, written under the temporary name (held for the signal handlers in
+  // the slot) and put in the place of target once complete.
+  OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd);
   ~OutputFile() override = default;
+  // Renames the closed new version over target, as a step; throws Error naming the file.
+  void putNewVersionInPlace(const std::string& target);
+  // Drops what is buffered, closes the descriptor and removes the new version, if any.
+  void abandonNewVersion() noexcept;
 
   std::string pending_;
+  std::string temporaryName_;  // empty when the file itself is written
+  int slot_ = -1;              // where a signal handler finds the temporary name; -1 for none
 };
 
 // Appends to a file; closing it writes what is left and checks the close. A writer begun by
@@ -103,10 +112,6 @@ class LineWriter final : public OutputFile {
   void close() override;
 
  private:
-  void abandon() noexcept;
-
-  std::string temporaryName_;  // empty when appending
-  int slot_ = -1;
   std::string oldSpelling_;  // the old file, when its name is spelt otherwise: removed once replaced
 };
 
@@ -126,11 +131,7 @@ class ReplacementFile final : public OutputFile {
   void close() override;
 
  private:
-  void abandon() noexcept;
-
   std::string target_;  // the file replaced: the name itself, or where the user's link leads
-  std::string temporaryName_;
-  int slot_;  // where a signal handler finds the temporary name; -1 for none
 };
 
 // Removes the temporary files of the replacements in progress. Async-signal-safe: for the
