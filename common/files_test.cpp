@@ -257,3 +257,46 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
 
 }  // namespace
 }  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
+  // Each of its operations failed in turn (create, mode, write, close, rename): the old file stays.
+  for (long failAt = 1; failAt <= 5; ++failAt) {
+    ScratchDirectory dir;
+    dir.write("output.prn", "OLD REPORT\r\n");
+    FaultInjectingFileSystem faulty(systemFileSystem(), failAt, EIO);
+    Files files(faulty);
+    EXPECT_THROW(
+        {
+          LineWriter report = files.startAfresh("output.prn");
+          report.writeLine("NEW REPORT");
+          report.close();
+        },
+        Error)
+        << failAt;
+    EXPECT_EQ(dir.read("output.prn"), "OLD REPORT\r\n") << failAt;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
+  }
+  // Closed quietly after a failure elsewhere, the new version is abandoned.
+  ScratchDirectory dir;
+  dir.write("OUTPUT.PRN", "OLD REPORT\r\n");
+  Files files;
+  {
+    LineWriter report = files.startAfresh("output.prn");
+    report.writeLine("HALF");
+    files.closeAllQuietly();
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
+  // Closed, it replaces the old file, whatever that one's spelling, under the suite's name.
+  LineWriter report = files.startAfresh("output.prn");
+  report.writeLine("NEW REPORT");
+  EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
+  report.close();
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"});
+  EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
+}
+
+}  // namespace
+}  // namespace kiv
