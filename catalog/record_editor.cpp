@@ -220,14 +220,20 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   showStatusWord(console, 10, 29, wanted, colours::kValue);
 
   Files& files = frame.files();
-  files.ensureFileExists("catalog.dat");
   long long matches = 0;
-  {
+  try {
+    files.ensureFileExists("catalog.dat");
     LineReader reader = files.openForReading("catalog.dat");
     std::string_view line;
     while (reader.next(line)) {
       if (CatalogueRecord(line).manufacturer().find(wanted) != std::string_view::npos && !line.empty()) ++matches;
     }
+  } catch (const Error& error) {
+    // A catalogue that cannot be made or read (a read-only folder, a named pipe) is said here,
+    // and the menu goes on.
+    frame.closeAllQuietly();
+    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", error.what()});
+    return std::nullopt;
   }
   if (matches == 0) {
     tellUser(console, {"NO RECORDS FOUND"});

@@ -218,6 +218,37 @@ TEST(DataFolder, AReadOnlyFolderStillCountsAndFindsAndTheEditorSaysItCannotSave)
   }
 }
 
+TEST(DataFolder, TheEditorSaysWhenItCannotReadTheCatalogueAndTheMenuGoesOn) {
+  const struct {
+    const char* label;
+    bool readOnly;  // the folder, with no catalog.dat in it
+    const char* message;
+  } cases[] = {
+      {"named pipe", false, "catalog.dat: cannot open: it is a named pipe, not a plain file"},
+      {"no catalogue in a read-only folder", true, "catalog.dat: cannot create: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    for (const char* entry : {"B", "C"}) {
+      ScratchDirectory dir(false);
+      const std::string data = dir.file("data");
+      ASSERT_EQ(::mkdir(data.c_str(), 0777), 0);
+      if (!c.readOnly) ::mkfifo(dir.file("data/catalog.dat").c_str(), 0666);
+      ::chmod(data.c_str(), c.readOnly ? 0555 : 0777);
+      const ProgramRun run = runAndLoadScreen(dir, "catalog",
+                                              {.keys = std::string(entry) + "acme\rkB",
+                                               .keepHistory = true,
+                                               .workingFolder = "data",
+                                               .unprivileged = true});
+      const std::string shown = allScreens(dir, run);
+      EXPECT_EQ(run.result.standardError, "catalog: no more keys\n") << c.label << " " << entry;
+      EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE READ"), std::string::npos) << c.label << " " << entry;
+      EXPECT_NE(shown.find(c.message), std::string::npos) << c.label << " " << entry << "\n" << shown;
+      EXPECT_NE(screenText(run.screen).find("FIND NAME"), std::string::npos) << c.label << " " << entry;
+      ::chmod(data.c_str(), 0777);
+    }
+  }
+}
+
 // Starts kiv-f on a large catalogue, waits until its new backup is being written and sends it
 // the signal; returns how it ended.
 int signalDuringBackup(const ScratchDirectory& dir, int signal) {

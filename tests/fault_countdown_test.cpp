@@ -63,7 +63,7 @@ struct Outcome {
   bool faulted = false;   // the operation to fail was reached
   bool ended = false;     // the program ended with its report
   bool prompted = false;  // the printer-error prompt was shown (and the step retried)
-  bool popUp = false;     // the record editor's "could not be saved"
+  bool popUp = false;     // the record editor's "could not be saved" or "could not be read"
   FileSet after;
   RunResult result;
 };
@@ -95,7 +95,7 @@ Outcome run(const Writer& w, long faultAt) {
   outcome.faulted = dir.exists("fault.log");
   outcome.ended = outcome.result.exitStatus == 1 && !outcome.result.standardError.empty();
   outcome.prompted = anyScreenShows(dir, "ERROR : X");
-  outcome.popUp = anyScreenShows(dir, "COULD NOT BE SAVED");
+  outcome.popUp = anyScreenShows(dir, "COULD NOT BE SAVED") || anyScreenShows(dir, "COULD NOT BE READ");
   outcome.after = dataFiles(dir);
   return outcome;
 }
