@@ -196,6 +196,18 @@ TEST(DataFolder, AReadOnlyFolderStillCountsAndFindsAndTheEditorSaysItCannotSave)
     EXPECT_EQ(counted.result.standardError, "kiv-e: no more keys\n") << c.label;
     EXPECT_EQ(counted.screen.textAt(13, 33, 3), " 2 ") << c.label;
 
+    // The search keeps what it finds in output.prn: beside a read-only catalogue it works; in a
+    // read-only folder the module ends with its report, naming the file.
+    RunOptions search = options;
+    search.keys = "acme\rkN";
+    const RunResult searched = runProgram(dir, "kiv-g", search);
+    if (c.folder == 0555) {
+      EXPECT_EQ(searched.standardError, "kiv-g: output.prn: cannot save its new version: Permission denied\n");
+    } else {
+      EXPECT_EQ(searched.standardError, "catalog: no more keys\n");  // the menu came next
+      EXPECT_NE(dir.read("data/output.prn").find("ACME ENGINEERING LTD"), std::string::npos);
+    }
+
     // The editor finds and shows the record, and the save that cannot be made is said in the
     // pop-up; the menu goes on (B, then no more keys).
     for (const std::string keys : {"Cacme\r\r\r\r\r\r\rkB", "Bacme\r\rYkB", "ANEW\rT\rP\r1\r2000\rkB"}) {
