@@ -45,8 +45,9 @@ std::unique_ptr<Machine> openMachine() {
     machine->clock = std::make_unique<SystemClock>(true);
   } else {
     machine->session = std::make_unique<TerminalSession>();
-    machine->display = std::make_unique<TerminalDisplay>(*machine->session);
-    machine->keyboard = std::make_unique<TerminalKeyboard>();
+    auto display = std::make_unique<TerminalDisplay>(*machine->session);
+    machine->keyboard = std::make_unique<TerminalKeyboard>(*machine->session, *display);
+    machine->display = std::move(display);
     machine->clock = std::make_unique<SystemClock>(false);
   }
   return machine;
@@ -64,8 +65,10 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
     }
   }
   if (machine != nullptr) machine->restore();
+  // The shell's screen is back with its cursor at the start of a line (where the alternate
+  // screen was entered); a terminal without one may have left it anywhere on the line.
   const bool onTerminal = ::isatty(2) != 0;
-  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r\n" : "", moduleName, what);
+  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, what);
   return 1;
 }
 
