@@ -97,8 +97,7 @@ DateSurvey surveyDates(Files& files, int currentYear) {
     if (value > counts.lastYear) counts.lastYear = value;
     if (value < survey.firstYear) survey.firstYear = value;
     // A blank line has the year 0 like any line without digits, but nothing to write.
-    if (!isBlank(line))
-      survey.months[static_cast<std::size_t>(value)].set(monthOf(CatalogueRecord(line).catalogueMonth()));
+    if (!isBlank(line)) survey.markRecord(value, monthOf(CatalogueRecord(line).catalogueMonth()));
   });
   return survey;
 }

@@ -10,9 +10,7 @@
 // of blanks only) counts among the records with the year 0 but is written nowhere.
 #pragma once
 
-#include <array>
 #include <bitset>
-#include <cstdint>
 
 #include "files.h"
 #include "line_scan.h"
@@ -30,14 +28,15 @@ inline constexpr std::size_t kYearsPossible = 10000;  // four characters hold th
 struct DateSurvey {
   DateReportCounts counts;
   int firstYear = 0;
-  std::array<std::bitset<kReportMonths>, kYearsPossible> months{};
+  std::bitset<kYearsPossible * kReportMonths> months;  // 16 KiB, by year and month
 
   // Month 0 to 11 for January to December, 12 for the unknown month. A year that no line can hold
   // (the clock past 9999) has none.
   bool hasRecords(int year, std::size_t month) const {
     return year >= 0 && static_cast<std::size_t>(year) < kYearsPossible &&
-           months[static_cast<std::size_t>(year)][month];
+           months[static_cast<std::size_t>(year) * kReportMonths + month];
   }
+  void markRecord(int year, std::size_t month) { months.set(static_cast<std::size_t>(year) * kReportMonths + month); }
 };
 
 // One pass over catalog.dat, which must exist.
