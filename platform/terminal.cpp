@@ -22,7 +22,10 @@ constexpr const char* kSettingsVariable = "KIV_TERMINAL_SETTINGS";
 // While the module is busy the terminal is written at most this often.
 constexpr auto kBatchInterval = std::chrono::milliseconds(33);
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
-constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
+// Cleared before it is left: when the window changed size meanwhile, tmux reflows the alternate
+// screen's rows to the shell screen's old width on the way out, and full rows that wrap there
+// would push the shell's text down.
+constexpr char kLeaveAlternateScreen[] = "\x1b[0m\x1b[2J\x1b[?1049l";
 
 // State the signal handlers reach: plain data, set before the handlers are installed.
 struct termios gSaved;

@@ -165,9 +165,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
     EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
-    // tmux itself moves a few of the alternate screen's lines into the shell's screen when the
-    // window grew meanwhile; the shell's own text is there all the same.
-    EXPECT_NE(tmux.text().find(shellPane().substr(0, shellPane().find("\n\n") + 1)), std::string::npos) << tmux.text();
+    EXPECT_EQ(tmux.text(), shellPane());
     // The window is not the size it had before the suite; the settings are otherwise the same.
     std::string before = slurp(dir.file("stty-before.txt"));
     before.replace(before.find("rows 20; columns 70"), 19, "rows 25; columns 80");
@@ -196,6 +194,7 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ASSERT_TRUE(waitForFile(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
+  EXPECT_EQ(tmux.text(), shellPane());
   std::string before = slurp(dir.file("stty-before.txt"));
   before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), before);
@@ -430,6 +429,7 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   tmux.sendKeys("x");
   ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(tmux.text(), shellPane());
 }
 
 TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
