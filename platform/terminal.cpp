@@ -118,12 +118,13 @@ void onSuspend(int) {
   errno = saved;
 }
 
-void install(int signal, void (*handler)(int)) {
+void install(int signal, void (*handler)(int), int flags = 0) {
   ::sigaction(signal, nullptr, &gPrevious[signal]);
   // A signal the program was started to ignore (nohup, a background job) stays ignored.
   if (gPrevious[signal].sa_handler == SIG_IGN) return;
   struct sigaction action{};
   action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
 }
@@ -209,7 +210,9 @@ TerminalSession::TerminalSession() {
     for (int signal : kEndingSignals) install(signal, onEndingSignal);
     for (int signal : kCrashSignals) install(signal, onEndingSignal);
     install(SIGTSTP, onSuspend);
-    install(SIGWINCH, onResize);
+    // A resize comes often and only sets a flag: the key wait learns of it through the pipe, and
+    // no read or write elsewhere (a printer, the print service) is cut short by it.
+    install(SIGWINCH, onResize, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
     if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
     if (startsChain_) {

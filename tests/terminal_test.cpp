@@ -343,7 +343,8 @@ TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
   // A shell with job control, as a user has it.
   TmuxSession tmux("cd '" + dir.path() + "' && PS1='$ ' HISTFILE=/dev/null exec bash --norc --noprofile -i");
   ASSERT_TRUE(tmux.waitForText("$"));
-  tmux.type("stty -a > before.txt; '" + binDirectory() + "/kiv-g'");
+  const std::string command = "'" + binDirectory() + "/kiv-g'";
+  tmux.type(command);
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
   tmux.type("pum");
@@ -352,7 +353,7 @@ TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
   // The shell's own screen is back: its command line and the note of the stopped job.
   ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.text();
   EXPECT_EQ(tmux.text().find("SEARCH FOR"), std::string::npos) << tmux.text();
-  EXPECT_EQ(tmux.text().rfind("$ stty -a > before.txt; ", 0), 0u) << tmux.text();
+  EXPECT_EQ(tmux.text().rfind("$ " + command.substr(0, 60), 0), 0u) << tmux.text();
   tmux.type("fg");
   tmux.sendKeys("Enter");
   // Back without a key, cell for cell, the cursor where the search text goes on.
