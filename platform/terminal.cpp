@@ -24,8 +24,9 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(33);
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
 // Cleared before it is left: when the window changed size meanwhile, tmux reflows the alternate
 // screen's rows to the shell screen's old width on the way out, and full rows that wrap there
-// would push the shell's text down.
-constexpr char kLeaveAlternateScreen[] = "\x1b[0m\x1b[2J\x1b[?1049l";
+// would push the shell's text down. A terminal without an alternate screen is left blank, its
+// cursor at the top.
+constexpr char kLeaveAlternateScreen[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?1049l";
 
 // State the signal handlers reach: plain data, set before the handlers are installed.
 struct termios gSaved;
