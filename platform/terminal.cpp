@@ -313,10 +313,12 @@ void TerminalDisplay::catchUp() {
 WindowSize TerminalDisplay::waitForRoom() {
   WindowSize noticeShownFor{};
   for (;;) {
+    // News is taken before the size is asked: a change after that brings another repaint, and
+    // one before it is painted for now.
+    const bool news = session_.takeRepaintNeeded();
     const WindowSize window = session_.windowSize();
     if (window.holdsScreen()) return window;
     // Shown again after a return from a suspension, which gave the screen to the shell.
-    const bool news = session_.takeRepaintNeeded();
     if (news || !(window == noticeShownFor)) {
       send("\x1b[0m\x1b[2J\x1b[HPlease enlarge the window to 80 x 25 (it is " + std::to_string(window.columns) + " x " +
            std::to_string(window.rows) + ").");
