@@ -2,13 +2,13 @@
 // encoder sends must make the terminal show exactly the screen model.
 #include "terminal_encoder.h"
 
-#include "cp437.h"
-
+#include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include "cp437.h"
+#include "terminal.h"
 
 namespace kiv {
 namespace {
@@ -232,6 +232,33 @@ TEST(TerminalEncoder, OutsideUtf8GlyphsAreTheSetsOwnBytesOrPlainAsciiLookAlikes)
       EXPECT_TRUE(shown >= 0x20 && shown != 0x7F && !(shown >= 0x80 && shown < 0xA0)) << set << " byte " << byte;
     }
   }
+}
+
+TEST(LocaleCharacterSet, ComesFromTheLocaleAndFromItsNameWhereItIsNotInstalled) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    const char* characterSet;
+  } cases[] = {
+      {nullptr, "C.UTF-8", "UTF-8"},
+      {nullptr, "C", "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "ANSI_X3.4-1968"},
+      {"C", "C.UTF-8", "ANSI_X3.4-1968"},  // LC_ALL wins
+      // Not installed on most machines: the name still says which set the terminal uses.
+      {nullptr, "xx_YY.UTF-8", "UTF-8"},
+      {nullptr, "xx_YY.utf8@euro", "UTF-8"},
+      {nullptr, "xx_YY.ISO-8859-1", "ISO-8859-1"},
+      {nullptr, "xx_YY", "ANSI_X3.4-1968"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.lcAll ? c.lcAll : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)"));
+    ::unsetenv("LC_CTYPE");
+    c.lcAll ? ::setenv("LC_ALL", c.lcAll, 1) : ::unsetenv("LC_ALL");
+    c.lang ? ::setenv("LANG", c.lang, 1) : ::unsetenv("LANG");
+    EXPECT_EQ(localeCharacterSet(), c.characterSet);
+  }
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LANG");
 }
 
 }  // namespace

@@ -461,7 +461,7 @@ TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kRecord + "\r\n");
   writeMenuStub(dir);
-  TmuxSession tmux(shellRunning(dir, "LC_ALL=C '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
+  TmuxSession tmux(shellRunning(dir, "LANG=C '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key")) << tmux.text();
   EXPECT_EQ(tmux.rowText(10).substr(27, 23), "+---------------------+");
   EXPECT_EQ(tmux.rowText(11).substr(27, 23), "|  NUMBER OF RECORDS  |");
