@@ -77,7 +77,7 @@ void tellNews() noexcept {
   }
 }
 
-void onResize(int) {
+void onRepaintNeeded(int) {
   const int saved = errno;
   tellNews();
   errno = saved;
@@ -213,7 +213,10 @@ TerminalSession::TerminalSession() {
     install(SIGTSTP, onSuspend);
     // A resize comes often and only sets a flag: the key wait learns of it through the pipe, and
     // no read or write elsewhere (a printer, the print service) is cut short by it.
-    install(SIGWINCH, onResize, SA_RESTART);
+    install(SIGWINCH, onRepaintNeeded, SA_RESTART);
+    // Continued after a stop that Ctrl-Z did not bring (kill -STOP, a debugger): the shell may
+    // have written over the screen meanwhile.
+    install(SIGCONT, onRepaintNeeded, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
     if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
     if (startsChain_) {

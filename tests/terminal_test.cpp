@@ -369,6 +369,27 @@ TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
   EXPECT_TRUE(tmux.waitForText("RECORDS FOUND:")) << tmux.text();
 }
 
+TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScreen) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  const ScreenFile counted = tmux.screen();
+  const std::string signal = "pkill -P " + tmux.panePid() + " -x kiv-e -";
+  ASSERT_EQ(std::system((signal + "STOP").c_str()), 0);
+  // Meanwhile something else writes over the screen.
+  std::ofstream(tmux.paneTty()) << "\x1b[12;30HWRITTEN OVER" << std::flush;
+  ASSERT_TRUE(tmux.waitForText("WRITTEN OVER"));
+  ASSERT_EQ(std::system((signal + "CONT").c_str()), 0);
+  EXPECT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
+  expectTheShellBack(tmux, dir);
+}
+
 TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuiteGoesOn) {
   ScratchDirectory dir(false);
   writeDemoCatalogue(dir);

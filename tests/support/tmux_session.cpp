@@ -124,6 +124,12 @@ std::string TmuxSession::panePid() {
   return pid;
 }
 
+std::string TmuxSession::paneTty() {
+  std::string tty = tmux("display -p '#{pane_tty}'");
+  while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+  return tty;
+}
+
 std::vector<std::vector<ShownCell>> TmuxSession::capture() {
   const std::string text = tmux("capture-pane -p -e -N");
   std::vector<std::vector<ShownCell>> rows;

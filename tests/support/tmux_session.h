@@ -36,6 +36,8 @@ class TmuxSession {
   std::string text();
   // The process id of the shell that runs the command.
   std::string panePid();
+  // The terminal device of the pane, which anything may write to.
+  std::string paneTty();
   // The pane's rows, parsed from capture-pane -e.
   std::vector<std::vector<ShownCell>> capture();
   // The text of one row (1-based) as UTF-8.
