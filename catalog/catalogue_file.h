@@ -26,7 +26,9 @@ struct RecordFields {
 // The 98 characters of the record.
 std::string composeRecord(const RecordFields& fields);
 
-// Appends the record at the end; a last line without its line end gets one first.
+// Appends the record at the end, ended as the catalogue's lines are (the last line's end; when
+// it has none, the end of the line before; CR LF when neither has one); a last line without its
+// line end gets that end first.
 void appendRecord(Files& files, std::string_view record);
 // Replaces line number `index` (from 0) by the record, or removes it when there is none.
 void replaceRecord(Files& files, long long index, const std::optional<std::string>& record);

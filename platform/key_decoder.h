@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends into keys. Function and cursor keys arrive as escape
-// sequences; each whole sequence is swallowed as one key without a character, so it can never
-// select a menu entry. A lone Escape is a key of its own. Typed UTF-8 becomes the code page 437
-// character where there is one.
+// sequences; each whole sequence is one key without a character, so it can never select a menu
+// entry; the editing keys (Left, Right, Home, End, Delete) are told by name. A lone Escape is a
+// key of its own. Typed UTF-8 becomes the code page 437 character where there is one, and a
+// character the code page lacks is a key of its own too (NamedKey::kOutsideCodePage).
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,8 @@ class ByteSource {
 inline constexpr int kSequenceMilliseconds = 50;
 
 std::optional<Key> decodeKey(ByteSource& bytes);
+// The key of an escape sequence whose Escape and introducer ('[' or 'O') were already read: the
+// editing keys by name (NamedKey), any other sequence a key without a character.
+Key decodeSequence(std::uint8_t introducer, ByteSource& bytes);
 
 }  // namespace kiv

@@ -30,7 +30,24 @@ class ScriptedBytes final : public ByteSource {
 
 std::string describe(const std::optional<Key>& key) {
   if (!key) return "end";
-  if (!key->hasCharacter) return "none";
+  if (!key->hasCharacter) {
+    switch (key->named) {
+      case NamedKey::kLeft:
+        return "left";
+      case NamedKey::kRight:
+        return "right";
+      case NamedKey::kHome:
+        return "home";
+      case NamedKey::kEnd:
+        return "end key";
+      case NamedKey::kDelete:
+        return "delete";
+      case NamedKey::kOutsideCodePage:
+        return "outside";
+      case NamedKey::kNone:
+        return "none";
+    }
+  }
   return std::to_string(key->character);
 }
 
@@ -61,7 +78,23 @@ TEST(KeyDecoder, SequencesAreOneKeyWithoutACharacter) {
       {"Alt chord", "\x1bx", std::string::npos, {"none", "end"}},
       {"e acute in UTF-8", "\xc3\xa9", std::string::npos, {"130", "end"}},
       {"pound sign", "\xc2\xa3", std::string::npos, {"156", "end"}},
-      {"a character outside code page 437", "\xe2\x82\xac", std::string::npos, {"none", "end"}},
+      {"a character outside code page 437", "\xe2\x82\xac\xc3\xb8", std::string::npos, {"outside", "outside", "end"}},
+      {"the editing keys as xterm and tmux send them",
+       "\x1b[D\x1b[C\x1b[H\x1b[F\x1b[3~",
+       std::string::npos,
+       {"left", "right", "home", "end key", "delete", "end"}},
+      {"Home and End of the Linux console and rxvt",
+       "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       std::string::npos,
+       {"home", "end key", "home", "end key", "end"}},
+      {"the keys of a terminal in application mode",
+       "\x1bOH\x1bOF\x1bOD\x1bOC",
+       std::string::npos,
+       {"home", "end key", "left", "right", "end"}},
+      {"modified and other sequences have no name",
+       "\x1b[1;5D\x1b[2~\x1b[5D\x1bOP",
+       std::string::npos,
+       {"none", "none", "none", "none", "end"}},
       {"a stray continuation byte", "\xa9z", std::string::npos, {"none", "122", "end"}},
       {"Backspace and Delete bytes", "\x08\x7f", std::string::npos, {"8", "127", "end"}},
   };

@@ -336,9 +336,9 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
   std::string catalogue;
   for (const std::string& line : found) catalogue += line + "\r\nNOT THIS ONE\r\n";
   dir.write("catalog.dat", catalogue);
-  // Any key shows the next record, those of the question and Escape included; the sixth key
+  // Any key but Escape shows the next record, those of the question included; the sixth key
   // answers the question, and the seventh is left for the menu.
-  const ProgramRun run = runSearch(dir, "0\rNYX\x1bqnZ");
+  const ProgramRun run = runSearch(dir, "0\rNYXaqnZ");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   EXPECT_EQ(dir.read("menu-keys.txt"), "Z");
