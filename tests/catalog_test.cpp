@@ -185,6 +185,59 @@ TEST(RecordEditor, FieldsEditLineEndsAndConfirmations) {
   }
 }
 
+// The question stands over the title box, so the record to be deleted stays readable below it,
+// its frame and the hint line whole.
+TEST(RecordEditor, TheDeleteQuestionLeavesTheRecordReadable) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kAcme + "\r\n" + kBolt + "\r\n");
+  const ProgramRun run = runMenu(dir, "Bbolt\r\rn");
+  const ScreenFile question = historyScreen(dir, static_cast<int>(run.screen.waits - 1));
+  EXPECT_EQ(question.textAt(7, 27, 28), "╔══════════════════════════╗");
+  EXPECT_EQ(question.textAt(8, 27, 28), "║ Delete This Reference ?  ║");
+  EXPECT_EQ(question.textAt(10, 31, 20), "Yes               No");
+  EXPECT_EQ(question.coloursAt(12, 28, 28), "8/0");  // its shadow
+  EXPECT_EQ(question.coloursAt(7, 16, 11), "4/3");   // the title box is gone
+  EXPECT_EQ(question.textAt(14, 12, 59), "╔" + repeat("═", 57) + "╗");
+  EXPECT_EQ(question.textAt(15, 34, 35), "BOLT & NUT CO                      ");
+  EXPECT_EQ(question.textAt(16, 34, 35), "FASTENERS                          ");
+  EXPECT_EQ(question.textAt(17, 34, 15), "01632 960 111  ");
+  EXPECT_EQ(question.textAt(18, 40, 9), "?????????");
+  EXPECT_EQ(question.coloursAt(15, 34, 35), "1/6");
+  EXPECT_EQ(question.coloursAt(19, 12, 59), "0/6");
+  EXPECT_NE(question.row(21).find(" Y DELETES THE RECORD SHOWN : N KEEPS IT "), std::string::npos);
+}
+
+// The menu says when the folder holds no catalogue, or an empty one, and creates nothing itself.
+TEST(MainMenu, SaysWhenThereIsNoCatalogueYet) {
+  const struct {
+    const char* label;
+    std::optional<std::string> catalogue;
+    std::string prompt;
+  } cases[] = {
+      {"no catalog.dat", std::nullopt, "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD"},
+      {"an empty catalog.dat", "", "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE"},
+      {"a catalogue of one record", kAcme + "\r\n", "PRESS THE KEY OF A MENU ENTRY"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    if (c.catalogue) dir.write("catalog.dat", *c.catalogue);
+    const ProgramRun run = runMenu(dir, "q");
+    const ScreenFile menu = historyScreen(dir, 1);
+    EXPECT_NE(menu.row(23).find(c.prompt), std::string::npos) << c.label << "\n" << menu.row(23);
+    EXPECT_EQ(menu.textAt(22, 4, 2), "╔═") << c.label;
+    EXPECT_EQ(menu.textAt(24, 75, 2), "═╝") << c.label;
+    EXPECT_EQ(menu.coloursAt(25, 5, 73), "8/0") << c.label;
+    // A key that is no entry leaves the notice standing.
+    EXPECT_EQ(historyScreen(dir, 2).row(23), menu.row(23)) << c.label;
+    EXPECT_EQ(dir.exists("catalog.dat"), c.catalogue.has_value()) << c.label;
+  }
+  // The first record, then the usual prompt.
+  ScratchDirectory dir(false);
+  const ProgramRun run = runMenu(dir, "Aacme\rT\rP\r1\r2000\r");
+  EXPECT_EQ(dir.read("catalog.dat"), record("ACME", "T", "P", "JANUARY..", "2000") + "\r\n");
+  EXPECT_NE(run.screen.row(23).find("   PRESS THE KEY OF A MENU ENTRY   "), std::string::npos) << run.screen.row(23);
+}
+
 TEST(RecordEditor, EveryMonthWordCanBeChosen) {
   const char* words[] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....", "MAY......", "JUNE.....",
                          "JULY.....", "AUGUST...", "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
