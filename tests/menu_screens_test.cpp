@@ -15,20 +15,9 @@ namespace {
 
 // The main-menu lines alone, as drawMenuBackdrop leaves them on a blank screen.
 ScreenFile backdropScreen() {
-  const char* const entries[] = {"A   CREATE NEW REFERENCE",
-                                 "B   DELETE OLD REFERENCE",
-                                 "C   AMEND REFERENCE",
-                                 "D   SEARCH REFERENCES BY PRODUCT, TELEPHONE NUMBER OR NAME",
-                                 "E   PRINT ALPHABETICAL LIST OF MANUFACTURERS NAMES",
-                                 "F   PRINT MANUFACTURER'S CATALOGUES BY DATE",
-                                 "G   NUMBER OF RECORDS",
-                                 "H   LIST PRODUCT TYPES",
-                                 "I   SETUP",
-                                 "",
-                                 "X   EXIT TO DOS"};
   ScreenFile s = blankScreen();
   int row = 8;
-  for (const char* entry : entries) s.put(row++, 4, "║" + padded(std::string("  ") + entry, 71) + "║", 1, 2);
+  for (const std::string& line : mainMenuLines()) s.put(row++, 4, line, 1, 2);
   return s;
 }
 
