@@ -198,6 +198,10 @@ bool save(Frame& frame, Change change) {
   try {
     change(frame.files());
     return true;
+  } catch (const RecordChanged&) {
+    frame.closeAllQuietly();
+    tellUser(console, {"THE RECORD WAS CHANGED MEANWHILE", "NOTHING WAS SAVED"});
+    return false;
   } catch (const Error& error) {
     frame.closeAllQuietly();
     tellUser(console, {"THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED", error.what()});
@@ -254,6 +258,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       }
       if (key.hasCharacter && key.character == 27) return std::nullopt;
     }
+    // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
+    // again without a key.
+    if (shown == 0) {
+      reader.close();
+      tellUser(console, {"NO RECORDS FOUND"});
+      return std::nullopt;
+    }
   }
 }
 
@@ -277,7 +288,7 @@ bool deleteRecord(Frame& frame) {
   showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
   showHint(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
   if (!askYesNo(console, 7, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return false;
-  return save(frame, [&](Files& files) { replaceRecord(files, found->index, std::nullopt); });
+  return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
 }
 
 bool amendRecord(Frame& frame) {
@@ -290,7 +301,7 @@ bool amendRecord(Frame& frame) {
   const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(found->line));
   if (!fields) return false;
   const std::string record = composeRecord(*fields);
-  return save(frame, [&](Files& files) { replaceRecord(files, found->index, record); });
+  return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, record); });
 }
 
 }  // namespace kiv
