@@ -234,7 +234,7 @@ void TerminalDisplay::send(const std::string& bytes) {
   }
 }
 
-std::optional<Key> TerminalKeyboard::readKey() { return decodeKey(*this); }
+std::optional<Key> TerminalKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> TerminalKeyboard::next() {
   for (;;) {

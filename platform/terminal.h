@@ -61,6 +61,9 @@ class TerminalKeyboard final : public Keyboard, private ByteSource {
  private:
   std::optional<std::uint8_t> next() override;
   std::optional<std::uint8_t> nextWithin(int milliseconds) override;
+
+  // A byte read ahead of the next key is handed down to the next program with the environment.
+  KeyDecoder decoder_{*this, "KIV_TYPED_AHEAD"};
 };
 
 }  // namespace kiv
