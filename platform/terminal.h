@@ -9,6 +9,7 @@
 
 #include "key_decoder.h"
 #include "platform_api.h"
+#include "send_schedule.h"
 #include "terminal_encoder.h"
 
 namespace kiv {
@@ -50,7 +51,7 @@ class TerminalDisplay final : public Display {
 
   TerminalSession& session_;
   TerminalEncoder encoder_;
-  std::chrono::steady_clock::time_point lastSent_{};
+  SendSchedule schedule_;
   std::string out_;
 };
 
