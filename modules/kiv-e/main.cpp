@@ -38,4 +38,13 @@ void countRecords(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-e", countRecords); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-e",
+      "kiv-e counts the records of catalog.dat and shows the figure; after a key it\n"
+      "starts catalog again. It is one step of the manufacturers' catalogue suite,\n"
+      "working in the current folder. The menu program catalog starts it (entry G,\n"
+      "NUMBER OF RECORDS).\n"
+      "Start catalog there instead of running kiv-e on its own.\n"};
+  return kiv::runModule(kProgram, countRecords, argc, argv);
+}

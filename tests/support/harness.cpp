@@ -85,6 +85,10 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
     path = folder + "/" + program;
   }
 
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   int input[2], output[2], error[2];
   if (::pipe(input) != 0 || ::pipe(output) != 0 || ::pipe(error) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
@@ -99,8 +103,7 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
       struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(input[0]);

@@ -21,6 +21,7 @@ struct RunOptions {
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+  std::vector<std::string> arguments;    // after the program's name (the chain passes none)
 };
 
 struct RunResult {
