@@ -39,10 +39,13 @@ makeScratch() {
     trap 'rm -rf "$scratch"' EXIT
 }
 
-# stub PATH: a stand-in program that does nothing, e.g. for the menu that ends a chain.
+# stub PATH: a stand-in program that does nothing, e.g. for the menu that ends a chain. Programs
+# are never looked for in the data folder, so its folder becomes the one KIV_PROGRAM_PATH names.
 stub() {
     printf '#!/bin/sh\nexit 0\n' >"$1"
     chmod +x "$1"
+    KIV_PROGRAM_PATH=$(cd "$(dirname "$1")" && pwd)
+    export KIV_PROGRAM_PATH
 }
 
 # median VALUE...: the median of the numbers.

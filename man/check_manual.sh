@@ -1,7 +1,7 @@
 #!/bin/sh
-# Renders the manual page as man(1) does, failing on any warning of groff's, and installs the
-# build into a scratch prefix to find the page where man(1) looks for it.
-#   check_manual.sh SOURCE_DIR BUILD_DIR
+# Renders the manual page as man(1) does, failing on any warning of groff's or a missing
+# section. (Where cmake --install puts it, the installed-suite test checks.)
+#   check_manual.sh SOURCE_DIR
 set -eu
 page=$1/man/catalog.1
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
@@ -16,14 +16,3 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS'; do
         exit 1
     fi
 done
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$2" --prefix "$prefix" >/dev/null
-if ! cmp -s "$page" "$prefix/share/man/man1/catalog.1"; then
-    echo "cmake --install did not put catalog.1 into share/man/man1" >&2
-    exit 1
-fi
-if [ ! -x "$prefix/bin/catalog" ]; then
-    echo "cmake --install did not put catalog into bin" >&2
-    exit 1
-fi
