@@ -4,8 +4,7 @@
 
 namespace kiv {
 
-bool SendSchedule::due() {
-  if (--left_ > 0) return false;
+bool SendSchedule::readClock() {
   const Clock::time_point now = now_();
   // Slow changes look at the clock every time, so a slow pass is shown within the interval.
   block_ = now - lastRead_ < kFast ? std::min(block_ * 2, kLongestBlock) : 1;

@@ -18,12 +18,15 @@ class SendSchedule {
 
   // Called on every change while the module is busy: true when the interval since the last send
   // has passed, as far as this block of changes has looked at the clock.
-  bool due();
+  bool due() { return --left_ > 0 ? false : readClock(); }
   // The display was written now for another reason (a key wait, an exec): the interval starts
   // again, and the next busy change looks at the clock.
   void sent();
 
  private:
+  // The end of a block: looks at the clock and sizes the next block.
+  bool readClock();
+
   // Changes between two readings of the clock: up to this many while they come fast.
   static constexpr int kLongestBlock = 64;
   // Readings closer than this mean the changes come fast: the block doubles.
