@@ -5,11 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "error.h"
-#include "key_decoder.h"
 #include "screen_file.h"
 
 namespace kiv {
@@ -94,38 +91,9 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
   }
 }
 
-ScriptedKeyboard::ScriptedKeyboard() {
-  const char* pending = std::getenv(kPendingVariable);
-  if (pending != nullptr && std::strlen(pending) == 2) {
-    pending_ = static_cast<std::uint8_t>(std::strtoul(pending, nullptr, 16));
-  }
-  ::unsetenv(kPendingVariable);
-}
-
-std::optional<Key> ScriptedKeyboard::readKey() {
-  const std::optional<std::uint8_t> first = next();
-  if (!first) return std::nullopt;
-  if (*first != 27) return Key{true, *first};
-  const std::optional<std::uint8_t> second = next();
-  if (second == '[' || second == 'O') return decodeSequence(*second, *this);
-  if (second) {
-    // The byte after a lone Escape is the next key. Should this program start another before
-    // taking it, the environment hands it on, so that no key is lost.
-    pending_ = second;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(*second));
-    ::setenv(kPendingVariable, hex, 1);
-  }
-  return Key{true, 27};
-}
+std::optional<Key> ScriptedKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> ScriptedKeyboard::next() {
-  if (pending_) {
-    const std::uint8_t byte = *pending_;
-    pending_.reset();
-    ::unsetenv(kPendingVariable);
-    return byte;
-  }
   for (;;) {
     unsigned char byte;
     const ssize_t n = ::read(0, &byte, 1);
