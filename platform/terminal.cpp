@@ -289,7 +289,8 @@ std::string localeCharacterSet() {
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session),
       encoder_(session.cursorShape(), glyphsForCharacterSet(localeCharacterSet())),
-      shared_(session.startsChain()) {
+      shared_(session.startsChain()),
+      schedule_(kBatchInterval) {
   session_.setRestoreSequence(encoder_.restoreSequence());
   out_.reserve(16384);
 }
@@ -346,18 +347,19 @@ void TerminalDisplay::paintWhole(Screen& screen) {
 
 void TerminalDisplay::present(Screen& screen, Moment moment) {
   screen_ = &screen;
-  const auto now = std::chrono::steady_clock::now();
   if (session_.takeRepaintNeeded()) {
-    // Back from a suspension (the shell may have written anything) or the window changed.
+    // Back from a suspension (the shell may have written anything), or the window changed.
     paintWhole(screen);
-  } else if (moment == Moment::kBusy && now - lastSent_ < kBatchInterval) {
-    return;
+    schedule_.sent();
+  } else if (moment == Moment::kBusy) {
+    if (!schedule_.due()) return;
+  } else {
+    schedule_.sent();
   }
   out_.clear();
   encoder_.encode(screen, moment != Moment::kBusy, out_);
   if (moment == Moment::kExit) out_ += encoder_.restoreSequence();
   send(out_);
-  lastSent_ = now;
   if (moment == Moment::kExec) shared_.store(screen, painted_);
   if (moment == Moment::kExit) session_.restore();
 }
@@ -381,7 +383,7 @@ void TerminalDisplay::send(const std::string& bytes) {
   }
 }
 
-std::optional<Key> TerminalKeyboard::readKey() { return decodeKey(*this); }
+std::optional<Key> TerminalKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> TerminalKeyboard::next() {
   for (;;) {

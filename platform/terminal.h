@@ -10,6 +10,7 @@
 
 #include "key_decoder.h"
 #include "platform_api.h"
+#include "send_schedule.h"
 #include "terminal_encoder.h"
 #include "terminal_shared_screen.h"
 
@@ -80,7 +81,7 @@ class TerminalDisplay final : public Display {
   SharedScreen shared_;
   Screen* screen_ = nullptr;  // the console's model, known from the first present on
   WindowSize painted_{};      // the window the screen was last painted whole for
-  std::chrono::steady_clock::time_point lastSent_{};
+  SendSchedule schedule_;
   std::string out_;
 };
 
@@ -96,6 +97,8 @@ class TerminalKeyboard final : public Keyboard, private ByteSource {
 
   TerminalSession& session_;
   TerminalDisplay& display_;
+  // A byte read ahead of the next key is handed down to the next program with the environment.
+  KeyDecoder decoder_{*this, kTypedAheadVariable};
 };
 
 }  // namespace kiv

@@ -128,6 +128,22 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   expectTheShellBack(tmux, dir);
 }
 
+// Escape and a letter typed at once are two keys: the Escape ends the counter's wait, and the
+// letter, read with it, reaches the next program of the chain, where it ends the wait again.
+TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
+  ScratchDirectory dir(false);
+  dir.write("catalog",
+            "#!/bin/sh\necho \"catalog $KIV_TYPED_AHEAD\" >> started.log\nif [ ! -e again ]; then touch again; exec '" +
+                binDirectory() + "/kiv-e'; fi\nexec '" + binDirectory() + "/kiv-test-end'\n");
+  ::chmod(dir.file("catalog").c_str(), 0755);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("-H 1b 78");
+  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog 78\ncatalog \n");
+}
+
 TEST(RealTerminal, InterruptRestoresTheTerminal) {
   ScratchDirectory dir(false);
   writeMenuStub(dir);

@@ -91,6 +91,10 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     path = folder + "/" + program;
   }
 
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   int input[2], output[2], error[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -106,8 +110,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
       struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(input[0]);

@@ -26,6 +26,7 @@ struct RunOptions {
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
   bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
   std::string programFolder;             // where the program is, when not binDirectory()
+  std::vector<std::string> arguments;    // after the program's name (the chain passes none)
 };
 
 struct RunResult {

@@ -53,6 +53,9 @@ class TmuxSession {
   // What the window shows outside its top-left 80 x 25 cells ("row,column" of each cell that is
   // not a blank in the terminal's default colours); empty when nothing.
   std::string outsideTheScreen();
+  // Appends every byte the programs send to the terminal from now on to the file, so that a test
+  // can count the bells.
+  void recordOutput(const std::string& path);
 
  private:
   std::string tmux(const std::string& arguments);
