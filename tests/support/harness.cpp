@@ -107,12 +107,19 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   ::close(output[1]);
   ::close(error[1]);
   // Keys go in from a thread of their own, so that a program that stops reading cannot block us.
-  std::thread feeder([fd = input[1], keys = options.keys] {
-    std::size_t done = 0;
-    while (done < keys.size()) {
-      const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+  std::thread feeder([fd = input[1], keys = options.keys, typeAsItGoes = options.typeAsItGoes] {
+    const auto type = [fd](const std::string& text) {
+      std::size_t done = 0;
+      while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+    };
+    if (typeAsItGoes) {
+      typeAsItGoes(type);
+    } else {
+      type(keys);
     }
     ::close(fd);
   });
@@ -140,6 +147,17 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   ::close(error[0]);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+bool waitForKeyWait(const ScratchDirectory& directory, int wait) {
+  char name[32];
+  std::snprintf(name, sizeof name, "history/%04d.screen", wait);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (directory.exists(name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void writeStub(const ScratchDirectory& directory, const std::string& name) {

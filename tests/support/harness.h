@@ -2,6 +2,7 @@
 // scripted console, keys on standard input; then reads the screen file they left.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,10 @@ struct RunOptions {
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+  // When set, keys are typed as the run goes instead of all at once: the function runs on a
+  // thread of its own with a way to type keys, and the input ends when it returns. With
+  // keepHistory, waitForKeyWait lets it act on what the program shows.
+  std::function<void(const std::function<void(const std::string&)>& type)> typeAsItGoes;
 };
 
 struct RunResult {
@@ -82,6 +87,10 @@ struct ProgramRun {
 // Runs the program as runProgram does, then loads the screen file it left.
 ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string& program,
                             const RunOptions& options = {});
+
+// Waits up to thirty seconds until the program of a run with keepHistory awaits its wait-th key
+// (from 1); false when it does not come.
+bool waitForKeyWait(const ScratchDirectory& directory, int wait);
 
 // The screen as it stood at the wait-th key wait (from 1) of a run with keepHistory.
 ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
