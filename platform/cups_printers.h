@@ -42,30 +42,36 @@ class CupsQueue {
   int incompleteJob_ = 0;
 };
 
-class CupsTextPrinter final : public SpooledPrinter {
+// A printer on a queue: the queue is checked when a printout begins, and a job the printer left
+// incomplete is cancelled when the port closes.
+class CupsPrinter : public SpooledPrinter {
  public:
-  CupsTextPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
       : queue_(std::move(port), std::move(queue), answerLimit) {}
 
- private:
+ protected:
   void checkDestination() override { queue_.check(); }
-  void handOver(std::string_view printout) override;
   void abandon() noexcept override { queue_.cancelIncompleteJob(); }
 
   CupsQueue queue_;
 };
 
-class CupsRawPrinter final : public SpooledPrinter {
+// cups:QUEUE, the printout as UTF-8 text.
+class CupsTextPrinter final : public CupsPrinter {
  public:
-  CupsRawPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-      : queue_(std::move(port), std::move(queue), answerLimit) {}
+  using CupsPrinter::CupsPrinter;
 
  private:
-  void checkDestination() override { queue_.check(); }
   void handOver(std::string_view printout) override;
-  void abandon() noexcept override { queue_.cancelIncompleteJob(); }
+};
 
-  CupsQueue queue_;
+// cups-raw:QUEUE, the bytes unchanged.
+class CupsRawPrinter final : public CupsPrinter {
+ public:
+  using CupsPrinter::CupsPrinter;
+
+ private:
+  void handOver(std::string_view printout) override;
 };
 
 }  // namespace kiv

@@ -3,29 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
+#include "harness.h"
 #include "scratch_directory.h"
 
 namespace kiv {
 namespace {
 
+using testing::commandOutput;
 using testing::ScratchDirectory;
-
-std::string output(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char block[4096];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, pipe)) > 0) text.append(block, n);
-  ::pclose(pipe);
-  return text;
-}
 
 int pagesOf(const ScratchDirectory& dir, const std::string& document) {
   dir.write("printout.pdf", document);
-  const std::string info = output("pdfinfo '" + dir.file("printout.pdf") + "' 2>/dev/null");
+  const std::string info = commandOutput("pdfinfo '" + dir.file("printout.pdf") + "' 2>/dev/null");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
@@ -61,7 +51,7 @@ TEST(PdfPrintout, TextCanBeExtractedAsTheGlyphsOfThePrintout) {
       "\xC9\xCD\xCD\xBB\r\n\xBA \x1B\x01 \xBA  ACME  TOOLS\r\n\xC8\xCD\xCD\xBC\r\n\r\n  \x9C 12 \xAB\r\n\f\r\n";
   dir.write("printout.pdf", printoutAsPdf(printout));
   // With the width of a character given, pdftotext keeps every column; the margin is nine.
-  const std::string text = output("pdftotext -fixed 5.9 '" + dir.file("printout.pdf") + "' - 2>/dev/null");
+  const std::string text = commandOutput("pdftotext -fixed 5.9 '" + dir.file("printout.pdf") + "' - 2>/dev/null");
   const std::string margin(9, ' ');
   EXPECT_EQ(text, margin + "╔══╗\n" + margin + "║ ←☺ ║  ACME  TOOLS\n" + margin + "╚══╝\n\n" + margin +
                       "  £ 12 ½\n\f");

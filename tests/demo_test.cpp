@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "harness.h"
 #include "scratch_directory.h"
@@ -12,13 +10,6 @@
 
 namespace kiv::testing {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> documentsIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -41,7 +32,7 @@ void search(TmuxSession& tmux, const std::string& text, int found) {
 TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   ScratchDirectory dir(false);
   const std::string demo = dir.file("demo");
-  const std::string catalogue = slurp(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat");
+  const std::string catalogue = readWholeFile(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat");
   int found = 0;
   for (std::size_t at = 0; (at = catalogue.find("PUMPS", at)) != std::string::npos; ++found) {
     at = catalogue.find('\n', at);
@@ -51,13 +42,13 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
                    std::string(KIV_SOURCE_DIR) + "/run-demo'; sleep 600");
   ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
   // What the demo says of its printers before the menu comes, it leaves in the folder too.
-  EXPECT_NE(slurp(demo + "/PRINTERS.txt").find("iconv -f CP437 -t UTF-8"), std::string::npos);
+  EXPECT_NE(readWholeFile(demo + "/PRINTERS.txt").find("iconv -f CP437 -t UTF-8"), std::string::npos);
 
   // The setup of a fresh demo selects LPT1: the printout goes to the text file.
   search(tmux, "pumps", found);
-  ASSERT_TRUE(waitUntil([&] { return slurp(demo + "/printer-lpt1.txt").ends_with("\f\r\n"); })) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] { return readWholeFile(demo + "/printer-lpt1.txt").ends_with("\f\r\n"); })) << tmux.text();
   ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
-  EXPECT_EQ(slurp(demo + "/printer-lpt1.txt"), slurp(demo + "/output.prn") + "\f\r\n");
+  EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n");
   EXPECT_EQ(tmux.text().find("BAD OR MISSING SETUP FILE"), std::string::npos);
 
   // LPT2 makes a PDF document of the next printout.
@@ -72,7 +63,7 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   search(tmux, "pumps", found);
   ASSERT_TRUE(waitUntil([&] { return documentsIn(demo + "/printouts").size() == 1; })) << tmux.text();
   ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
-  EXPECT_EQ(slurp(demo + "/printer-lpt1.txt"), slurp(demo + "/output.prn") + "\f\r\n") << "one printout there";
+  EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n") << "one printout there";
   EXPECT_TRUE(documentsIn(demo + "/printouts")[0].ends_with(".pdf"));
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -13,17 +13,6 @@
 
 namespace kiv::testing {
 namespace {
-
-std::string output(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char block[4096];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, pipe)) > 0) text.append(block, n);
-  ::pclose(pipe);
-  return text;
-}
 
 // The files of the folder, by name.
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -34,7 +23,7 @@ std::vector<std::string> filesIn(const std::string& folder) {
 }
 
 int pages(const std::string& document) {
-  const std::string info = output("pdfinfo '" + document + "' 2>/dev/null");
+  const std::string info = commandOutput("pdfinfo '" + document + "' 2>/dev/null");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
@@ -42,7 +31,7 @@ int pages(const std::string& document) {
 // The text with every column kept (the width of a character given); each line stands nine
 // columns in, behind the page's margin.
 std::string text(const std::string& document) {
-  return output("pdftotext -fixed 5.9 '" + document + "' - 2>/dev/null");
+  return commandOutput("pdftotext -fixed 5.9 '" + document + "' - 2>/dev/null");
 }
 
 RunOptions spoolerRun(const ScratchDirectory& dir, const std::string& report,

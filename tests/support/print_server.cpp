@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "harness.h"
 
 namespace kiv::testing {
 namespace {
@@ -41,13 +41,6 @@ bool answers(const std::string& socketPath) {
   const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return ok;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -103,8 +96,8 @@ void PrintServer::start() {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("the print server ended at once: " + slurp(root + "/log/cupsd.out") +
-                               slurp(root + "/log/error_log"));
+      throw std::runtime_error("the print server ended at once: " + readWholeFile(root + "/log/cupsd.out") +
+                               readWholeFile(root + "/log/error_log"));
     }
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the print server does not answer");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -142,7 +135,7 @@ void PrintServer::thaw() {
 void PrintServer::admin(const std::string& command) const {
   const std::string line = "CUPS_SERVER='" + socket_ + "' " + command + " >>'" + folder_.path() + "/log/admin' 2>&1";
   if (std::system(line.c_str()) != 0) {
-    throw std::runtime_error("failed: " + command + ": " + slurp(folder_.path() + "/log/admin"));
+    throw std::runtime_error("failed: " + command + ": " + readWholeFile(folder_.path() + "/log/admin"));
   }
 }
 
@@ -165,7 +158,7 @@ std::vector<std::string> PrintServer::jobFiles(const std::string& queue, const s
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> contents;
-  for (const auto& [number, path] : found) contents.push_back(slurp(path));
+  for (const auto& [number, path] : found) contents.push_back(readWholeFile(path));
   return contents;
 }
 
