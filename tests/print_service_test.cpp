@@ -1,6 +1,9 @@
 // Printing to queues of the print service, as a user meets it: the printing modules with a port
 // mapped to cups:QUEUE or cups-raw:QUEUE, against a print server the tests start of their own,
 // whose printers write each job's bytes to a file.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "catalogue_fixtures.h"
@@ -179,6 +182,38 @@ TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenARetry) {
   PrintServer server;
   failureCase(
       server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, true);
+}
+
+// The queue accepts jobs, but not from this user: the job of the printout is refused at its
+// form feed, after the figure has run. X gives up; a retry once the user may print submits the
+// whole job again.
+TEST(PrintService, AJobRefusedAtTheFormFeedIsSubmittedWholeAgainOnARetry) {
+  for (const bool retry : {false, true}) {
+    PrintServer server;
+    server.addQueue("office");
+    server.admin("lpadmin -p office -u deny:" + std::string(::getpwuid(::getuid())->pw_name));
+    ScratchDirectory dir(false);
+    RunOptions options =
+        spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups-raw:office"}, server.clientVariable()});
+    options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
+      if (!waitForKeyWait(dir, 1)) return;
+      if (retry) server.admin("lpadmin -p office -u allow:all");
+      type(retry ? "k" : "X");
+    };
+    const RunResult result = runProgram(dir, "kiv-c", options);
+    ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
+    const ScreenFile prompt = historyScreen(dir, 1);
+    EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << retry;
+    EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << retry;
+    EXPECT_EQ(loadScreen(dir).waits, 1) << retry;
+    if (retry) {
+      ASSERT_TRUE(server.waitForJobs("office", 1));
+      EXPECT_EQ(server.printed("office"), std::vector<std::string>{"A\r\nB\r\n\f\r\n"});
+    } else {
+      EXPECT_EQ(server.jobsWaiting("office"), 0);
+      EXPECT_TRUE(server.printed("office").empty());
+    }
+  }
 }
 
 TEST(PrintService, PausedQueueHoldsTheJobAndPrintsItWhenResumed) {

@@ -133,7 +133,8 @@ void PrintServer::thaw() {
 }
 
 void PrintServer::admin(const std::string& command) const {
-  const std::string line = "CUPS_SERVER='" + socket_ + "' " + command + " >>'" + folder_.path() + "/log/admin' 2>&1";
+  const std::string line =
+      "export CUPS_SERVER='" + socket_ + "'; { " + command + "; } >>'" + folder_.path() + "/log/admin' 2>&1";
   if (std::system(line.c_str()) != 0) {
     throw std::runtime_error("failed: " + command + ": " + readWholeFile(folder_.path() + "/log/admin"));
   }
