@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +136,11 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
       }
     };
     if (typeAsItGoes) {
-      typeAsItGoes(type);
+      try {
+        typeAsItGoes(type);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "while typing: " << e.what();
+      }
     } else {
       type(keys);
     }
