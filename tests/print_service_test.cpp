@@ -216,6 +216,63 @@ TEST(PrintService, AJobRefusedAtTheFormFeedIsSubmittedWholeAgainOnARetry) {
   }
 }
 
+// A printer description whose printer takes HP-GL alone, for which nothing converts text.
+const char* const kHpglOnlyPrinter = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "HPGLONLY.PPD"
+*Manufacturer: "Test"
+*Product: "(HP-GL plotter)"
+*ModelName: "HP-GL plotter"
+*ShortNickName: "HP-GL plotter"
+*NickName: "HP-GL plotter"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsFilter2: "application/vnd.hp-HPGL application/vnd.hp-HPGL 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*DefaultImageableArea: Letter
+*ImageableArea Letter: "18 36 594 756"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter: "612 792"
+)ppd";
+
+// The job is created, then its text refused: X cancels the job, so nothing is left waiting in
+// the queue; a retry once the queue takes text cancels it too and submits the whole job anew.
+TEST(PrintService, AJobWhoseDocumentIsRefusedIsCancelled) {
+  for (const bool retry : {false, true}) {
+    PrintServer server;
+    ScratchDirectory dir(false);
+    dir.write("plotter.ppd", kHpglOnlyPrinter);
+    server.addQueue("office");
+    server.admin("lpadmin -p office -P '" + dir.file("plotter.ppd") + "'");
+    RunOptions options =
+        spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups:office"}, server.clientVariable()});
+    options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
+      if (!waitForKeyWait(dir, 1)) return;
+      if (retry) server.admin("lpadmin -p office -m raw");
+      type(retry ? "k" : "X");
+    };
+    const RunResult result = runProgram(dir, "kiv-c", options);
+    ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
+    EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
+    EXPECT_EQ(loadScreen(dir).waits, 1) << retry;
+    if (retry) {
+      ASSERT_TRUE(server.waitForJobs("office", 1));
+      EXPECT_EQ(server.printed("office"), std::vector<std::string>{"A\r\nB\r\n\f"});
+    }
+    EXPECT_EQ(server.jobsWaiting("office"), 0) << retry;
+  }
+}
+
 TEST(PrintService, PausedQueueHoldsTheJobAndPrintsItWhenResumed) {
   PrintServer server;
   server.addQueue("office");
