@@ -18,6 +18,7 @@ class Connection {
  public:
   Connection(const std::string& subject, std::chrono::milliseconds limit) {
     const char* server = cupsServer();
+    errno = 0;
     http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, static_cast<int>(limit.count()),
                          nullptr);
     if (http_ == nullptr) {
@@ -128,7 +129,8 @@ void CupsQueue::cancelIncompleteJob() noexcept {
     const Connection connection(subject(), answerLimit_);
     cupsCancelJob2(connection.get(), resolved_.c_str(), job, 0);
   } catch (...) {
-    // A server that cannot be reached has no job to cancel that it could still print.
+    // An incomplete job is never printed; a server that cannot be reached now drops it after a
+    // time-out of its own.
   }
 }
 
