@@ -55,4 +55,13 @@ void mainMenu(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("catalog", mainMenu); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "catalog",
+      "catalog is the main menu of the manufacturers' catalogue suite. Start it in\n"
+      "the folder that holds catalog.dat, in a terminal of at least 80 x 25: its\n"
+      "record editor creates, deletes and amends the records (A, B, C), the modules\n"
+      "kiv-a to kiv-j that it starts search, count, list and print them and keep the\n"
+      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"};
+  return kiv::runModule(kProgram, mainMenu, argc, argv);
+}

@@ -2,10 +2,17 @@
 // sequences; each whole sequence is swallowed as one key without a character, so it can never
 // select a menu entry. A lone Escape is a key of its own. Typed UTF-8 becomes the code page 437
 // character where there is one.
+//
+// The sequences follow the common grammar: Escape '[' (CSI) or Escape 'O' (SS3), parameter
+// bytes, one final byte. Two terminals depart from it: the Linux console sends F1-F5 as
+// Escape '[' '[' and a letter, and rxvt ends its Shift-modified keys with '$', which the
+// grammar counts as an intermediate byte. The suite has no Alt chords (no menu offers one), so
+// Escape followed by anything but '[' or 'O' is the Escape key and then that key.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform_api.h"
 
@@ -20,9 +27,41 @@ class ByteSource {
   virtual std::optional<std::uint8_t> nextWithin(int milliseconds) = 0;
 };
 
-// How long the rest of an escape sequence may take to arrive (a slow remote line included).
+// How long the byte after an Escape or a UTF-8 lead byte may take. Longer, and a lone Escape
+// would be slow to act.
 inline constexpr int kSequenceMilliseconds = 50;
+// How long the rest of a started sequence (Escape '[' or Escape 'O' seen) may take. A person
+// does not type Escape and '[' within the short time, so those two came from the terminal, and
+// the rest is on its way even when a slow or remote line splits it; waiting longer keeps its
+// last byte from acting as a typed key.
+inline constexpr int kSequenceRestMilliseconds = 500;
 
-std::optional<Key> decodeKey(ByteSource& bytes);
+// Decodes one key at a time. A byte read past the end of a key (the letter after a lone Escape,
+// the byte that breaks off a UTF-8 character, a control code inside a sequence) is held and is
+// the start of the next key, so no typed byte is lost.
+class KeyDecoder {
+ public:
+  // With handDownVariable, a held byte survives exec: while a byte is held, that environment
+  // variable names it (in hex), and a decoder made with the same variable in the next program
+  // takes it first.
+  explicit KeyDecoder(ByteSource& bytes, const char* handDownVariable = nullptr);
+
+  // The next key; std::nullopt at the end of input.
+  std::optional<Key> next();
+
+ private:
+  std::optional<std::uint8_t> take();
+  std::optional<std::uint8_t> takeWithin(int milliseconds);
+  void hold(std::uint8_t byte) { held_ = byte; }
+  Key decodeEscape();
+  Key decodeSequence(bool controlSequence);
+  Key decodeUtf8(std::uint8_t lead);
+  void handDown();
+
+  ByteSource& bytes_;
+  const char* handDownVariable_;
+  std::optional<std::uint8_t> held_;
+  bool handedDown_ = false;
+};
 
 }  // namespace kiv

@@ -2,29 +2,39 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace kiv {
 namespace {
 
-// Bytes as a terminal sends them; a gap stands for a pause longer than a sequence may take.
+// Bytes as a terminal sends them, with one optional pause (in milliseconds) before a byte.
 class ScriptedBytes final : public ByteSource {
  public:
-  explicit ScriptedBytes(std::string bytes, std::size_t gapBefore = std::string::npos)
-      : bytes_(std::move(bytes)), gap_(gapBefore) {}
+  explicit ScriptedBytes(std::string bytes, std::size_t pauseBefore = std::string::npos, int pause = 0)
+      : bytes_(std::move(bytes)), pauseAt_(pauseBefore), pause_(pause) {}
   std::optional<std::uint8_t> next() override {
     if (position_ >= bytes_.size()) return std::nullopt;
-    if (position_ == gap_) gap_ = std::string::npos;
+    if (position_ == pauseAt_) pauseAt_ = std::string::npos;
     return static_cast<std::uint8_t>(bytes_[position_++]);
   }
-  std::optional<std::uint8_t> nextWithin(int) override {
-    if (position_ >= bytes_.size() || position_ == gap_) return std::nullopt;
+  std::optional<std::uint8_t> nextWithin(int milliseconds) override {
+    if (position_ >= bytes_.size()) return std::nullopt;
+    if (position_ == pauseAt_) {
+      // The pause passes while waiting: a byte later than the time is not there yet.
+      if (pause_ > milliseconds) {
+        pause_ -= milliseconds;
+        return std::nullopt;
+      }
+    }
     return next();
   }
 
  private:
   std::string bytes_;
-  std::size_t gap_;
+  std::size_t pauseAt_;
+  int pause_;
   std::size_t position_ = 0;
 };
 
@@ -34,41 +44,167 @@ std::string describe(const std::optional<Key>& key) {
   return std::to_string(key->character);
 }
 
-std::vector<std::string> decodeAll(ByteSource& bytes) {
+std::vector<std::string> decodeAll(KeyDecoder& decoder) {
   std::vector<std::string> keys;
   for (;;) {
-    const std::optional<Key> key = decodeKey(bytes);
+    const std::optional<Key> key = decoder.next();
     keys.push_back(describe(key));
     if (!key) return keys;
   }
 }
 
-TEST(KeyDecoder, SequencesAreOneKeyWithoutACharacter) {
+std::vector<std::string> decodeAll(ByteSource& bytes) {
+  KeyDecoder decoder(bytes);
+  return decodeAll(decoder);
+}
+
+// Every sequence is sent at once and followed by a typed x: it must be one key without a
+// character, and the x must come through as the next key.
+TEST(KeyDecoder, EverySequenceOfRealTerminalsIsOneKey) {
+  const struct {
+    const char* terminal;
+    const char* key;
+    std::string bytes;
+  } sequences[] = {
+      {"xterm, tmux, screen, rxvt", "cursor up", "\x1b[A"},
+      {"xterm, tmux, screen, rxvt", "cursor down", "\x1b[B"},
+      {"xterm, tmux, screen, rxvt", "cursor right", "\x1b[C"},
+      {"xterm, tmux, screen, rxvt", "cursor left", "\x1b[D"},
+      {"xterm (application cursor keys), tmux, screen", "cursor up", "\x1bOA"},
+      {"xterm (application cursor keys), tmux, screen", "cursor left", "\x1bOD"},
+      {"xterm", "Home", "\x1b[H"},
+      {"xterm", "End", "\x1b[F"},
+      {"xterm (application cursor keys)", "Home", "\x1bOH"},
+      {"xterm (application cursor keys)", "End", "\x1bOF"},
+      {"xterm", "keypad 5", "\x1b[E"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Insert", "\x1b[2~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Delete", "\x1b[3~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Up", "\x1b[5~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Down", "\x1b[6~"},
+      {"xterm, tmux, screen", "F1", "\x1bOP"},
+      {"xterm, tmux, screen", "F2", "\x1bOQ"},
+      {"xterm, tmux, screen", "F3", "\x1bOR"},
+      {"xterm, tmux, screen", "F4", "\x1bOS"},
+      {"xterm, tmux, screen, rxvt", "F5", "\x1b[15~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F6", "\x1b[17~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F10", "\x1b[21~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F11", "\x1b[23~"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F12", "\x1b[24~"},
+      {"xterm, tmux", "Shift-Up", "\x1b[1;2A"},
+      {"xterm, tmux", "Ctrl-Right", "\x1b[1;5C"},
+      {"xterm, tmux", "Alt-Left", "\x1b[1;3D"},
+      {"xterm, tmux", "Shift-F1", "\x1b[1;2P"},
+      {"xterm, tmux", "Ctrl-F5", "\x1b[15;5~"},
+      {"xterm, tmux", "Ctrl-Shift-Delete", "\x1b[3;6~"},
+      {"xterm (old), konsole", "Shift-F1", "\x1bO2P"},
+      {"xterm, tmux, screen, rxvt", "Shift-Tab", "\x1b[Z"},
+      {"xterm, rxvt (application keypad)", "keypad Enter", "\x1bOM"},
+      {"xterm, rxvt (application keypad)", "keypad 7", "\x1bOw"},
+      {"xterm, rxvt (application keypad)", "keypad *", "\x1bOj"},
+      {"xterm (application keypad)", "keypad 5", "\x1bOE"},
+      {"Linux console", "F1", "\x1b[[A"},
+      {"Linux console", "F2", "\x1b[[B"},
+      {"Linux console", "F3", "\x1b[[C"},
+      {"Linux console", "F4", "\x1b[[D"},
+      {"Linux console", "F5", "\x1b[[E"},
+      {"Linux console, tmux, screen", "Home", "\x1b[1~"},
+      {"Linux console, tmux, screen", "End", "\x1b[4~"},
+      {"Linux console", "keypad 5", "\x1b[G"},
+      {"Linux console", "Pause", "\x1b[P"},
+      {"Linux console", "Shift-F1", "\x1b[25~"},
+      {"Linux console", "Shift-F8", "\x1b[34~"},
+      {"rxvt", "F1", "\x1b[11~"},
+      {"rxvt", "F4", "\x1b[14~"},
+      {"rxvt", "Home", "\x1b[7~"},
+      {"rxvt", "End", "\x1b[8~"},
+      {"rxvt", "Shift-Up", "\x1b[a"},
+      {"rxvt", "Shift-Left", "\x1b[d"},
+      {"rxvt", "Ctrl-Up", "\x1bOa"},
+      {"rxvt", "Ctrl-Left", "\x1bOd"},
+      {"rxvt", "Shift-Insert", "\x1b[2$"},
+      {"rxvt", "Shift-Home", "\x1b[7$"},
+      {"rxvt", "Shift-F11", "\x1b[23$"},
+      {"rxvt", "Ctrl-F1", "\x1b[11^"},
+      {"rxvt", "Ctrl-Home", "\x1b[7^"},
+      {"rxvt", "Ctrl-Shift-F1", "\x1b[11@"},
+  };
+  const std::vector<std::string> oneKeyThenX{"none", "120", "end"};
+  for (const auto& s : sequences) {
+    ScriptedBytes bytes(s.bytes + "x");
+    EXPECT_EQ(decodeAll(bytes), oneKeyThenX) << s.key << " of " << s.terminal;
+  }
+}
+
+TEST(KeyDecoder, NoTypedByteIsLost) {
   using Keys = std::vector<std::string>;
+  constexpr std::size_t kNoPause = std::string::npos;
   const struct {
     const char* label;
     std::string bytes;
-    std::size_t gap;
+    std::size_t pauseBefore;
+    int pause;
     Keys keys;
   } cases[] = {
-      {"letters and Enter", "aX\r", std::string::npos, {"97", "88", "13", "end"}},
-      {"cursor up then a", "\x1b[Aa", std::string::npos, {"none", "97", "end"}},
-      {"F5 with parameters", "\x1b[15~x", std::string::npos, {"none", "120", "end"}},
-      {"F1 as SS3", "\x1bOPy", std::string::npos, {"none", "121", "end"}},
-      {"modified arrow", "\x1b[1;5C", std::string::npos, {"none", "end"}},
-      {"lone Escape before a key", "\x1bk", 1, {"27", "107", "end"}},
-      {"Escape at the end", "\x1b", std::string::npos, {"27", "end"}},
-      {"Alt chord", "\x1bx", std::string::npos, {"none", "end"}},
-      {"e acute in UTF-8", "\xc3\xa9", std::string::npos, {"130", "end"}},
-      {"pound sign", "\xc2\xa3", std::string::npos, {"156", "end"}},
-      {"a character outside code page 437", "\xe2\x82\xac", std::string::npos, {"none", "end"}},
-      {"a stray continuation byte", "\xa9z", std::string::npos, {"none", "122", "end"}},
-      {"Backspace and Delete bytes", "\x08\x7f", std::string::npos, {"8", "127", "end"}},
+      {"letters and Enter", "aX\r", kNoPause, 0, {"97", "88", "13", "end"}},
+      {"Backspace and Delete bytes", "\x08\x7f", kNoPause, 0, {"8", "127", "end"}},
+      {"a lone Escape, then a key", "\x1bk", 1, 100, {"27", "107", "end"}},
+      {"Escape at the end", "\x1b", kNoPause, 0, {"27", "end"}},
+      {"Escape and a letter at once: no Alt chord", "\x1bx", kNoPause, 0, {"27", "120", "end"}},
+      {"Escape twice", "\x1b\x1b", kNoPause, 0, {"27", "27", "end"}},
+      {"Escape, then a cursor key", "\x1b\x1b[A", kNoPause, 0, {"27", "none", "end"}},
+      {"Escape, then Enter", "\x1b\r", kNoPause, 0, {"27", "13", "end"}},
+      {"a sequence split by a pause", "\x1b[1;5Bx", 5, 200, {"none", "120", "end"}},
+      {"the last byte of a sequence late", "\x1b[Bx", 2, 300, {"none", "120", "end"}},
+      {"a sequence cut off by a long pause", "\x1b[1;5Bx", 5, 2000, {"none", "66", "120", "end"}},
+      {"a control code inside a sequence", "\x1b[1\r", kNoPause, 0, {"none", "13", "end"}},
+      {"an Escape inside a sequence", "\x1b[1\x1b[A", kNoPause, 0, {"none", "none", "end"}},
+      {"a Linux console F1 cut short", "\x1b[[\r", kNoPause, 0, {"none", "13", "end"}},
+      {"e acute in UTF-8", "\xc3\xa9", kNoPause, 0, {"130", "end"}},
+      {"pound sign", "\xc2\xa3", kNoPause, 0, {"156", "end"}},
+      {"a character outside code page 437", "\xe2\x82\xac", kNoPause, 0, {"none", "end"}},
+      {"an over-long ASCII form", "\xc1\x81", kNoPause, 0, {"none", "end"}},
+      {"a stray continuation byte", "\xa9z", kNoPause, 0, {"none", "122", "end"}},
+      {"a lead byte, then no continuation", "\xe9xy", kNoPause, 0, {"none", "120", "121", "end"}},
+      {"broken characters among letters",
+       "AB\xff"
+       "C\xc3"
+       "D\xc3\x84"
+       "E\xe2\x82"
+       "F",
+       kNoPause,
+       0,
+       {"65", "66", "none", "67", "none", "68", "142", "69", "none", "70", "end"}},
+      {"a lead byte, then a cursor key", "\xc3\x1b[A", kNoPause, 0, {"none", "none", "end"}},
+      {"a character split by a long pause", "\xc3\xa9", 1, 100, {"none", "none", "end"}},
   };
   for (const auto& c : cases) {
-    ScriptedBytes bytes(c.bytes, c.gap);
+    ScriptedBytes bytes(c.bytes, c.pauseBefore, c.pause);
     EXPECT_EQ(decodeAll(bytes), c.keys) << c.label;
   }
+}
+
+// A program that starts another right after a key must not take the byte it read ahead with
+// it: the next program's decoder finds it in the environment.
+TEST(KeyDecoder, AByteReadAheadIsHandedToTheNextProgram) {
+  constexpr const char* kVariable = "KIV_TEST_TYPED_AHEAD";
+  ::unsetenv(kVariable);
+  {
+    ScriptedBytes bytes("\x1bq");
+    KeyDecoder first(bytes, kVariable);
+    EXPECT_EQ(describe(first.next()), "27");
+    ASSERT_NE(std::getenv(kVariable), nullptr);
+    EXPECT_STREQ(std::getenv(kVariable), "71");
+  }
+  ScriptedBytes none("");
+  KeyDecoder second(none, kVariable);
+  EXPECT_EQ(decodeAll(second), (std::vector<std::string>{"113", "end"}));
+  EXPECT_EQ(std::getenv(kVariable), nullptr) << "a byte taken is not handed on again";
+
+  ::setenv(kVariable, "zz", 1);
+  ScriptedBytes typed("a");
+  KeyDecoder third(typed, kVariable);
+  EXPECT_EQ(decodeAll(third), (std::vector<std::string>{"97", "end"})) << "a malformed value is ignored";
+  EXPECT_EQ(std::getenv(kVariable), nullptr);
 }
 
 }  // namespace

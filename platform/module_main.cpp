@@ -3,12 +3,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "error.h"
+#include "folder_lock.h"
 #include "launcher.h"
 #include "printer_ports.h"
 #include "scripted_console.h"
@@ -69,12 +73,56 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
   return 1;
 }
 
+#ifndef KIV_VERSION
+#define KIV_VERSION "unknown"
+#endif
+
+// The answer to --help or --version; std::nullopt when there are no arguments, the program's
+// exit status otherwise.
+std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+  const std::string_view argument = argv[1];
+  if (argc > 2 || (argument != "--help" && argument != "--version")) {
+    const std::string_view unexpected = argument == "--help" || argument == "--version" ? argv[2] : argument;
+    std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
+                 static_cast<int>(unexpected.size()), unexpected.data(), program.name);
+    return 1;
+  }
+  if (argument == "--version") {
+    std::printf("%s (manufacturers' catalogue suite) %s\n", program.name, KIV_VERSION);
+  } else {
+    std::printf(
+        "Usage: %s [--help | --version]\n\n%s\n"
+        "Exit status: 0 when it ends normally, 1 after an error (reported on standard\n"
+        "error), 128 + n when signal n ends it (130 for Ctrl-C). See catalog(1).\n",
+        program.name, program.about);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv) {
+  if (const std::optional<int> status = answerArguments(program, argc, argv)) return *status;
+  return runModule(program.name, body);
+}
 
 int runModule(const char* moduleName, ModuleBody body) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
+    try {
+      FolderLock::acquire();
+    } catch (const FolderInUse& inUse) {
+      // Refused before the screen or any file was touched: the other chain goes on undisturbed.
+      std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
+      return 1;
+    }
+    // Under the lock no other program works in this folder.
     machine = openMachine();
     frame.emplace(moduleName, machine->platform());
     frame->moduleStartup();

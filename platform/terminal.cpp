@@ -187,7 +187,8 @@ bool TerminalSession::takeResumed() {
   return true;
 }
 
-TerminalDisplay::TerminalDisplay(TerminalSession& session) : session_(session), encoder_(session.cursorShape()) {
+TerminalDisplay::TerminalDisplay(TerminalSession& session)
+    : session_(session), encoder_(session.cursorShape()), schedule_(kBatchInterval) {
   session_.setRestoreSequence(encoder_.restoreSequence());
   out_.reserve(16384);
 }
@@ -199,19 +200,20 @@ Screen TerminalDisplay::initialScreen() {
 }
 
 void TerminalDisplay::present(Screen& screen, Moment moment) {
-  const auto now = std::chrono::steady_clock::now();
   if (session_.takeResumed()) {
     // Back from a suspension: the shell may have written anything; paint what the model knows.
     encoder_.forget();
     screen.dirty.set();
-  } else if (moment == Moment::kBusy && now - lastSent_ < kBatchInterval) {
-    return;
+    schedule_.sent();
+  } else if (moment == Moment::kBusy) {
+    if (!schedule_.due()) return;
+  } else {
+    schedule_.sent();
   }
   out_.clear();
   encoder_.encode(screen, moment != Moment::kBusy, out_);
   if (moment == Moment::kExit) out_ += encoder_.restoreSequence();
   send(out_);
-  lastSent_ = now;
   if (moment == Moment::kExit) session_.restore();
 }
 
@@ -234,7 +236,7 @@ void TerminalDisplay::send(const std::string& bytes) {
   }
 }
 
-std::optional<Key> TerminalKeyboard::readKey() { return decodeKey(*this); }
+std::optional<Key> TerminalKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> TerminalKeyboard::next() {
   for (;;) {

@@ -9,6 +9,7 @@
 
 #include "key_decoder.h"
 #include "platform_api.h"
+#include "send_schedule.h"
 #include "terminal_encoder.h"
 
 namespace kiv {
@@ -50,7 +51,7 @@ class TerminalDisplay final : public Display {
 
   TerminalSession& session_;
   TerminalEncoder encoder_;
-  std::chrono::steady_clock::time_point lastSent_{};
+  SendSchedule schedule_;
   std::string out_;
 };
 
@@ -61,6 +62,9 @@ class TerminalKeyboard final : public Keyboard, private ByteSource {
  private:
   std::optional<std::uint8_t> next() override;
   std::optional<std::uint8_t> nextWithin(int milliseconds) override;
+
+  // A byte read ahead of the next key is handed down to the next program with the environment.
+  KeyDecoder decoder_{*this, "KIV_TYPED_AHEAD"};
 };
 
 }  // namespace kiv

@@ -1,8 +1,7 @@
 // Printing to PDF documents (a port mapped to pdf:FOLDER), as a user meets it: kiv-c prints a
 // report, and the documents it leaves are read back with poppler's pdfinfo and pdftotext.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,12 +78,12 @@ TEST(PdfPrinting, EachPrintoutIsANewDocumentOfPagesWhoseTextIsThePrintouts) {
 TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {
   ScratchDirectory dir(false);
   RunOptions options = spoolerRun(dir, "ONE LINE\r\n", {{"KIV_LPT2", "pdf:" + dir.file("later")}});
-  options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-    if (!waitForKeyWait(dir, 1)) return;
+  RunningProgram program(dir, "kiv-c", options);
+  if (program.waitForWait(1)) {
     ::mkdir(dir.file("later").c_str(), 0777);
-    type("k");
-  };
-  const RunResult result = runProgram(dir, "kiv-c", options);
+    program.type("k");
+  }
+  const RunResult result = program.finish();
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   const ScreenFile prompt = historyScreen(dir, 1);
   EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE");

@@ -1,10 +1,9 @@
 // Printing to queues of the print service, as a user meets it: the printing modules with a port
 // mapped to cups:QUEUE or cups-raw:QUEUE, against a print server the tests start of their own,
 // whose printers write each job's bytes to a file.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -46,9 +45,9 @@ TEST(PrintService, RawQueueGetsThePrinterStreamOfEachPrintingModuleByteForByte) 
   server.addQueue("office");
   const std::vector<std::pair<std::string, std::string>> ports = {{"KIV_LPT1", "cups-raw:office"},
                                                                   server.clientVariable()};
-  const std::vector<std::string> records = {
-      catalogueRecord("ACME \xC9TOOLS", "SPANNERS"), catalogueRecord("BOLTON BOLTS", "BOLTS \xB0\xB1\xB2"),
-      catalogueRecord("CRANE HIRE", "CRANES")};
+  const std::vector<std::string> records = {catalogueRecord("ACME \xC9TOOLS", "SPANNERS"),
+                                            catalogueRecord("BOLTON BOLTS", "BOLTS \xB0\xB1\xB2"),
+                                            catalogueRecord("CRANE HIRE", "CRANES")};
   const struct {
     const char* program;
     std::function<RunOptions(const ScratchDirectory&)> prepare;
@@ -123,12 +122,15 @@ void failureCase(PrintServer& server, const char* label, const std::function<voi
   ScratchDirectory dir(false);
   const std::string report = "FIRST LINE\r\nSECOND LINE\r\n";
   RunOptions options = spoolerRun(dir, "LPT1Y\r\n", report, {{"KIV_LPT1", "cups:office"}, server.clientVariable()});
-  options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-    if (!waitForKeyWait(dir, 1)) return;
+  RunningProgram program(dir, "kiv-c", options);
+  // A server that does not answer fails the step after ten seconds.
+  const bool prompted = program.waitForWait(1) || program.waitForWait(1);
+  EXPECT_TRUE(prompted) << what;
+  if (prompted) {
     if (retry) remedy();
-    type(retry ? "k" : "X");
-  };
-  const RunResult result = runProgram(dir, "kiv-c", options);
+    program.type(retry ? "k" : "X");
+  }
+  const RunResult result = program.finish();
   if (!retry) remedy();
   ASSERT_EQ(result.exitStatus, 0) << what << ": " << result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n") << what;
@@ -195,12 +197,12 @@ TEST(PrintService, AJobRefusedAtTheFormFeedIsSubmittedWholeAgainOnARetry) {
     ScratchDirectory dir(false);
     RunOptions options =
         spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups-raw:office"}, server.clientVariable()});
-    options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-      if (!waitForKeyWait(dir, 1)) return;
+    RunningProgram program(dir, "kiv-c", options);
+    if (program.waitForWait(1)) {
       if (retry) server.admin("lpadmin -p office -u allow:all");
-      type(retry ? "k" : "X");
-    };
-    const RunResult result = runProgram(dir, "kiv-c", options);
+      program.type(retry ? "k" : "X");
+    }
+    const RunResult result = program.finish();
     ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
     const ScreenFile prompt = historyScreen(dir, 1);
     EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << retry;
@@ -256,12 +258,12 @@ TEST(PrintService, AJobWhoseDocumentIsRefusedIsCancelled) {
     server.admin("lpadmin -p office -P '" + dir.file("plotter.ppd") + "'");
     RunOptions options =
         spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups:office"}, server.clientVariable()});
-    options.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-      if (!waitForKeyWait(dir, 1)) return;
+    RunningProgram program(dir, "kiv-c", options);
+    if (program.waitForWait(1)) {
       if (retry) server.admin("lpadmin -p office -m raw");
-      type(retry ? "k" : "X");
-    };
-    const RunResult result = runProgram(dir, "kiv-c", options);
+      program.type(retry ? "k" : "X");
+    }
+    const RunResult result = program.finish();
     ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
     EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
     EXPECT_EQ(loadScreen(dir).waits, 1) << retry;
@@ -279,8 +281,8 @@ TEST(PrintService, PausedQueueHoldsTheJobAndPrintsItWhenResumed) {
   server.admin("cupsdisable office");
   ScratchDirectory dir(false);
   const RunResult result =
-      runProgram(dir, "kiv-c", spoolerRun(dir, "LPT1Y\r\n", "HELD\r\n", {{"KIV_LPT1", "cups-raw:office"},
-                                                                         server.clientVariable()}));
+      runProgram(dir, "kiv-c",
+                 spoolerRun(dir, "LPT1Y\r\n", "HELD\r\n", {{"KIV_LPT1", "cups-raw:office"}, server.clientVariable()}));
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(loadScreen(dir).waits, 0) << "a paused queue is no failure";
   EXPECT_EQ(loadScreen(dir).textAt(13, 36, 15), " 100 % Complete");

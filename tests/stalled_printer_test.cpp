@@ -1,11 +1,10 @@
 // kiv-c on a printer behind a named pipe whose reader stalls or goes away in mid-printout: what
 // the reader gets, byte for byte, after the prompt and a retry.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -36,7 +35,9 @@ std::string readToTheEnd(int fd, std::size_t stopAfter = std::string::npos) {
       break;
     } else {
       // No writer yet, or nothing written yet.
-      struct pollfd wait{fd, POLLIN, 0};
+      struct pollfd wait {
+        fd, POLLIN, 0
+      };
       ::poll(&wait, 1, 20);
       if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -69,12 +70,12 @@ TEST_F(StalledPrinter, AReaderThatReadsNothingUntilThePromptGetsEveryByteOnce) {
   std::string received;
   std::thread reading;
   RunOptions run = options();
-  run.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-    if (!waitForKeyWait(dir, 1)) return;
+  RunningProgram program(dir, "kiv-c", run);
+  if (program.waitForWait(1)) {
     reading = std::thread([&] { received = readToTheEnd(reader); });
-    type("k");
-  };
-  const RunResult result = runProgram(dir, "kiv-c", run);
+    program.type("k");
+  }
+  const RunResult result = program.finish();
   if (reading.joinable()) reading.join();
   ::close(reader);
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
@@ -97,16 +98,16 @@ TEST_F(StalledPrinter, ANewReaderAfterOneThatWentAwayGetsTheWholePrintout) {
   std::string received;
   std::thread reading;
   RunOptions run = options();
-  run.typeAsItGoes = [&](const std::function<void(const std::string&)>& type) {
-    if (!waitForKeyWait(dir, 1)) return;
+  RunningProgram program(dir, "kiv-c", run);
+  if (program.waitForWait(1)) {
     const int second = openReader();
     reading = std::thread([&, second] {
       received = readToTheEnd(second);
       ::close(second);
     });
-    type("k");
-  };
-  const RunResult result = runProgram(dir, "kiv-c", run);
+    program.type("k");
+  }
+  const RunResult result = program.finish();
   firstReading.join();
   if (reading.joinable()) reading.join();
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;

@@ -28,4 +28,13 @@ void printReport(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-c", printReport); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-c",
+      "kiv-c prints output.prn on the printer port chosen in setup.dat, then starts\n"
+      "catalog. It is one step of the manufacturers' catalogue suite, working in the\n"
+      "current folder. kiv-b and kiv-d start it after writing a list, and the menu\n"
+      "program catalog starts those (entries E and F).\n"
+      "Start catalog there instead of running kiv-c on its own.\n"};
+  return kiv::runModule(kProgram, printReport, argc, argv);
+}

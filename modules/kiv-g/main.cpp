@@ -214,4 +214,13 @@ void searchCatalogue(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-g", searchCatalogue); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-g",
+      "kiv-g searches the records of catalog.dat for a piece of text, shows those\n"
+      "found one by one and prints them on request; then it starts catalog again. It\n"
+      "is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. The menu program catalog starts it (entry D, SEARCH REFERENCES).\n"
+      "Start catalog there instead of running kiv-g on its own.\n"};
+  return kiv::runModule(kProgram, searchCatalogue, argc, argv);
+}

@@ -127,4 +127,13 @@ void setup(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-i", setup); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-i",
+      "kiv-i is the setup: it chooses the printer port and the product help mode and\n"
+      "keeps them in setup.dat; then it starts catalog again. It is one step of the\n"
+      "manufacturers' catalogue suite, working in the current folder. The menu\n"
+      "program catalog starts it (entry I, SETUP).\n"
+      "Start catalog there instead of running kiv-i on its own.\n"};
+  return kiv::runModule(kProgram, setup, argc, argv);
+}

@@ -122,4 +122,13 @@ void viewProductTypes(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-j", viewProductTypes); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-j",
+      "kiv-j adds the product types P to Z to the records.hlp that kiv-h began, shows\n"
+      "the list page by page and prints it on request; then it starts catalog again.\n"
+      "It is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. kiv-h starts it, and the menu program catalog starts kiv-h (entry H).\n"
+      "Start catalog there instead of running kiv-j on its own.\n"};
+  return kiv::runModule(kProgram, viewProductTypes, argc, argv);
+}
