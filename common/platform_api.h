@@ -32,11 +32,18 @@ class Display {
   virtual void present(Screen& screen, Moment moment) = 0;
 };
 
+// The keys without a character that the record editor's fields act on; every other such key is
+// kNone. kOutsideCodePage is a character that was typed but that code page 437 does not hold.
+enum class NamedKey : std::uint8_t { kNone, kLeft, kRight, kHome, kEnd, kDelete, kOutsideCodePage };
+
 // One key press. Keys without a character (function and cursor keys) have hasCharacter false;
 // no menu offers them.
 struct Key {
   bool hasCharacter = false;
   std::uint8_t character = 0;  // code page 437
+  NamedKey named = NamedKey::kNone;
+
+  bool isEscape() const { return hasCharacter && character == 27; }
 };
 
 class Keyboard {

@@ -1,6 +1,7 @@
 #include "key_decoder.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "cp437.h"
 
@@ -16,6 +17,34 @@ bool isFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 
+constexpr Key named(NamedKey name) { return Key{false, 0, name}; }
+
+// The editing keys among the sequences, by the bytes after Escape '[' or Escape 'O': xterm, tmux,
+// screen and rxvt send Left and Right as ESC [ D / C, xterm Home and End as ESC [ H / F, the
+// Linux console, tmux and screen as ESC [ 1 ~ / 4 ~, rxvt as ESC [ 7 ~ / 8 ~, all of them Delete
+// as ESC [ 3 ~, and xterm, tmux and screen with application cursor keys ESC O D / C / H / F.
+// The same keys with a modifier (ESC [ 1 ; 5 D) have no name: no field acts on them.
+struct NamedSequence {
+  bool controlSequence;
+  std::string_view body;
+  NamedKey name;
+};
+constexpr NamedSequence kNamedSequences[] = {
+    {true, "D", NamedKey::kLeft},  {true, "C", NamedKey::kRight},  {true, "H", NamedKey::kHome},
+    {true, "F", NamedKey::kEnd},   {true, "1~", NamedKey::kHome},  {true, "4~", NamedKey::kEnd},
+    {true, "7~", NamedKey::kHome}, {true, "8~", NamedKey::kEnd},   {true, "3~", NamedKey::kDelete},
+    {false, "D", NamedKey::kLeft}, {false, "C", NamedKey::kRight}, {false, "H", NamedKey::kHome},
+    {false, "F", NamedKey::kEnd},
+};
+
+// A whole sequence: an editing key by its name, any other a key without a character.
+Key sequenceKey(bool controlSequence, std::string_view body) {
+  for (const NamedSequence& n : kNamedSequences) {
+    if (n.controlSequence == controlSequence && n.body == body) return named(n.name);
+  }
+  return kNoCharacter;
+}
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -24,8 +53,8 @@ int hexDigit(char c) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable)
-    : bytes_(bytes), handDownVariable_(handDownVariable) {
+KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedText typedText)
+    : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
   if (handDownVariable_ == nullptr) return;
   const char* text = std::getenv(handDownVariable_);
   if (text != nullptr && text[0] != '\0' && text[1] != '\0' && text[2] == '\0') {
@@ -46,7 +75,7 @@ std::optional<Key> KeyDecoder::next() {
   Key key{true, *first};
   if (*first == 27) {
     key = decodeEscape();
-  } else if (*first >= 0x80) {
+  } else if (*first >= 0x80 && text_ == TypedText::kUtf8) {
     key = decodeUtf8(*first);
   }
   handDown();
@@ -81,16 +110,18 @@ Key KeyDecoder::decodeEscape() {
 // limit is one key all the same; a byte no sequence holds (a control code, a UTF-8 byte, an
 // Escape) ends it and is held as the next key.
 Key KeyDecoder::decodeSequence(bool controlSequence) {
+  char body[kLongestSequence];
   for (int length = 0; length < kLongestSequence; ++length) {
     const std::optional<std::uint8_t> b = takeWithin(kSequenceRestMilliseconds);
     if (!b) return kNoCharacter;
+    body[length] = static_cast<char>(*b);
     if (controlSequence && length == 0 && *b == '[') {
       // The Linux console: F1-F5 are Escape '[' '[' 'A' ... 'E'.
       const std::optional<std::uint8_t> letter = takeWithin(kSequenceRestMilliseconds);
       if (letter && !isFinalByte(*letter)) hold(*letter);
       return kNoCharacter;
     }
-    if (isFinalByte(*b)) return kNoCharacter;
+    if (isFinalByte(*b)) return sequenceKey(controlSequence, std::string_view(body, length + 1));
     // rxvt: Shift with a key ends in '$' (Escape '[' '2' '3' '$' is Shift-F11).
     if (controlSequence && *b == '$') return kNoCharacter;
     if (isParameterByte(*b)) continue;
@@ -131,9 +162,16 @@ Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
     }
     c = (c << 6) | (*b & 0x3F);
   }
+  // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well, not a
+  // character outside the code page.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
   const std::optional<std::uint8_t> byte = unicodeToCp437(c);
-  // Only characters beyond ASCII map here; an over-long ASCII form is no character.
-  if (!byte || *byte < 0x80) return kNoCharacter;
+  // A whole character that the code page lacks is told apart, so that a field can refuse it.
+  if (!byte) return named(NamedKey::kOutsideCodePage);
+  // Only characters beyond ASCII map here (the code page's pictures for its control codes would
+  // be read as those codes).
+  if (*byte < 0x80) return kNoCharacter;
   return Key{true, *byte};
 }
 

@@ -40,7 +40,24 @@ class ScriptedBytes final : public ByteSource {
 
 std::string describe(const std::optional<Key>& key) {
   if (!key) return "end";
-  if (!key->hasCharacter) return "none";
+  if (!key->hasCharacter) {
+    switch (key->named) {
+      case NamedKey::kLeft:
+        return "left";
+      case NamedKey::kRight:
+        return "right";
+      case NamedKey::kHome:
+        return "home";
+      case NamedKey::kEnd:
+        return "end key";
+      case NamedKey::kDelete:
+        return "delete";
+      case NamedKey::kOutsideCodePage:
+        return "outside";
+      case NamedKey::kNone:
+        return "none";
+    }
+  }
   return std::to_string(key->character);
 }
 
@@ -59,79 +76,82 @@ std::vector<std::string> decodeAll(ByteSource& bytes) {
 }
 
 // Every sequence is sent at once and followed by a typed x: it must be one key without a
-// character, and the x must come through as the next key.
+// character (the editing keys with their name, every other one with none), and the x must come
+// through as the next key.
 TEST(KeyDecoder, EverySequenceOfRealTerminalsIsOneKey) {
   const struct {
     const char* terminal;
     const char* key;
     std::string bytes;
+    const char* name;
   } sequences[] = {
-      {"xterm, tmux, screen, rxvt", "cursor up", "\x1b[A"},
-      {"xterm, tmux, screen, rxvt", "cursor down", "\x1b[B"},
-      {"xterm, tmux, screen, rxvt", "cursor right", "\x1b[C"},
-      {"xterm, tmux, screen, rxvt", "cursor left", "\x1b[D"},
-      {"xterm (application cursor keys), tmux, screen", "cursor up", "\x1bOA"},
-      {"xterm (application cursor keys), tmux, screen", "cursor left", "\x1bOD"},
-      {"xterm", "Home", "\x1b[H"},
-      {"xterm", "End", "\x1b[F"},
-      {"xterm (application cursor keys)", "Home", "\x1bOH"},
-      {"xterm (application cursor keys)", "End", "\x1bOF"},
-      {"xterm", "keypad 5", "\x1b[E"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Insert", "\x1b[2~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Delete", "\x1b[3~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Page Up", "\x1b[5~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Page Down", "\x1b[6~"},
-      {"xterm, tmux, screen", "F1", "\x1bOP"},
-      {"xterm, tmux, screen", "F2", "\x1bOQ"},
-      {"xterm, tmux, screen", "F3", "\x1bOR"},
-      {"xterm, tmux, screen", "F4", "\x1bOS"},
-      {"xterm, tmux, screen, rxvt", "F5", "\x1b[15~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "F6", "\x1b[17~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "F10", "\x1b[21~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "F11", "\x1b[23~"},
-      {"xterm, Linux console, tmux, screen, rxvt", "F12", "\x1b[24~"},
-      {"xterm, tmux", "Shift-Up", "\x1b[1;2A"},
-      {"xterm, tmux", "Ctrl-Right", "\x1b[1;5C"},
-      {"xterm, tmux", "Alt-Left", "\x1b[1;3D"},
-      {"xterm, tmux", "Shift-F1", "\x1b[1;2P"},
-      {"xterm, tmux", "Ctrl-F5", "\x1b[15;5~"},
-      {"xterm, tmux", "Ctrl-Shift-Delete", "\x1b[3;6~"},
-      {"xterm (old), konsole", "Shift-F1", "\x1bO2P"},
-      {"xterm, tmux, screen, rxvt", "Shift-Tab", "\x1b[Z"},
-      {"xterm, rxvt (application keypad)", "keypad Enter", "\x1bOM"},
-      {"xterm, rxvt (application keypad)", "keypad 7", "\x1bOw"},
-      {"xterm, rxvt (application keypad)", "keypad *", "\x1bOj"},
-      {"xterm (application keypad)", "keypad 5", "\x1bOE"},
-      {"Linux console", "F1", "\x1b[[A"},
-      {"Linux console", "F2", "\x1b[[B"},
-      {"Linux console", "F3", "\x1b[[C"},
-      {"Linux console", "F4", "\x1b[[D"},
-      {"Linux console", "F5", "\x1b[[E"},
-      {"Linux console, tmux, screen", "Home", "\x1b[1~"},
-      {"Linux console, tmux, screen", "End", "\x1b[4~"},
-      {"Linux console", "keypad 5", "\x1b[G"},
-      {"Linux console", "Pause", "\x1b[P"},
-      {"Linux console", "Shift-F1", "\x1b[25~"},
-      {"Linux console", "Shift-F8", "\x1b[34~"},
-      {"rxvt", "F1", "\x1b[11~"},
-      {"rxvt", "F4", "\x1b[14~"},
-      {"rxvt", "Home", "\x1b[7~"},
-      {"rxvt", "End", "\x1b[8~"},
-      {"rxvt", "Shift-Up", "\x1b[a"},
-      {"rxvt", "Shift-Left", "\x1b[d"},
-      {"rxvt", "Ctrl-Up", "\x1bOa"},
-      {"rxvt", "Ctrl-Left", "\x1bOd"},
-      {"rxvt", "Shift-Insert", "\x1b[2$"},
-      {"rxvt", "Shift-Home", "\x1b[7$"},
-      {"rxvt", "Shift-F11", "\x1b[23$"},
-      {"rxvt", "Ctrl-F1", "\x1b[11^"},
-      {"rxvt", "Ctrl-Home", "\x1b[7^"},
-      {"rxvt", "Ctrl-Shift-F1", "\x1b[11@"},
+      {"xterm, tmux, screen, rxvt", "cursor up", "\x1b[A", "none"},
+      {"xterm, tmux, screen, rxvt", "cursor down", "\x1b[B", "none"},
+      {"xterm, tmux, screen, rxvt", "cursor right", "\x1b[C", "right"},
+      {"xterm, tmux, screen, rxvt", "cursor left", "\x1b[D", "left"},
+      {"xterm (application cursor keys), tmux, screen", "cursor up", "\x1bOA", "none"},
+      {"xterm (application cursor keys), tmux, screen", "cursor left", "\x1bOD", "left"},
+      {"xterm (application cursor keys), tmux, screen", "cursor right", "\x1bOC", "right"},
+      {"xterm", "Home", "\x1b[H", "home"},
+      {"xterm", "End", "\x1b[F", "end key"},
+      {"xterm (application cursor keys)", "Home", "\x1bOH", "home"},
+      {"xterm (application cursor keys)", "End", "\x1bOF", "end key"},
+      {"xterm", "keypad 5", "\x1b[E", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Insert", "\x1b[2~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Delete", "\x1b[3~", "delete"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Up", "\x1b[5~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Down", "\x1b[6~", "none"},
+      {"xterm, tmux, screen", "F1", "\x1bOP", "none"},
+      {"xterm, tmux, screen", "F2", "\x1bOQ", "none"},
+      {"xterm, tmux, screen", "F3", "\x1bOR", "none"},
+      {"xterm, tmux, screen", "F4", "\x1bOS", "none"},
+      {"xterm, tmux, screen, rxvt", "F5", "\x1b[15~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F6", "\x1b[17~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F10", "\x1b[21~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F11", "\x1b[23~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "F12", "\x1b[24~", "none"},
+      {"xterm, tmux", "Shift-Up", "\x1b[1;2A", "none"},
+      {"xterm, tmux", "Ctrl-Right", "\x1b[1;5C", "none"},
+      {"xterm, tmux", "Ctrl-Left", "\x1b[1;5D", "none"},
+      {"xterm, tmux", "Alt-Left", "\x1b[1;3D", "none"},
+      {"xterm, tmux", "Shift-F1", "\x1b[1;2P", "none"},
+      {"xterm, tmux", "Ctrl-F5", "\x1b[15;5~", "none"},
+      {"xterm, tmux", "Ctrl-Shift-Delete", "\x1b[3;6~", "none"},
+      {"xterm (old), konsole", "Shift-F1", "\x1bO2P", "none"},
+      {"xterm, tmux, screen, rxvt", "Shift-Tab", "\x1b[Z", "none"},
+      {"xterm, rxvt (application keypad)", "keypad Enter", "\x1bOM", "none"},
+      {"xterm, rxvt (application keypad)", "keypad 7", "\x1bOw", "none"},
+      {"xterm, rxvt (application keypad)", "keypad *", "\x1bOj", "none"},
+      {"xterm (application keypad)", "keypad 5", "\x1bOE", "none"},
+      {"Linux console", "F1", "\x1b[[A", "none"},
+      {"Linux console", "F2", "\x1b[[B", "none"},
+      {"Linux console", "F3", "\x1b[[C", "none"},
+      {"Linux console", "F4", "\x1b[[D", "none"},
+      {"Linux console", "F5", "\x1b[[E", "none"},
+      {"Linux console, tmux, screen", "Home", "\x1b[1~", "home"},
+      {"Linux console, tmux, screen", "End", "\x1b[4~", "end key"},
+      {"Linux console", "keypad 5", "\x1b[G", "none"},
+      {"Linux console", "Pause", "\x1b[P", "none"},
+      {"Linux console", "Shift-F1", "\x1b[25~", "none"},
+      {"Linux console", "Shift-F8", "\x1b[34~", "none"},
+      {"rxvt", "F1", "\x1b[11~", "none"},
+      {"rxvt", "F4", "\x1b[14~", "none"},
+      {"rxvt", "Home", "\x1b[7~", "home"},
+      {"rxvt", "End", "\x1b[8~", "end key"},
+      {"rxvt", "Shift-Up", "\x1b[a", "none"},
+      {"rxvt", "Shift-Left", "\x1b[d", "none"},
+      {"rxvt", "Ctrl-Up", "\x1bOa", "none"},
+      {"rxvt", "Ctrl-Left", "\x1bOd", "none"},
+      {"rxvt", "Shift-Insert", "\x1b[2$", "none"},
+      {"rxvt", "Shift-Home", "\x1b[7$", "none"},
+      {"rxvt", "Shift-F11", "\x1b[23$", "none"},
+      {"rxvt", "Ctrl-F1", "\x1b[11^", "none"},
+      {"rxvt", "Ctrl-Home", "\x1b[7^", "none"},
+      {"rxvt", "Ctrl-Shift-F1", "\x1b[11@", "none"},
   };
-  const std::vector<std::string> oneKeyThenX{"none", "120", "end"};
   for (const auto& s : sequences) {
     ScriptedBytes bytes(s.bytes + "x");
-    EXPECT_EQ(decodeAll(bytes), oneKeyThenX) << s.key << " of " << s.terminal;
+    EXPECT_EQ(decodeAll(bytes), (std::vector<std::string>{s.name, "120", "end"})) << s.key << " of " << s.terminal;
   }
 }
 
@@ -159,10 +179,20 @@ TEST(KeyDecoder, NoTypedByteIsLost) {
       {"a control code inside a sequence", "\x1b[1\r", kNoPause, 0, {"none", "13", "end"}},
       {"an Escape inside a sequence", "\x1b[1\x1b[A", kNoPause, 0, {"none", "none", "end"}},
       {"a Linux console F1 cut short", "\x1b[[\r", kNoPause, 0, {"none", "13", "end"}},
+      {"editing keys with a count or a modifier have no name",
+       "\x1b[5D\x1b[1;2H\x1bO2D",
+       kNoPause,
+       0,
+       {"none", "none", "none", "end"}},
       {"e acute in UTF-8", "\xc3\xa9", kNoPause, 0, {"130", "end"}},
       {"pound sign", "\xc2\xa3", kNoPause, 0, {"156", "end"}},
-      {"a character outside code page 437", "\xe2\x82\xac", kNoPause, 0, {"none", "end"}},
+      {"characters outside code page 437", "\xe2\x82\xac\xc3\xb8", kNoPause, 0, {"outside", "outside", "end"}},
       {"an over-long ASCII form", "\xc1\x81", kNoPause, 0, {"none", "end"}},
+      {"an over-long e acute, a surrogate, past U+10FFFF",
+       "\xe0\x83\xa9\xed\xa0\x80\xf4\x90\x80\x80",
+       kNoPause,
+       0,
+       {"none", "none", "none", "end"}},
       {"a stray continuation byte", "\xa9z", kNoPause, 0, {"none", "122", "end"}},
       {"a lead byte, then no continuation", "\xe9xy", kNoPause, 0, {"none", "120", "121", "end"}},
       {"broken characters among letters",
@@ -181,6 +211,14 @@ TEST(KeyDecoder, NoTypedByteIsLost) {
     ScriptedBytes bytes(c.bytes, c.pauseBefore, c.pause);
     EXPECT_EQ(decodeAll(bytes), c.keys) << c.label;
   }
+}
+
+// The scripted console's bytes are code page 437 already: a byte past ASCII is that character,
+// not UTF-8, while its escape sequences decode as a terminal's.
+TEST(KeyDecoder, CodePage437TextIsTakenAsItStands) {
+  ScriptedBytes bytes("\x8e\xc3\xa9\x1b[D\x1bx");
+  KeyDecoder decoder(bytes, nullptr, TypedText::kCodePage437);
+  EXPECT_EQ(decodeAll(decoder), (std::vector<std::string>{"142", "195", "169", "left", "27", "120", "end"}));
 }
 
 // A program that starts another right after a key must not take the byte it read ahead with

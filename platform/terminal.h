@@ -64,7 +64,7 @@ class TerminalKeyboard final : public Keyboard, private ByteSource {
   std::optional<std::uint8_t> nextWithin(int milliseconds) override;
 
   // A byte read ahead of the next key is handed down to the next program with the environment.
-  KeyDecoder decoder_{*this, "KIV_TYPED_AHEAD"};
+  KeyDecoder decoder_{*this, kTypedAheadVariable};
 };
 
 }  // namespace kiv

@@ -113,7 +113,8 @@ void showRecordNumber(TextConsole& console, long long number, long long count) {
                  kRecordNumberColours);
 }
 
-// The records of output.prn one by one, five lines each, one key per record.
+// The records of output.prn one by one, five lines each, one key per record; Escape ends the
+// display at once.
 void showSelectedRecords(Frame& frame, long long count) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
@@ -133,7 +134,8 @@ void showSelectedRecords(Frame& frame, long long count) {
     showRecordField(console, recordBox::kMonth, date.substr(0, date.empty() ? 0 : std::min<std::size_t>(date.size() - 1, 9)));
     showRecordField(console, recordBox::kYear, date.size() > 10 ? date.substr(10) : std::string_view());
     nextLine();
-    console.waitForKey();
+    // Escape leaves a long selection early for the print question; any other key goes on.
+    if (console.readKey().isEscape()) break;
   }
   files.closeAll();
   showRecordNumber(console, count, count);

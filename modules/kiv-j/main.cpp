@@ -37,16 +37,19 @@ void finishBuild(TextConsole& console, Files& files) {
   showBuildComplete(console);
 }
 
-void waitForNextPage(TextConsole& console) {
+// False when the user left the pages with Escape: the page shown stays under the print question.
+bool waitForNextPage(TextConsole& console) {
   showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
-  console.waitForKey();
+  if (console.readKey().isEscape()) return false;
   showStatusWord(console, 20, 20, frameBottom(41), colours::kFrame);
   for (int row = kFirstPageRow; row <= kLastPageRow; ++row) {
     showStatusWord(console, row, kPageColumn, std::string(kFieldWidth, ' '), colours::kFrame);
   }
+  return true;
 }
 
-// Every key turns the page; there is no way back and none out before the end.
+// Every key turns the page, and there is no way back; Escape leaves a long list early and goes
+// straight to the print question.
 void showProductTypePages(TextConsole& console, Files& files) {
   fillPanel(console, 10, 16, 7, 52, colours::kPanel);
   std::vector<std::string> inner(12, std::string(39, ' '));
@@ -60,7 +63,10 @@ void showProductTypePages(TextConsole& console, Files& files) {
   std::string_view line;
   while (shown < lines && help.next(line)) {
     if (row > kLastPageRow) {
-      waitForNextPage(console);
+      if (!waitForNextPage(console)) {
+        files.closeAll();
+        return;
+      }
       row = kFirstPageRow;
     }
     // A field is 35 characters; a longer line in a hand-edited file must not run over the frame.

@@ -112,6 +112,8 @@ void TmuxSession::type(const std::string& text) { tmux("send-keys -l " + quote(t
 
 std::string TmuxSession::text() { return tmux("capture-pane -p"); }
 
+void TmuxSession::recordOutput(const std::string& path) { tmux("pipe-pane -o " + quote("cat >> " + quote(path))); }
+
 std::string TmuxSession::panePid() {
   std::string pid = tmux("list-panes -F '#{pane_pid}'");
   while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();

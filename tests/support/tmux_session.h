@@ -39,6 +39,9 @@ class TmuxSession {
   std::string rowText(int row);
   // Waits up to ten seconds for the text to appear anywhere on the screen.
   bool waitForText(const std::string& text);
+  // Appends every byte the programs send to the terminal from now on to the file, so that a test
+  // can count the bells.
+  void recordOutput(const std::string& path);
 
  private:
   std::string tmux(const std::string& arguments);
