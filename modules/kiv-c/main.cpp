@@ -20,11 +20,7 @@ void printReport(Frame& frame) {
   if (!frame.files().exists("output.prn")) throw Error("output.prn: there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
-  const std::string frameRow = frameBlank(panel.frameWidth);
-  showStatusWord(console, 13, 16, frameRow, panel.panelColours);
-  showStatusWord(console, 14, 16, frameRow, panel.panelColours);
-  showStatusWord(console, 13, 18, "Printing...", panel.labelColours);
-  showPercentComplete(console, 13, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   printTextFile(frame, "output.prn", panel);
   frame.startProgram("catalog");

@@ -171,10 +171,7 @@ bool printSelection(Frame& frame) {
     armPrinterErrorHandling(frame, panel);
     return false;
   }
-  showStatusWord(console, 16, 16, frameBlank(panel.frameWidth), panel.panelColours);
-  showStatusWord(console, 17, 16, frameBlank(panel.frameWidth), panel.panelColours);
-  showStatusWord(console, 16, panel.labelColumn, "Printing...", panel.labelColours);
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   LineWriter titled = files.startAfresh("temp.dat");
   writeTitleBlock(titled, kTitle);

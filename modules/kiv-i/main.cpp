@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "module_main.h"
+#include "printer_port_names.h"
 #include "screen_kit.h"
 
 namespace {
@@ -44,10 +45,10 @@ void choosePort(TextConsole& console, Choices& choices) {
   highlightKeys(console, 28, {{12, "A"}, {13, "B"}, {14, "C"}, {15, "D"}, {16, "X"}});
   for (;;) {
     const std::string key = console.readKeyUpper();
-    static constexpr std::pair<const char*, const char*> kPorts[] = {{"A", "LPT1"}, {"B", "LPT2"}, {"C", "COM1"}, {"D", "COM2"}};
-    for (const auto& [letter, port] : kPorts) {
-      if (key == letter) {
-        choices.port = port;
+    // A to D choose the ports in the order of the list.
+    for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
+      if (key == std::string(1, static_cast<char>('A' + i))) {
+        choices.port = kPrinterPortNames[i];
         choices.portChosen = true;
         return;
       }

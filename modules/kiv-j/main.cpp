@@ -96,8 +96,7 @@ char askPrintList(TextConsole& console) {
   const PrintPanel& panel = kProductTypePanel;
   const std::string blank(34, ' ');
   drawPopup(console, 12, 22, 36, {blank, blank, blank}, panel.panelColours);
-  showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   LineWriter report = files.startAfresh("output.prn");
   LineReader help = files.openForReading(kProductHelpFile);

@@ -45,6 +45,23 @@ std::string readFd(int fd) {
 
 std::string binDirectory() { return KIV_BIN_DIR; }
 
+std::string readWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text = readFd(fd);
+  ::close(fd);
+  return text;
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  text = readFd(::fileno(pipe));
+  ::pclose(pipe);
+  return text;
+}
+
 std::u32string decodeUtf8Text(const std::string& text) { return decode(text); }
 
 std::string utf8(const std::u32string& text) {

@@ -125,6 +125,11 @@ ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
 
 std::string utf8(const std::u32string& text);
+
+// The whole file at the path ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+// What the shell command writes to standard output.
+std::string commandOutput(const std::string& command);
 std::u32string decodeUtf8Text(const std::string& text);
 
 }  // namespace kiv::testing
