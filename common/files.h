@@ -5,24 +5,16 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error.h"
 #include "file_system.h"
+#include "steps.h"
 
 namespace kiv {
 
 class Files;
-
-// What a failing step of a file or device means. Unarmed (no policy) the Error ends the module;
-// a printing module arms the printer-error prompt, which returns to have the step retried or
-// leaves the program.
-class FailurePolicy {
- public:
-  virtual ~FailurePolicy() = default;
-  // Returns to retry the step that failed; throws to give up.
-  virtual void stepFailed(const Error& error) = 0;
-};
 
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
@@ -168,20 +160,14 @@ class Files {
   // A new version of the file, replacing the old one only when committed.
   ReplacementFile startReplacement(std::string_view name);
 
-  // Runs one step (opening, reading a block, writing, deleting): a failure goes to the failure
-  // policy, which retries the step or gives up.
+  // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
   auto attempt(Step&& step) -> decltype(step()) {
-    for (;;) {
-      try {
-        return step();
-      } catch (const Error& error) {
-        if (policy_ == nullptr) throw;
-        policy_->stepFailed(error);
-      }
-    }
+    return steps_.attempt(std::forward<Step>(step));
   }
-  void setFailurePolicy(FailurePolicy* policy) { policy_ = policy; }
+  // The runner of the files' steps, which the printer channel shares.
+  StepRunner& steps() { return steps_; }
+  void setFailurePolicy(FailurePolicy* policy) { steps_.setFailurePolicy(policy); }
   // Called after every block read or written, so that a long pass can let the screen catch up.
   void setProgressHook(std::function<void()> hook) { progress_ = std::move(hook); }
   void progress() {
@@ -222,7 +208,7 @@ class Files {
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
-  FailurePolicy* policy_ = nullptr;
+  StepRunner steps_;
   bool abandoning_ = false;  // closing quietly: new versions begun are abandoned
   std::function<void()> progress_;
 };

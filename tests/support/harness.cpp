@@ -46,6 +46,23 @@ std::string readFd(int fd) {
 
 std::string binDirectory() { return KIV_BIN_DIR; }
 
+std::string readWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text = readFd(fd);
+  ::close(fd);
+  return text;
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  text = readFd(::fileno(pipe));
+  ::pclose(pipe);
+  return text;
+}
+
 std::u32string decodeUtf8Text(const std::string& text) { return decode(text); }
 
 std::string utf8(const std::u32string& text) {
@@ -94,6 +111,10 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     path = folder + "/" + program;
   }
 
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   int input[2], output[2], error[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -117,8 +138,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
       struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(input[0]);

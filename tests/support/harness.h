@@ -26,6 +26,7 @@ struct RunOptions {
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
   bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
   std::string programFolder;             // where the program is, when not binDirectory()
+  std::vector<std::string> arguments;    // after the program's name (the chain passes none)
   std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
   bool unprivileged = false;             // as the user nobody when the tests run as root, so that
                                          // permissions hold (the directory is opened to all)
@@ -127,6 +128,11 @@ ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
 
 std::string utf8(const std::u32string& text);
+
+// The whole file at the path ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+// What the shell command writes to standard output.
+std::string commandOutput(const std::string& command);
 std::u32string decodeUtf8Text(const std::string& text);
 
 }  // namespace kiv::testing
