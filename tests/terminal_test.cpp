@@ -116,7 +116,7 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
     EXPECT_TRUE(coloursRight) << "colours at row " << e.row << " column " << e.column;
   }
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
   // Raw across the chain: the menu found no echo and no line editing...
@@ -139,7 +139,7 @@ TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("-H 1b 78");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog 78\ncatalog \n");
 }
@@ -150,7 +150,7 @@ TEST(RealTerminal, InterruptRestoresTheTerminal) {
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("C-c");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
@@ -170,7 +170,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
     if (interrupt) {
       tmux.sendKeys("C-c");
-      ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+      ASSERT_TRUE(waitForLines(dir.file("status.txt")));
       EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
       EXPECT_FALSE(dir.exists("started.log"));
       expectTheShellBack(tmux, dir, {}, 20);
@@ -178,7 +178,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     }
     tmux.sendKeys("k");
     tmux.resize(80, 25);
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
     EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
     EXPECT_EQ(tmux.text(), shellPane());
@@ -207,7 +207,7 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); })) << tmux.text();
   EXPECT_EQ(tmux.outsideTheScreen(), "");
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
   EXPECT_EQ(tmux.text(), shellPane());
@@ -225,7 +225,7 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
   const std::string shell = tmux.panePid();
   ASSERT_FALSE(shell.empty());
   ASSERT_EQ(std::system(("pkill -SEGV -P " + shell + " -x kiv-e").c_str()), 0);
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_NE(slurp(dir.file("status.txt")), "0\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
@@ -246,7 +246,7 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
   tmux.sendKeys("B");
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
   EXPECT_EQ(slurp(dir.file("setup.dat")), "COM2N\r\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -298,7 +298,7 @@ TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
     // A larger window shows the screen in its top-left corner and nothing else.
     EXPECT_EQ(tmux.outsideTheScreen(), "");
     c.leave(tmux);
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), c.status) << slurp(dir.file("stderr.txt"));
     expectTheShellBack(tmux, dir, {}, c.rows);
   }
@@ -332,7 +332,7 @@ TEST(RealTerminal, AFatalErrorIsReportedInTheShellOnceItsScreenIsBack) {
       ASSERT_TRUE(tmux.waitForText("Press Any Key"));
       tmux.sendKeys(c.keys);
     }
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
     std::string report = c.report;
     if (c.keys != nullptr) report += dir.path() + ", " + std::filesystem::canonical(dir.file(alone)).string();
@@ -401,7 +401,7 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
   EXPECT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
       << differences(counted, tmux.screen());
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
   expectTheShellBack(tmux, dir);
 }
@@ -465,7 +465,7 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
       << tmux.outsideTheScreen();
   tmux.resize(80, 25);
   tmux.sendKeys("x");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+  ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
   EXPECT_EQ(tmux.text(), shellPane());
 }
@@ -486,7 +486,7 @@ TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
     ScratchDirectory dir(false);
     writeMenuStub(dir);
     TmuxSession tmux(shellRunning(dir, std::string(c.environment) + " '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
-    ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
     EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
     EXPECT_EQ(slurp(dir.file("stderr.txt")), c.report);
     EXPECT_FALSE(dir.exists("started.log"));
@@ -509,7 +509,7 @@ TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       << text;
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
 }
 
@@ -525,7 +525,7 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
 
   TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
                      " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; sleep 600");
-  ASSERT_TRUE(waitForFile(dir.file("stty-after.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("stty-after.txt")));
   EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
   const std::string refused = slurp(dir.file("stderr-2.txt"));
   EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
@@ -537,7 +537,7 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   first.sendKeys("k");
   ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
   first.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-1.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-1.txt")));
   EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
   EXPECT_EQ(slurp(dir.file("catalog.dat")), catalogue);
 
@@ -545,7 +545,7 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   TmuxSession third("cd '" + dir.path() + "' && " + catalog + " 2> stderr-3.txt; echo $? > status-3.txt; sleep 600");
   EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-3.txt"));
   third.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-3.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
 }
 

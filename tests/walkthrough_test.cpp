@@ -204,7 +204,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
 
   // Leave: the backup equals the catalogue and the terminal is as it was.
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(file("stderr.txt"), "");
   EXPECT_EQ(file("catalog.bak"), file("catalog.dat"));
   EXPECT_EQ(file("stty-after.txt"), file("stty-before.txt"));
@@ -288,7 +288,7 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   backAtTheMenu(tmux, "THE RECORD IS DELETED : PRESS THE KEY OF A MENU ENTRY");
   EXPECT_EQ(file("catalog.dat"), catalogue);
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(file("stderr.txt"), "");
 }
 
