@@ -70,14 +70,32 @@ std::string shellPane(const std::vector<std::string>& more = {}, int rows = 25) 
 
 // Once the program has ended: the shell's screen is back as it was, the cursor below its text,
 // and the terminal settings are those from before.
+// The status file is written once the program has ended, but tmux may not have read the
+// program's last output yet: the pane is awaited.
 void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const std::vector<std::string>& more = {},
                         int rows = 25) {
+  const int cursorRow = static_cast<int>(kShellText.size() + more.size()) + 1;
+  waitUntil([&] {
+    const ScreenFile shown = tmux.screen();
+    return tmux.text() == shellPane(more, rows) && shown.cursorRow == cursorRow && shown.cursorShown;
+  });
   EXPECT_EQ(tmux.text(), shellPane(more, rows));
   const ScreenFile shown = tmux.screen();
-  EXPECT_EQ(shown.cursorRow, static_cast<int>(kShellText.size() + more.size()) + 1);
+  EXPECT_EQ(shown.cursorRow, cursorRow);
   EXPECT_EQ(shown.cursorColumn, 1);
   EXPECT_TRUE(shown.cursorShown);
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+// The counter's screen on a catalogue of one record as the scripted console keeps it at the key
+// wait. A real terminal shows it once its last cells (the shadow below the prompt) and the cursor
+// have reached tmux, which the tests await before they take it for their reference.
+ScreenFile countedScreen() {
+  ScratchDirectory scripted(false);
+  scripted.write("catalog.dat", kRecord + "\r\n");
+  writeStub(scripted, "catalog");
+  runProgram(scripted, "kiv-e", {.keys = "k", .keepHistory = true});
+  return historyScreen(scripted, 1);
 }
 
 struct Expected {
@@ -92,7 +110,6 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key")) << slurp(dir.file("stderr.txt"));
-  const auto cells = tmux.capture();
   const Expected expected[] = {
       {10, 28, "╔═════════════════════╗", 0, 6}, {11, 28, "║  NUMBER OF RECORDS  ║", 0, 6},
       {13, 28, "║  =", 0, 6},                   {13, 32, " ", 0, 6},
@@ -101,20 +118,31 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
       {12, 51, " ", 8, 0},                      {8, 4, "║  A   CREATE NEW REFERENCE", 1, 2},
       {12, 52, "NAMES", 1, 2},
   };
-  for (const Expected& e : expected) {
-    const std::u32string wanted = decodeUtf8Text(e.text);
-    std::u32string got;
-    bool coloursRight = true;
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-      const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
-      got.push_back(cell.character);
-      if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
-        coloursRight = false;
+  // What differs from the expected cells, text and colours; the screen the prompt belongs to
+  // may still be on its way to tmux (the shadow below the prompt comes after it), so it is
+  // awaited.
+  const auto wrongCells = [&] {
+    const auto cells = tmux.capture();
+    std::string wrong;
+    for (const Expected& e : expected) {
+      const std::u32string wanted = decodeUtf8Text(e.text);
+      std::u32string got;
+      bool coloursRight = true;
+      for (std::size_t k = 0; k < wanted.size(); ++k) {
+        const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
+        got.push_back(cell.character);
+        if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
+          coloursRight = false;
+        }
       }
+      const std::string where = " at row " + std::to_string(e.row) + " column " + std::to_string(e.column) + "\n";
+      if (utf8(got) != e.text) wrong += "\"" + utf8(got) + "\" instead of \"" + e.text + "\"" + where;
+      if (!coloursRight) wrong += "colours" + where;
     }
-    EXPECT_EQ(utf8(got), e.text) << "row " << e.row << " column " << e.column;
-    EXPECT_TRUE(coloursRight) << "colours at row " << e.row << " column " << e.column;
-  }
+    return wrong;
+  };
+  waitUntil([&] { return wrongCells().empty(); });
+  EXPECT_EQ(wrongCells(), "");
   tmux.sendKeys("k");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
@@ -181,6 +209,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
     EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+    waitUntil([&] { return tmux.text() == shellPane(); });
     EXPECT_EQ(tmux.text(), shellPane());
     // The window is not the size it had before the suite; the settings are otherwise the same.
     std::string before = slurp(dir.file("stty-before.txt"));
@@ -200,7 +229,9 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ::chmod(dir.file("catalog").c_str(), 0755);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
-  const ScreenFile counted = tmux.screen();
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
   tmux.sendKeys("k");
   ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
   tmux.resize(90, 25);
@@ -210,6 +241,7 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
   EXPECT_EQ(tmux.text(), shellPane());
   std::string before = slurp(dir.file("stty-before.txt"));
   before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
@@ -243,7 +275,7 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
       shellRunning(dir, "{ ./limited '" + binDirectory() + "/kiv-i' 2>&1 >/dev/tty | cat > stderr.txt; }"));
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  ASSERT_TRUE(tmux.waitForText("LPT 1"));  // the setup menu itself says "SELECT PRINTER PORT"
   tmux.sendKeys("B");
   tmux.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
@@ -391,7 +423,9 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
-  const ScreenFile counted = tmux.screen();
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
   const std::string signal = "pkill -P " + tmux.panePid() + " -x kiv-e -";
   ASSERT_EQ(std::system((signal + "STOP").c_str()), 0);
   // Meanwhile something else writes over the screen.
@@ -407,11 +441,19 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
 }
 
 TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuiteGoesOn) {
+  // The menu as the scripted console keeps it at its first key wait.
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  writeStub(scripted, "kiv-e");
+  runProgram(scripted, "catalog", {.keys = "G", .keepHistory = true});
+  const ScreenFile menu = historyScreen(scripted, 1);
+  ASSERT_NE(menu.row(23).find("PRESS THE KEY OF A MENU ENTRY"), std::string::npos) << menu.row(23);
+
   ScratchDirectory dir(false);
   writeDemoCatalogue(dir);
   TmuxSession tmux(menuShell(dir));
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY"));
-  const ScreenFile menu = tmux.screen();
+  // The whole menu, the rows below its prompt and the cursor included, before the window changes.
+  ASSERT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
   tmux.resize(70, 20);
   ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
   EXPECT_EQ(tmux.text().find("MENU ENTRY"), std::string::npos) << tmux.text();
@@ -454,6 +496,8 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   TmuxSession tmux(
       shellRunning(dir, "KIV_LPT1='" + dir.file("printer") + "' '" + binDirectory() + "/kiv-a' 2> stderr.txt"));
   ASSERT_TRUE(tmux.waitForText("PRINTER ERROR")) << tmux.text();
+  // The rest of that screen and the cursor come after the prompt's text.
+  waitUntil([&] { return differences(expected, tmux.screen()).empty(); });
   EXPECT_EQ(differences(expected, tmux.screen()), "");
   // The notice wipes the window; what comes back is the whole screen of the chain.
   tmux.resize(70, 20);
@@ -467,6 +511,7 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   tmux.sendKeys("x");
   ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
   EXPECT_EQ(tmux.text(), shellPane());
 }
 
@@ -524,8 +569,10 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   const std::string catalogue = slurp(dir.file("catalog.dat"));
 
   TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
-                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; sleep 600");
+                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; echo ended; sleep 600");
   ASSERT_TRUE(waitForLines(dir.file("stty-after.txt")));
+  // What the refused suite sent to its terminal has reached tmux once the shell's word after it shows.
+  ASSERT_TRUE(second.waitForText("ended")) << second.text();
   EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
   const std::string refused = slurp(dir.file("stderr-2.txt"));
   EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
@@ -533,9 +580,9 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
   EXPECT_EQ(second.text().find("CATALOGUE DATABASE"), std::string::npos) << "the refused suite drew its menu";
 
-  // The first goes on: back to the menu, then out.
+  // The first goes on: back to the menu (whose prompt shows under the counter's box too), then out.
   first.sendKeys("k");
-  ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  ASSERT_TRUE(waitUntil([&] { return first.showsTheMainMenu(); })) << first.text();
   first.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-1.txt")));
   EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
