@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "print_server.h"
 #include "scratch_directory.h"
 #include "tmux_session.h"
 
@@ -594,6 +595,29 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   third.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
+}
+
+// A queue that wants the user's password: the print library's own prompt would write over the
+// screen and wait for a line typed on the terminal, with no deadline. The step fails instead,
+// and X leaves for the menu with no job left behind.
+TEST(RealTerminal, AQueueThatWantsAPasswordShowsThePrinterErrorAndAsksForNone) {
+  PrintServer server(true);
+  server.addQueue("secure");
+  server.admin("lpadmin -p secure -o printer-op-policy=password");
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  dir.write("output.prn", "FIRST LINE\r\nSECOND LINE\r\n");
+  TmuxSession tmux(shellRunning(dir, "KIV_LPT1=cups-raw:secure CUPS_SERVER='" + server.socket() + "' '" +
+                                         binDirectory() + "/kiv-c' 2> stderr.txt"));
+  EXPECT_TRUE(tmux.waitForText("PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE")) << tmux.text();
+  EXPECT_EQ(tmux.text().find("Password"), std::string::npos) << tmux.text();
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(server.jobsWaiting("secure"), 0);
+  EXPECT_TRUE(server.printed("secure").empty());
 }
 
 }  // namespace
