@@ -268,6 +268,20 @@ WindowSize TerminalSession::windowSize() const {
   return {size.ws_col, size.ws_row};
 }
 
+void restoreTerminalHandedDown() noexcept {
+  struct termios handedDown;
+  if (!fromHex(std::getenv(kSettingsVariable), &handedDown, sizeof handedDown)) return;
+  try {
+    // The session and display of any program, left at once: the restore sequence, the alternate
+    // screen left, the chain's settings put back.
+    TerminalSession session;
+    TerminalDisplay display(session);
+    session.restore();
+  } catch (...) {
+    // A session that cannot be had has put the terminal back itself.
+  }
+}
+
 std::string localeCharacterSet() {
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);
   if (std::setlocale(LC_CTYPE, "") != nullptr) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -595,6 +596,48 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   third.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
+}
+
+// The lock file removed by hand while a suite runs, then a second suite started on the folder or
+// a folder made at the lock file's name: the first suite's next program cannot have the folder.
+// It ends the chain, so it gives the shell its screen and settings back, as every program that
+// ends a chain does, and reports after that.
+TEST(RealTerminal, AProgramOfAChainRefusedTheFolderGivesTheShellItsScreenAndSettingsBack) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&, std::unique_ptr<TmuxSession>&)> cause;
+    const char* report;
+  } cases[] = {
+      {"a second suite",
+       [](const ScratchDirectory& dir, std::unique_ptr<TmuxSession>& second) {
+         second = std::make_unique<TmuxSession>("cd '" + dir.path() + "' && '" + binDirectory() +
+                                                "/catalog' 2> stderr-2.txt; sleep 600");
+         ASSERT_TRUE(second->waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-2.txt"));
+       },
+       "kiv-e: the catalogue in this folder is in use by process "},
+      {"a folder at the lock file's name",
+       [](const ScratchDirectory& dir, std::unique_ptr<TmuxSession>&) {
+         ASSERT_EQ(::mkdir(dir.file("catalog.lck").c_str(), 0755), 0);
+       },
+       "kiv-e: catalog.lck: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    TmuxSession first(menuShell(dir));
+    ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY")) << first.text();
+    ASSERT_EQ(::unlink(dir.file("catalog.lck").c_str()), 0);
+    std::unique_ptr<TmuxSession> second;
+    c.cause(dir, second);
+    first.sendKeys("G");
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << first.text();
+    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+    const std::string refused = slurp(dir.file("stderr.txt"));
+    EXPECT_EQ(refused.rfind(c.report, 0), 0u) << refused;
+    expectTheShellBack(first, dir);
+    if (second) second->sendKeys("X");
+  }
 }
 
 // A queue that wants the user's password: the print library's own prompt would write over the
