@@ -571,7 +571,7 @@ TEST(Printing, BadSetupScreenComesInThePrintFrame) {
 TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
   // A catalogue whose selection is larger than the limit, and one whose selection fits while the
   // selection behind its title block does not. Both are larger than the screen file, which must
-  // still be written.
+  // still be written. A save that fails keeps the earlier report whole.
   std::string large;
   for (int i = 0; i < 2000; ++i) large += kAcme + "\r\n";
   constexpr int kSmall = 100;
@@ -602,34 +602,37 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     SCOPED_TRACE("while saving after No");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     const ProgramRun run = runSearch(dir, showAll + "N", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
+    EXPECT_EQ(run.result.standardError, "kiv-g: output.prn: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
   }
   {
     SCOPED_TRACE("while putting the title in front for printing");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     dir.write("setup.dat", "LPT1Y\r\n");
     const ProgramRun run = runSearch(dir, showAll + "Y", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
+    EXPECT_EQ(run.result.standardError, "kiv-g: output.prn: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
     EXPECT_FALSE(dir.exists("lpt1.txt"));
   }
   {
     SCOPED_TRACE("while saving after Yes with no port: the prompt, a retry, then X");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     dir.write("setup.dat", "NONEY\r\n");
     // Keys after the X are left for the menu: X leaves at once, the unwritten lines given up.
     const ProgramRun run = runSearch(dir, showAll + "YkXXX", {}, limit);
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n");
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
     const int dialog = kSmall + 2;
     for (int wait = dialog + 1; wait <= dialog + 2; ++wait) {
       const ScreenFile prompt = historyScreen(dir, wait);
