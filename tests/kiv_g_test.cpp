@@ -475,6 +475,35 @@ TEST(Printing, OutputHoldsOneTitleBlockHoweverTheModuleEnds) {
   }
 }
 
+// temp.dat is the search's scratch file where the title goes in front: one that an earlier run
+// left (a handoff count that kiv-j never read) is gone once the titled selection is in place, and
+// stays where the search ends before (the bad-setup screen keeps the selection without title).
+TEST(Printing, ATempDatLeftByAnEarlierRunGoesWithTheTitledSelection) {
+  const std::string selected = reportEntries({kAcme, kHydraulic});
+  const struct {
+    const char* label;
+    std::optional<std::string> setup;
+    std::string answer;
+    std::string output;
+    bool tempDatLeft;
+  } cases[] = {
+      {"No", "LPT1Y\r\n", "N", kTitleBlock + selected, false},
+      {"Yes, printed", "LPT1Y\r\n", "Y", kTitleBlock + selected, false},
+      {"Yes, a missing setup file", std::nullopt, "Yk", selected, true},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    dir.write("TEMP.DAT", " 3 \r\n");
+    if (c.setup) dir.write("setup.dat", *c.setup);
+    const ProgramRun run = runSearch(dir, "ltd\rkk" + c.answer);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("output.prn"), c.output) << c.label;
+    EXPECT_EQ(dir.exists("TEMP.DAT"), c.tempDatLeft) << c.label;
+    EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
+  }
+}
+
 TEST(Printing, SendsTheTitledSelectionToThePortTheSetupNames) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kCatalogue);

@@ -148,15 +148,22 @@ bool askPrintSelected(TextConsole& console) {
   return askYesNo(console, 14, 27, colours::kFrame, kKeyColours, " Print Selected Records ?");
 }
 
-// Copies the entries of the selection behind the title block (if any) already written to the new
-// output.prn, which replaces the old file in one step when closed: at no moment is there no
-// output.prn, and a failure on the way leaves the old one as it was.
-void finishTitledSelection(WorkFileDraft& draft, LineWriter& titled) {
+// Copies the entries of the selection behind what is already written to the new output.prn (the
+// title block, or nothing), which replaces the old file in one step when closed: at no moment is
+// there no output.prn, and a failure on the way leaves the old one as it was.
+void copySelection(WorkFileDraft& draft, LineWriter& report) {
   LineReader selection = draft.openForReading();
   std::string_view line;
-  while (selection.next(line)) titled.writeLine(line);
+  while (selection.next(line)) report.writeLine(line);
   selection.close();
-  titled.close();
+  report.close();
+}
+
+// The selection behind its title, in place. The search leaves no temp.dat behind, not even one
+// that an earlier run left.
+void finishTitledSelection(Files& files, WorkFileDraft& draft, LineWriter& titled) {
+  copySelection(draft, titled);
+  if (files.exists("temp.dat")) files.deleteFile("temp.dat");
 }
 
 // Prints the selection under its title when the setup names a port. Returns whether output.prn
@@ -170,7 +177,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   if (readSetup(files).line.empty()) {
     // The bad-setup screen ends the module, and the selection is kept without its title.
     LineWriter plain = files.startAfresh("output.prn");
-    finishTitledSelection(draft, plain);
+    copySelection(draft, plain);
   }
   if (!openPrinterPort(frame, panel)) {
     // Nothing to print on: the selection is saved as after the answer No.
@@ -182,7 +189,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   LineWriter titled = files.startAfresh("output.prn");
   writeTitleBlock(titled, kTitle);
   showStatusWord(console, panel.statusRow, 37, "1% Complete", panel.panelColours);
-  finishTitledSelection(draft, titled);
+  finishTitledSelection(files, draft, titled);
 
   armPrinterErrorHandling(frame, panel);
   printTextFile(frame, "output.prn", panel);
@@ -198,7 +205,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   if (!titleInFront) {
     LineWriter titled = files.startAfresh("output.prn");
     writeTitleBlock(titled, kTitle);
-    finishTitledSelection(draft, titled);
+    finishTitledSelection(files, draft, titled);
   }
   frame.startProgram("catalog");
 }
