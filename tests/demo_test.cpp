@@ -11,6 +11,8 @@
 namespace kiv::testing {
 namespace {
 
+// A document is written under a hidden temporary name and then takes its own: the folder holds
+// the finished document once it holds nothing else.
 std::vector<std::string> documentsIn(const std::string& folder) {
   std::vector<std::string> names;
   if (!std::filesystem::exists(folder)) return names;
@@ -47,7 +49,8 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   // The setup of a fresh demo selects LPT1: the printout goes to the text file.
   search(tmux, "pumps", found);
   ASSERT_TRUE(waitUntil([&] { return readWholeFile(demo + "/printer-lpt1.txt").ends_with("\f\r\n"); })) << tmux.text();
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  // The prompt shows under the search's screens too: the menu itself is awaited.
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
   EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n");
   EXPECT_EQ(tmux.text().find("BAD OR MISSING SETUP FILE"), std::string::npos);
 
@@ -59,10 +62,13 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   tmux.sendKeys("B");
   ASSERT_TRUE(tmux.waitForText("SELECT HELP MODE")) << tmux.text();
   tmux.sendKeys("X");
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
   search(tmux, "pumps", found);
-  ASSERT_TRUE(waitUntil([&] { return documentsIn(demo + "/printouts").size() == 1; })) << tmux.text();
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<std::string> documents = documentsIn(demo + "/printouts");
+    return documents.size() == 1 && !documents[0].starts_with(".");
+  })) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
   EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n") << "one printout there";
   EXPECT_TRUE(documentsIn(demo + "/printouts")[0].ends_with(".pdf"));
 }

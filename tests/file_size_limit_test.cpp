@@ -47,7 +47,7 @@ TEST(FileSizeLimit, TheBackupSaysTheFileIsTooLargeAndKeepsTheOldOne) {
   dir.write("catalog.dat", catalogue);
   dir.write("catalog.bak", "AN OLD BACKUP\r\n");
   TmuxSession tmux(limitedShell(dir, "kiv-f"));
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_TRUE(tmux.waitForText("kiv-f: catalog.bak: cannot write: File too large")) << tmux.text();
   EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
   EXPECT_EQ(dir.read("catalog.bak"), "AN OLD BACKUP\r\n");
@@ -66,10 +66,10 @@ TEST(FileSizeLimit, TheEditorShowsTheFailedSaveAndTheMenuGoesOn) {
   ASSERT_TRUE(tmux.waitForText("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED")) << tmux.text();
   EXPECT_TRUE(tmux.waitForText("catalog.dat: cannot write: File too large")) << tmux.text();
   tmux.type("k");
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
   EXPECT_EQ(tmux.text().find("COULD NOT BE SAVED"), std::string::npos) << tmux.text();
   tmux.sendKeys("C-c");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   EXPECT_FALSE(leftTemporaryFiles(dir));

@@ -70,14 +70,32 @@ std::string shellPane(const std::vector<std::string>& more = {}, int rows = 25) 
 
 // Once the program has ended: the shell's screen is back as it was, the cursor below its text,
 // and the terminal settings are those from before.
+// The status file is written once the program has ended, but tmux may not have read the
+// program's last output yet: the pane is awaited.
 void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const std::vector<std::string>& more = {},
                         int rows = 25) {
+  const int cursorRow = static_cast<int>(kShellText.size() + more.size()) + 1;
+  waitUntil([&] {
+    const ScreenFile shown = tmux.screen();
+    return tmux.text() == shellPane(more, rows) && shown.cursorRow == cursorRow && shown.cursorShown;
+  });
   EXPECT_EQ(tmux.text(), shellPane(more, rows));
   const ScreenFile shown = tmux.screen();
-  EXPECT_EQ(shown.cursorRow, static_cast<int>(kShellText.size() + more.size()) + 1);
+  EXPECT_EQ(shown.cursorRow, cursorRow);
   EXPECT_EQ(shown.cursorColumn, 1);
   EXPECT_TRUE(shown.cursorShown);
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+// The counter's screen on a catalogue of one record as the scripted console keeps it at the key
+// wait. A real terminal shows it once its last cells (the shadow below the prompt) and the cursor
+// have reached tmux, which the tests await before they take it for their reference.
+ScreenFile countedScreen() {
+  ScratchDirectory scripted(false);
+  scripted.write("catalog.dat", kRecord + "\r\n");
+  writeStub(scripted, "catalog");
+  runProgram(scripted, "kiv-e", {.keys = "k", .keepHistory = true});
+  return historyScreen(scripted, 1);
 }
 
 struct Expected {
@@ -92,7 +110,6 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key")) << slurp(dir.file("stderr.txt"));
-  const auto cells = tmux.capture();
   const Expected expected[] = {
       {10, 28, "╔═════════════════════╗", 0, 6}, {11, 28, "║  NUMBER OF RECORDS  ║", 0, 6},
       {13, 28, "║  =", 0, 6},                   {13, 32, " ", 0, 6},
@@ -101,22 +118,33 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
       {12, 51, " ", 8, 0},                      {8, 4, "║  A   CREATE NEW REFERENCE", 1, 2},
       {12, 52, "NAMES", 1, 2},
   };
-  for (const Expected& e : expected) {
-    const std::u32string wanted = decodeUtf8Text(e.text);
-    std::u32string got;
-    bool coloursRight = true;
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-      const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
-      got.push_back(cell.character);
-      if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
-        coloursRight = false;
+  // What differs from the expected cells, text and colours; the screen the prompt belongs to
+  // may still be on its way to tmux (the shadow below the prompt comes after it), so it is
+  // awaited.
+  const auto wrongCells = [&] {
+    const auto cells = tmux.capture();
+    std::string wrong;
+    for (const Expected& e : expected) {
+      const std::u32string wanted = decodeUtf8Text(e.text);
+      std::u32string got;
+      bool coloursRight = true;
+      for (std::size_t k = 0; k < wanted.size(); ++k) {
+        const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
+        got.push_back(cell.character);
+        if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
+          coloursRight = false;
+        }
       }
+      const std::string where = " at row " + std::to_string(e.row) + " column " + std::to_string(e.column) + "\n";
+      if (utf8(got) != e.text) wrong += "\"" + utf8(got) + "\" instead of \"" + e.text + "\"" + where;
+      if (!coloursRight) wrong += "colours" + where;
     }
-    EXPECT_EQ(utf8(got), e.text) << "row " << e.row << " column " << e.column;
-    EXPECT_TRUE(coloursRight) << "colours at row " << e.row << " column " << e.column;
-  }
+    return wrong;
+  };
+  waitUntil([&] { return wrongCells().empty(); });
+  EXPECT_EQ(wrongCells(), "");
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
   // Raw across the chain: the menu found no echo and no line editing...
@@ -139,7 +167,7 @@ TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("-H 1b 78");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog 78\ncatalog \n");
 }
@@ -150,7 +178,7 @@ TEST(RealTerminal, InterruptRestoresTheTerminal) {
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("C-c");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
@@ -170,7 +198,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
     if (interrupt) {
       tmux.sendKeys("C-c");
-      ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+      ASSERT_TRUE(waitForLines(dir.file("status.txt")));
       EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
       EXPECT_FALSE(dir.exists("started.log"));
       expectTheShellBack(tmux, dir, {}, 20);
@@ -178,9 +206,10 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     }
     tmux.sendKeys("k");
     tmux.resize(80, 25);
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
     EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+    waitUntil([&] { return tmux.text() == shellPane(); });
     EXPECT_EQ(tmux.text(), shellPane());
     // The window is not the size it had before the suite; the settings are otherwise the same.
     std::string before = slurp(dir.file("stty-before.txt"));
@@ -200,16 +229,19 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ::chmod(dir.file("catalog").c_str(), 0755);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
-  const ScreenFile counted = tmux.screen();
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
   tmux.sendKeys("k");
   ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
   tmux.resize(90, 25);
   ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); })) << tmux.text();
   EXPECT_EQ(tmux.outsideTheScreen(), "");
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
   EXPECT_EQ(tmux.text(), shellPane());
   std::string before = slurp(dir.file("stty-before.txt"));
   before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
@@ -225,7 +257,7 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
   const std::string shell = tmux.panePid();
   ASSERT_FALSE(shell.empty());
   ASSERT_EQ(std::system(("pkill -SEGV -P " + shell + " -x kiv-e").c_str()), 0);
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_NE(slurp(dir.file("status.txt")), "0\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
@@ -243,10 +275,10 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
       shellRunning(dir, "{ ./limited '" + binDirectory() + "/kiv-i' 2>&1 >/dev/tty | cat > stderr.txt; }"));
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  ASSERT_TRUE(tmux.waitForText("LPT 1"));  // the setup menu itself says "SELECT PRINTER PORT"
   tmux.sendKeys("B");
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
   EXPECT_EQ(slurp(dir.file("setup.dat")), "COM2N\r\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -298,7 +330,7 @@ TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
     // A larger window shows the screen in its top-left corner and nothing else.
     EXPECT_EQ(tmux.outsideTheScreen(), "");
     c.leave(tmux);
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), c.status) << slurp(dir.file("stderr.txt"));
     expectTheShellBack(tmux, dir, {}, c.rows);
   }
@@ -332,7 +364,7 @@ TEST(RealTerminal, AFatalErrorIsReportedInTheShellOnceItsScreenIsBack) {
       ASSERT_TRUE(tmux.waitForText("Press Any Key"));
       tmux.sendKeys(c.keys);
     }
-    ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
     std::string report = c.report;
     if (c.keys != nullptr) report += dir.path() + ", " + std::filesystem::canonical(dir.file(alone)).string();
@@ -391,7 +423,9 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
-  const ScreenFile counted = tmux.screen();
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
   const std::string signal = "pkill -P " + tmux.panePid() + " -x kiv-e -";
   ASSERT_EQ(std::system((signal + "STOP").c_str()), 0);
   // Meanwhile something else writes over the screen.
@@ -401,17 +435,25 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
   EXPECT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
       << differences(counted, tmux.screen());
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
   expectTheShellBack(tmux, dir);
 }
 
 TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuiteGoesOn) {
+  // The menu as the scripted console keeps it at its first key wait.
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  writeStub(scripted, "kiv-e");
+  runProgram(scripted, "catalog", {.keys = "G", .keepHistory = true});
+  const ScreenFile menu = historyScreen(scripted, 1);
+  ASSERT_NE(menu.row(23).find("PRESS THE KEY OF A MENU ENTRY"), std::string::npos) << menu.row(23);
+
   ScratchDirectory dir(false);
   writeDemoCatalogue(dir);
   TmuxSession tmux(menuShell(dir));
-  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY"));
-  const ScreenFile menu = tmux.screen();
+  // The whole menu, the rows below its prompt and the cursor included, before the window changes.
+  ASSERT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
   tmux.resize(70, 20);
   ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
   EXPECT_EQ(tmux.text().find("MENU ENTRY"), std::string::npos) << tmux.text();
@@ -454,6 +496,8 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   TmuxSession tmux(
       shellRunning(dir, "KIV_LPT1='" + dir.file("printer") + "' '" + binDirectory() + "/kiv-a' 2> stderr.txt"));
   ASSERT_TRUE(tmux.waitForText("PRINTER ERROR")) << tmux.text();
+  // The rest of that screen and the cursor come after the prompt's text.
+  waitUntil([&] { return differences(expected, tmux.screen()).empty(); });
   EXPECT_EQ(differences(expected, tmux.screen()), "");
   // The notice wipes the window; what comes back is the whole screen of the chain.
   tmux.resize(70, 20);
@@ -465,8 +509,9 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
       << tmux.outsideTheScreen();
   tmux.resize(80, 25);
   tmux.sendKeys("x");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt"))) << tmux.text();
+  ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
   EXPECT_EQ(tmux.text(), shellPane());
 }
 
@@ -486,7 +531,7 @@ TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
     ScratchDirectory dir(false);
     writeMenuStub(dir);
     TmuxSession tmux(shellRunning(dir, std::string(c.environment) + " '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
-    ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
     EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
     EXPECT_EQ(slurp(dir.file("stderr.txt")), c.report);
     EXPECT_FALSE(dir.exists("started.log"));
@@ -509,7 +554,7 @@ TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       << text;
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
 }
 
@@ -524,8 +569,10 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   const std::string catalogue = slurp(dir.file("catalog.dat"));
 
   TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
-                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; sleep 600");
-  ASSERT_TRUE(waitForFile(dir.file("stty-after.txt")));
+                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; echo ended; sleep 600");
+  ASSERT_TRUE(waitForLines(dir.file("stty-after.txt")));
+  // What the refused suite sent to its terminal has reached tmux once the shell's word after it shows.
+  ASSERT_TRUE(second.waitForText("ended")) << second.text();
   EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
   const std::string refused = slurp(dir.file("stderr-2.txt"));
   EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
@@ -533,11 +580,11 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
   EXPECT_EQ(second.text().find("CATALOGUE DATABASE"), std::string::npos) << "the refused suite drew its menu";
 
-  // The first goes on: back to the menu, then out.
+  // The first goes on: back to the menu (whose prompt shows under the counter's box too), then out.
   first.sendKeys("k");
-  ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  ASSERT_TRUE(waitUntil([&] { return first.showsTheMainMenu(); })) << first.text();
   first.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-1.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-1.txt")));
   EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
   EXPECT_EQ(slurp(dir.file("catalog.dat")), catalogue);
 
@@ -545,7 +592,7 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   TmuxSession third("cd '" + dir.path() + "' && " + catalog + " 2> stderr-3.txt; echo $? > status-3.txt; sleep 600");
   EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-3.txt"));
   third.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-3.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
 }
 

@@ -45,21 +45,9 @@ class Walkthrough : public ::testing::Test {
     return file("printer.txt").substr(before);
   }
 
-  // The menu is drawn anew: its title, its lines whole on rows 8-18 with nothing of a module on
-  // the rows around them, and the prompt (whose box stays under the modules) saying the text.
+  // The menu is drawn anew (see showsTheMainMenu), the prompt saying the text.
   void backAtTheMenu(TmuxSession& tmux, const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY") {
-    std::vector<std::string> expected(15);
-    const std::vector<std::string> lines = mainMenuLines();
-    for (std::size_t i = 0; i < lines.size(); ++i) expected[i + 1] = "   " + lines[i];
-    ASSERT_TRUE(waitUntil([&] {
-      const std::string screen = tmux.text();
-      std::vector<std::string> rows;
-      std::istringstream in(screen);
-      for (std::string row; std::getline(in, row);) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-      if (rows.size() < 24 || screen.find("MANUFACTURERS' CATALOGUE DATABASE") == std::string::npos) return false;
-      return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected &&
-             rows[22].find("  " + prompt + "  ") != std::string::npos;
-    })) << tmux.text();
+    ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(prompt); })) << tmux.text();
   }
 
   // The bells the programs have sent since the output began to be recorded.
@@ -91,10 +79,15 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   // Set the printer port and the help mode.
   tmux.sendKeys("I");
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
+  // Each wait is for what the key just sent brings: the setup menu itself says "SELECT PRINTER
+  // PORT", and the port box over it hides its "RETURN TO MAIN MENU" until a port is chosen.
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  ASSERT_TRUE(tmux.waitForText("LPT 1"));
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("RETURN TO MAIN MENU"));
+  ASSERT_TRUE(waitUntil([&] {
+    const std::string shown = tmux.text();
+    return shown.find("LPT 1") == std::string::npos && shown.find("RETURN TO MAIN MENU") != std::string::npos;
+  })) << tmux.text();
   tmux.sendKeys("b");
   ASSERT_TRUE(tmux.waitForText("PRODUCT HELP MODE ON"));
   tmux.sendKeys("a");
@@ -172,7 +165,8 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   tmux.type("QUILLON");
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("RECORD :"));
-  EXPECT_NE(tmux.text().find("QUILLON TEST WORKS"), std::string::npos) << tmux.text();
+  // The record's rows come after the line that counts it.
+  EXPECT_TRUE(tmux.waitForText("QUILLON TEST WORKS")) << tmux.text();
   tmux.sendKeys("k");
   ASSERT_TRUE(tmux.waitForText("Print Selected Records ?"));
   tmux.sendKeys("n");
@@ -206,7 +200,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
 
   // Leave: the backup equals the catalogue and the terminal is as it was.
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(file("stderr.txt"), "");
   EXPECT_EQ(file("catalog.bak"), file("catalog.dat"));
   EXPECT_EQ(file("stty-after.txt"), file("stty-before.txt"));
@@ -252,6 +246,9 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   tmux.type("20");
   tmux.sendKeys("Enter");
   backAtTheMenu(tmux, "THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY");
+  // Every bell went out before the menu, but tmux hands the output to the recording on its own
+  // time: the count is awaited, then it must be exactly three.
+  waitUntil([&] { return bells() >= 3; });
   EXPECT_EQ(bells(), 3);
   const std::string added = catalogueRecord("THE M\x9aLLER GMBH", "GEARS", "", "MARCH....", "2024");
   EXPECT_EQ(file("catalog.dat"), catalogue + added + "\r\n");
@@ -290,7 +287,7 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   backAtTheMenu(tmux, "THE RECORD IS DELETED : PRESS THE KEY OF A MENU ENTRY");
   EXPECT_EQ(file("catalog.dat"), catalogue);
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(file("stderr.txt"), "");
 }
 

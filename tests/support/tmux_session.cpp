@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -181,12 +183,20 @@ std::string TmuxSession::rowText(int row) {
 }
 
 bool TmuxSession::waitForText(const std::string& wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (tmux("capture-pane -p").find(wanted) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return waitUntil([&] { return tmux("capture-pane -p").find(wanted) != std::string::npos; });
+}
+
+bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
+  std::vector<std::string> expected(15);
+  const std::vector<std::string> lines = mainMenuLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) expected[i + 1] = "   " + lines[i];
+  const std::string screen = text();
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string row; std::getline(in, row);) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  if (rows.size() < 24 || screen.find("MANUFACTURERS' CATALOGUE DATABASE") == std::string::npos) return false;
+  return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected &&
+         rows[22].find("  " + prompt + "  ") != std::string::npos;
 }
 
 void TmuxSession::resize(int columns, int rows) {
@@ -238,13 +248,13 @@ bool waitUntil(const std::function<bool()>& condition) {
   return false;
 }
 
-bool waitForFile(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+bool waitForLines(const std::string& path) {
+  return waitUntil([&] {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().ends_with('\n');
+  });
 }
 
 }  // namespace kiv::testing

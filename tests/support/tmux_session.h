@@ -42,8 +42,13 @@ class TmuxSession {
   std::vector<std::vector<ShownCell>> capture();
   // The text of one row (1-based) as UTF-8.
   std::string rowText(int row);
-  // Waits up to ten seconds for the text to appear anywhere on the screen.
+  // Waits up to thirty seconds for the text to appear anywhere on the screen. A text that the
+  // screen shows already says nothing of a key just sent: wait for what the key brings.
   bool waitForText(const std::string& text);
+  // Whether the main menu stands drawn anew: its title, its lines whole on rows 8-18 with nothing
+  // of a module on the rows around them, and the prompt (whose box stays under the modules)
+  // saying the text. The prompt alone shows under a module's screen as well.
+  bool showsTheMainMenu(const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY");
   // Gives the window a new size, as a user dragging its edge would.
   void resize(int columns, int rows);
   // The 80 x 25 cells at the top left and the cursor, in the terms of the scripted console's
@@ -64,8 +69,10 @@ class TmuxSession {
   int columns_;
 };
 
-// Waits up to ten seconds for the file to exist.
-bool waitForFile(const std::string& path);
+// Waits up to thirty seconds for the file to hold whole lines (it ends with a line feed). A shell
+// makes the file of `echo $? > status.txt` before echo writes to it, so that the file's being
+// there says nothing of what it holds.
+bool waitForLines(const std::string& path);
 // Waits up to thirty seconds for the condition to hold.
 bool waitUntil(const std::function<bool()>& condition);
 
