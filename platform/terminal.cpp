@@ -240,7 +240,18 @@ void TerminalSession::setRestoreSequence(const std::string& sequence) {
   gRestoreLength = length;
 }
 
-void TerminalSession::restore() noexcept { restoreTerminal(); }
+void TerminalSession::restore() noexcept {
+  // A signal that ends or stops the program waits until the terminal is back: its handler would
+  // find the restore begun (on a slow terminal, waiting in a write) and leave the rest undone.
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (int signal : kEndingSignals) sigaddset(&held, signal);
+  sigaddset(&held, SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  restoreTerminal();
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 bool TerminalSession::takeRepaintNeeded() {
   if (!gRepaint) return false;
