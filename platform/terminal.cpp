@@ -98,6 +98,8 @@ void onEndingSignal(int signal) {
 void onSuspend(int) {
   const int saved = errno;
   const bool alternate = gInAlternate != 0;
+  // A program that has put the terminal back is on its way out: continued, it leaves it so.
+  const bool restoredBefore = gRestored != 0;
   restoreTerminal();
   struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
@@ -111,12 +113,14 @@ void onSuspend(int) {
   struct sigaction again{};
   again.sa_handler = onSuspend;
   ::sigaction(SIGTSTP, &again, nullptr);
-  ::tcsetattr(0, TCSANOW, &gRaw);
-  if (alternate) {
-    writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
-    gInAlternate = 1;
+  if (!restoredBefore) {
+    ::tcsetattr(0, TCSANOW, &gRaw);
+    if (alternate) {
+      writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
+      gInAlternate = 1;
+    }
+    gRestored = 0;
   }
-  gRestored = 0;
   tellNews();
   errno = saved;
 }

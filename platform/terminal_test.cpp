@@ -67,5 +67,45 @@ TEST(TerminalSession, AnEndingSignalDuringTheRestoreLeavesTheTerminalRestored) {
   ::close(slave);
 }
 
+// A stop (Ctrl-Z) that reaches a program once it has put the terminal back, on its way out, leaves
+// the terminal back when the program is continued, however the program then ends.
+TEST(TerminalSession, AStopAfterTheRestoreLeavesTheTerminalRestoredWhenContinued) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios before;
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("KIV_TERMINAL_SETTINGS");
+    TerminalSession session;
+    session.restore();
+    ::raise(SIGTSTP);
+    // The last instants of the program: nothing restores the terminal again.
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  ::kill(child, SIGCONT);
+  for (;;) {
+    char drain[4096];
+    struct pollfd wait{master, POLLIN, 0};
+    if (::poll(&wait, 1, 50) > 0 && ::read(master, drain, sizeof drain) < 0) break;
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ::close(master);
+  ::close(slave);
+}
+
 }  // namespace
 }  // namespace kiv
