@@ -61,6 +61,12 @@ class LineReader final : public OpenFile {
   // is one step (a failed read is read again as the failure policy says); a line longer than
   // kLongestLine is an Error naming the file and the line.
   bool next(std::string_view& line) { return fd_ >= 0 && (splitter_.next(line) || readOn(line)); }
+  // Hands visit every line that lies whole in the block read last, in one loop (see
+  // LineSplitter::eachWholeLine); false when visit said stop. next() goes on after them.
+  template <class Visit>
+  bool nextInBlock(Visit&& visit) {
+    return fd_ < 0 || splitter_.eachWholeLine(visit);
+  }
   // How the line last read ended in the file: "\r\n", "\n", or "" for a last line without its
   // end, so that a file can be copied byte for byte around a changed line.
   std::string_view lineEnd() const { return splitter_.lineEnd(); }

@@ -47,15 +47,21 @@ long long countLines(Files& files, std::string_view name);
 
 template <class Visit>
 void LineScan::forEachLine(Visit&& visit) {
+  const auto handOut = [&visit](std::string_view line) -> bool {
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, std::string_view>, bool>) {
+      return visit(line);
+    } else {
+      visit(line);
+      return true;
+    }
+  };
   if (read_) reader_.rewind();
   read_ = true;
   std::string_view line;
-  while (reader_.next(line)) {
-    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, std::string_view>, bool>) {
-      if (!visit(line)) return;
-    } else {
-      visit(line);
-    }
+  // The lines inside each block in one loop; the line across a block border, and the reading of
+  // the next block, through next().
+  while (reader_.nextInBlock(handOut) && reader_.next(line)) {
+    if (!handOut(line)) return;
   }
 }
 

@@ -40,6 +40,12 @@ class LineSplitter {
     }
     return nextSlowly(line);
   }
+  // Hands every line that lies whole in the rest of the block to visit, as next() would hand them
+  // one by one, but in one loop compiled into the caller's: the passes of LineScan look at every
+  // line of a file thousands of times. Returns false as soon as visit returns false. The line
+  // that goes on in the next block is left to next(); lineEnd() is not kept up by this loop.
+  template <class Visit>
+  bool eachWholeLine(Visit&& visit);
   // The next block of the file, which must stay as it is until the splitter asks for another;
   // an empty block is the end of the file.
   void take(const char* data, std::size_t size);
@@ -80,5 +86,23 @@ class LineSplitter {
   std::string_view lineEnd_;
   long long lines_ = 0;  // lines handed out
 };
+
+template <class Visit>
+bool LineSplitter::eachWholeLine(Visit&& visit) {
+  if (carrying_ || next_ == end_) return true;
+  const char* from = next_;
+  const char* const end = end_;
+  while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
+    const char* const newline = static_cast<const char*>(found);
+    std::string_view piece(from, static_cast<std::size_t>(newline - from));
+    from = newline + 1;
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (piece.size() > longest_) throwTooLong();
+    next_ = from;
+    ++lines_;
+    if (!visit(piece)) return false;
+  }
+  return true;
+}
 
 }  // namespace kiv

@@ -1,7 +1,8 @@
 // The line splitter against the plain rules: the input's first bytes choose the longest line
 // allowed and the sizes of the blocks the file arrives in, so that every way a line, a CR LF or
 // an end mark can fall across block borders is tried. Every line must be the rule's line with the
-// rule's end, a line over the limit the error naming its number, and a second pass the same.
+// rule's end, a line over the limit the error naming its number, and a second pass the same;
+// a third pass takes the lines inside each block in one loop, as LineScan does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +15,9 @@
 
 namespace {
 
-// The lines the splitter hands out, as "text|end" records, or the error it gives.
-std::string split(kiv::LineSplitter& splitter, std::string_view bytes, std::string_view blockSizes) {
+// The lines the splitter hands out, as "text|end" records ("text|" in loops, which keep no line
+// ends), or the error it gives.
+std::string split(kiv::LineSplitter& splitter, std::string_view bytes, std::string_view blockSizes, bool inLoops) {
   std::string seen;
   std::size_t at = 0;
   std::size_t choice = 0;
@@ -23,8 +25,14 @@ std::string split(kiv::LineSplitter& splitter, std::string_view bytes, std::stri
   try {
     std::string_view line;
     for (;;) {
+      if (inLoops) {
+        splitter.eachWholeLine([&](std::string_view whole) {
+          seen.append(whole).append("|\n");
+          return true;
+        });
+      }
       if (splitter.next(line)) {
-        seen.append(line).append("|").append(splitter.lineEnd()).append("\n");
+        seen.append(line).append("|").append(inLoops ? std::string_view() : splitter.lineEnd()).append("\n");
         continue;
       }
       if (splitter.atEnd()) break;
@@ -44,7 +52,7 @@ std::string split(kiv::LineSplitter& splitter, std::string_view bytes, std::stri
   return seen;
 }
 
-std::string expected(std::string_view bytes, std::size_t longest) {
+std::string expected(std::string_view bytes, std::size_t longest, bool withEnds) {
   std::string out;
   long long number = 0;
   for (const kiv::fuzz::ReferenceLine& line : kiv::fuzz::referenceLines(bytes)) {
@@ -53,7 +61,7 @@ std::string expected(std::string_view bytes, std::size_t longest) {
       return out + "error f.dat: cannot read line " + std::to_string(number) + ": longer than " +
              std::to_string(longest) + " characters";
     }
-    out.append(line.text).append("|").append(line.end).append("\n");
+    out.append(line.text).append("|").append(withEnds ? line.end : "").append("\n");
   }
   return out;
 }
@@ -69,11 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view blockSizes = input.substr(0, std::min(sizeBytes, input.size()));
   input.remove_prefix(blockSizes.size());
 
-  const std::string wanted = expected(input, longest);
+  const std::string wanted = expected(input, longest, true);
   kiv::LineSplitter splitter("f.dat", longest);
-  if (split(splitter, input, blockSizes) != wanted) std::abort();
+  if (split(splitter, input, blockSizes, false) != wanted) std::abort();
   // A new pass, in other blocks, finds the same.
   splitter.restart();
-  if (split(splitter, input, blockSizes.substr(blockSizes.empty() ? 0 : 1)) != wanted) std::abort();
+  const std::string_view otherSizes = blockSizes.substr(blockSizes.empty() ? 0 : 1);
+  if (split(splitter, input, otherSizes, false) != wanted) std::abort();
+  splitter.restart();
+  if (split(splitter, input, otherSizes, true) != expected(input, longest, false)) std::abort();
   return 0;
 }
