@@ -39,10 +39,13 @@ makeScratch() {
     trap 'rm -rf "$scratch"' EXIT
 }
 
-# stub PATH: a stand-in program that does nothing, e.g. for the menu that ends a chain.
+# stub PATH: a stand-in program that does nothing, e.g. for the menu that ends a chain. Programs
+# are never looked for in the data folder, so its folder becomes the one KIV_PROGRAM_PATH names.
 stub() {
     printf '#!/bin/sh\nexit 0\n' >"$1"
     chmod +x "$1"
+    KIV_PROGRAM_PATH=$(cd "$(dirname "$1")" && pwd)
+    export KIV_PROGRAM_PATH
 }
 
 # median VALUE...: the median of the numbers.
@@ -70,4 +73,26 @@ ratio() {
 # atMost A FACTOR B: succeeds when A <= FACTOR x B.
 atMost() {
     awk -v a="$1" -v f="$2" -v b="$3" 'BEGIN { exit !(a <= f * b) }'
+}
+
+# datePasses FILE YEAR: the passes kiv-d makes over the catalogue FILE in the year YEAR: the count,
+# one month pass for each month (January to December, or the unknown month for any other month
+# field) of each year that holds a record to write, and the unknown-year pass when a year is
+# "????". The year is characters 95-98 of a line of 98 characters or more, else its last four;
+# a blank line is written nowhere and needs no pass.
+datePasses() {
+    awk -v now="$2" '
+        BEGIN {
+            split("JANUARY.. FEBRUARY. MARCH.... APRIL.... MAY...... JUNE..... JULY..... AUGUST... SEPTEMBER OCTOBER.. NOVEMBER. DECEMBER.", w, " ")
+            for (i = 1; i <= 12; i++) words[w[i]] = i
+        }
+        { sub(/\r$/, "") }
+        { y = length($0) >= 98 ? substr($0, 95, 4) : length($0) > 4 ? substr($0, length($0) - 3) : $0 }
+        y == "????" { unknown = 1; next }
+        /^ *$/ { next }
+        {
+            sub(/^ */, "", y); v = match(y, /^[0-9]+/) ? substr(y, 1, RLENGTH) + 0 : 0
+            m = substr($0, 86, 9); seen[v, (m in words) ? words[m] : 13] = 1
+        }
+        END { n = 0; for (k in seen) n++; print 1 + n + unknown }' "$1"
 }

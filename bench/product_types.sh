@@ -11,13 +11,14 @@
 # number of runs (5); medians are reported.
 #
 # The chain runs through the scripted console with no keys: kiv-h builds the
-# groups A to O (2 + 26 x 15 passes over catalog.dat) and starts kiv-j, which
-# builds P to Z (1 + 26 x 11 passes), thins records.hlp in ten passes, counts
+# fields that begin with no letter and the groups A to O (3 + 27 x 15 passes
+# over catalog.dat) and starts kiv-j, which builds P to Z (1 + 27 x 11
+# passes), thins records.hlp in ten passes, counts
 # it and shows the first page, where it ends with "no more keys" (paging
 # through the list, one key a page, is not the build). Each run is checked:
 # records.hlp must be the list worked out here by sort and awk.
 #
-# The floor reads catalog.dat 679 times, then each of the files the ten
+# The floor reads catalog.dat 706 times, then each of the files the ten
 # thinning passes read (the list before each pass), then the final list once.
 # Exit status: 0 aim met, 3 aim missed, 1 a run failed.
 # shellcheck source=bench/common.sh
@@ -30,19 +31,29 @@ dir=$scratch
 "$bindir/gen-catalog" "$records" >"$dir/catalog.dat"
 cd "$dir"
 
-# Every first letter must be there, so that every letter costs its 26 passes.
+# Every first letter must be there, so that every letter costs its 27 passes,
+# and a field that begins with no letter, which costs one more.
 letters=$(cut -c36 catalog.dat | grep -c -x '[A-Z]' | head -n 1)
 present=$(cut -c36 catalog.dat | grep -x '[A-Z]' | sort -u | wc -l)
-if ((present != 26)); then
-    echo "product_types.sh: only $present first letters in the catalogue" >&2
+digits=$(cut -c36 catalog.dat | grep -c -x '[0-9]' || true)
+if ((present != 26 || digits == 0)); then
+    echo "product_types.sh: only $present first letters in the catalogue, or no field begins with a digit" >&2
     exit 1
 fi
-passes=$((2 + 26 * 15 + 1 + 26 * 11))
+passes=$((3 + 27 * 15 + 1 + 27 * 11))
 
-# The list before the first thinning pass: the fields of the lines whose
-# characters 36 and 37 are capitals, by those two, in catalogue order within.
+# The list before the first thinning pass: every field that is not all blanks,
+# first those that begin with no letter, then by first letter and second
+# letter (a lower-case letter as its capital, no letter before A), in
+# catalogue order within.
 tr -d '\r' <catalog.dat |
-    awk '{ c = substr($0, 36, 2); if (c ~ /^[A-Z][A-Z]$/) print c "\t" substr($0, 36, 35) }' |
+    awk 'function rank(c) { return c == "" ? 0 : index("ABCDEFGHIJKLMNOPQRSTUVWXYZ", toupper(c)) }
+         {
+             f = substr($0, 36, 35)
+             if (f !~ /[^ ]/) next
+             first = rank(substr($0, 36, 1))
+             printf "%02d%02d\t%s\n", first, first ? rank(substr($0, 37, 1)) : 0, f
+         }' |
     sort -s -t "$(printf '\t')" -k1,1 | cut -f2- >list.0
 # Each pass: consecutive pairs, an equal pair written once.
 for ((pass = 1; pass <= 10; pass++)); do

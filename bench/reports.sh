@@ -2,7 +2,7 @@
 # Measures the catalogue reports on generated catalogues of 1,000, 8,000 and 32,767 records:
 # the alphabetical chain kiv-a -> kiv-b -> kiv-c and the date-order chain kiv-d -> kiv-c, the
 # latter on a catalogue of the years 1980 to the current year and on the same catalogue with one
-# empty line (whose year 0 starts the report years at 0). Every run uses the scripted console and
+# empty line (whose year 0 starts the report years at 0, though no pass is made for it). Every run uses the scripted console and
 # prints to a file. Beside each run the floor is measured: read-floor reading the same files the
 # number of times the design reads them, in 64 KiB blocks, counting line ends.
 #
@@ -25,23 +25,6 @@ findTools release "${1:-}" kiv-a kiv-b kiv-c kiv-d gen-catalog read-floor run-me
 makeScratch
 work=$scratch
 year=$(date +%Y)
-
-# The passes of the date-order report over a catalogue: the count, one search per report year,
-# thirteen month passes per year that has records, the unknown-year pass. Years as the report
-# takes them: the last four characters, leading blanks skipped, 0 without a digit.
-datePasses() {
-    awk -v now="$year" '
-        { sub(/\r$/, "") }
-        { last = length($0) > 4 ? substr($0, length($0) - 3) : $0 }
-        last == "????" { next }
-        { sub(/^ */, "", last); y = match(last, /^[0-9]+/) ? substr(last, 1, RLENGTH) + 0 : 0; seen[y] = 1 }
-        END {
-            first = now; final = now
-            for (y in seen) { if (y + 0 < first) first = y + 0; if (y + 0 > final) final = y + 0 }
-            n = 0; for (y in seen) n++
-            print 1 + (final - first + 1) + 13 * n + 1
-        }' "$1"
-}
 
 # Runs a chain and the floor by turns, REPS times each, so that both meet the same load on the
 # machine; the floor reads FILE COUNT pairs. Prints "<median ms> <largest peak KiB> <floor median ms>".
@@ -86,8 +69,11 @@ for size in $sizes; do
     cp "$base/catalog.dat" "$base/letters/catalog.dat"
     stub "$base/letters/kiv-b"
     (cd "$base/letters" && KIV_SCREEN_FILE=$base/letters/screen.txt "$bindir/kiv-a" </dev/null)
+    # 0.d, the names that begin with no letter, is read once; each letter file once per key.
     letterPasses=()
-    for file in "$base"/letters/?.d; do letterPasses+=("$file" 601); done
+    for file in "$base"/letters/?.d; do
+        if [[ ${file##*/} == 0.d ]]; then letterPasses+=("$file" 1); else letterPasses+=("$file" 625); fi
+    done
 
     for kind in print report; do
         for report in alphabetical dates dates-year-0; do
@@ -101,13 +87,13 @@ for size in $sizes; do
                 dates) cp "$base/catalog.dat" "$dir/catalog.dat"; first=kiv-d ;;
                 dates-year-0) cp "$base/empty-line.dat" "$dir/catalog.dat"; first=kiv-d ;;
             esac
-            # What the design reads: kiv-a counts and splits (2), kiv-b flags (1) and reads each
-            # letter file once per key; kiv-d as datePasses; kiv-c counts and prints output.prn,
-            # which the first run of the chain leaves for the floor.
+            # What the design reads: kiv-a counts and splits (2), kiv-b flags (1), reads 0.d once
+            # and each letter file once per key (625); kiv-d as datePasses; kiv-c counts and prints
+            # output.prn, which the first run of the chain leaves for the floor.
             if [[ $first == kiv-a ]]; then
                 passes=("$dir/catalog.dat" 3 "${letterPasses[@]}")
             else
-                passes=("$dir/catalog.dat" "$(datePasses "$dir/catalog.dat")")
+                passes=("$dir/catalog.dat" "$(datePasses "$dir/catalog.dat" "$year")")
             fi
             if [[ $kind == print ]]; then
                 (cd "$dir" && KIV_SCREEN_FILE=$dir/screen.txt KIV_LPT1=$dir/printer.txt "$bindir/$first" </dev/null)

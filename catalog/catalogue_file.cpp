@@ -30,19 +30,26 @@ void appendRecord(Files& files, std::string_view record) {
   fresh.commit();
 }
 
-void replaceRecord(Files& files, long long index, const std::optional<std::string>& record) {
+void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record) {
   files.ensureFileExists("catalog.dat");
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
+  bool found = false;
   for (long long number = 0; old.next(line); ++number) {
     if (number != index) {
       fresh.write(line);
       fresh.write(old.lineEnd());
-    } else if (record) {
-      fresh.writeLine(*record);
+      continue;
     }
+    // Lines found by number: one deleted or added before it meanwhile would make this another
+    // record, which the change must not hit.
+    if (line != shown) break;
+    found = true;
+    if (record) fresh.writeLine(*record);
   }
+  // Leaving, the new file is abandoned and its temporary file removed.
+  if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
   old.close();
   fresh.commit();
 }

@@ -28,7 +28,16 @@ std::string composeRecord(const RecordFields& fields);
 
 // Appends the record at the end; a last line without its line end gets one first.
 void appendRecord(Files& files, std::string_view record);
-// Replaces line number `index` (from 0) by the record, or removes it when there is none.
-void replaceRecord(Files& files, long long index, const std::optional<std::string>& record);
+// The line a change was to replace or remove no longer holds the record the user was shown: the
+// catalogue was changed meanwhile, and nothing was written.
+class RecordChanged : public Error {
+ public:
+  using Error::Error;
+};
+
+// Replaces line number `index` (from 0) by the record, or removes it when there is none, provided
+// that line is still byte for byte `shown`; throws RecordChanged, leaving the file as it was,
+// when it is not (or the file has no such line any more).
+void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record);
 
 }  // namespace kiv

@@ -188,6 +188,10 @@ bool save(Frame& frame, Change change) {
   try {
     change(frame.files());
     return true;
+  } catch (const RecordChanged&) {
+    frame.closeAllQuietly();
+    tellUser(console, {"THE RECORD WAS CHANGED MEANWHILE", "NOTHING WAS SAVED"});
+    return false;
   } catch (const Error& error) {
     frame.closeAllQuietly();
     tellUser(console, {"THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED", error.what()});
@@ -246,6 +250,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       }
       if (key.hasCharacter && key.character == 27) return std::nullopt;
     }
+    // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
+    // again without a key.
+    if (shown == 0) {
+      reader.close();
+      tellUser(console, {"NO RECORDS FOUND"});
+      return std::nullopt;
+    }
   }
 }
 
@@ -264,7 +275,7 @@ void deleteRecord(Frame& frame) {
   const std::optional<Found> found = findRecord(frame, "DELETE OLD REFERENCE");
   if (!found) return;
   if (!askYesNo(frame.console(), 14, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return;
-  save(frame, [&](Files& files) { replaceRecord(files, found->index, std::nullopt); });
+  save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
 }
 
 void amendRecord(Frame& frame) {
@@ -277,7 +288,7 @@ void amendRecord(Frame& frame) {
   const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(found->line));
   if (!fields) return;
   const std::string record = composeRecord(*fields);
-  save(frame, [&](Files& files) { replaceRecord(files, found->index, record); });
+  save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, record); });
 }
 
 }  // namespace kiv

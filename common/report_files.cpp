@@ -4,20 +4,33 @@
 
 namespace kiv {
 
-std::string letterFileName(char capital) { return {static_cast<char>(capital - 'A' + 'a'), '.', 'd'}; }
+namespace {
+constexpr std::size_t kNameWidth = 35;
+}  // namespace
+
+std::optional<int> initialGroup(std::string_view line) {
+  const std::string_view name = line.substr(0, kNameWidth);
+  if (name.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  return letterRank(line[0]);
+}
+
+std::string letterFileName(int group) {
+  if (group == kNotALetter) return "0.d";
+  return {static_cast<char>('a' + group - 1), '.', 'd'};
+}
 
 CatalogueInitials surveyInitials(Files& files) {
   CatalogueInitials initials;
   readEachLine(files, "catalog.dat", [&](std::string_view line) {
     ++initials.lines;
-    if (!line.empty() && isCapitalLetter(line[0])) initials.capitals[static_cast<std::size_t>(line[0] - 'A')] = true;
+    if (const std::optional<int> group = initialGroup(line)) initials.groups[static_cast<std::size_t>(*group)] = true;
   });
   return initials;
 }
 
 void removeLetterFiles(Files& files) {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string name = letterFileName(letter);
+  for (int group = 0; group < kInitialGroups; ++group) {
+    const std::string name = letterFileName(group);
     // "a.d" and "A.D" are two files to this machine but one name to the suite: remove them all.
     while (files.exists(name)) files.deleteFile(name);
   }

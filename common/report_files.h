@@ -1,8 +1,10 @@
 // The letter files of the alphabetical list: kiv-a splits catalog.dat by the first character of
-// each line into a.d ... z.d, kiv-b orders each of them and removes them afterwards.
+// each line into a.d ... z.d, and the lines that begin with no letter into 0.d; kiv-b orders each
+// of them and removes them afterwards.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,19 +13,27 @@
 
 namespace kiv {
 
-// "A" to "Z" (isCapitalLetter) are the initials that have a letter file. Lower case, digits and
-// the rest have none.
+// The groups of the first sort, in report order: 0 for the lines whose first character is not a
+// letter, then 1 to 26 for the initials A to Z (letterRank: a lower-case initial goes with its
+// capital).
+inline constexpr int kNotALetter = 0;
+inline constexpr int kInitialGroups = 27;
 
-// The letter file of a capital: "a.d" for 'A' ... "z.d" for 'Z'.
-std::string letterFileName(char capital);
+// The group of a line, or nothing for a line that names no manufacturer: an empty line, or one
+// whose name field (characters 1-35, as far as the line goes) is all blanks.
+std::optional<int> initialGroup(std::string_view line);
 
-// What one pass over catalog.dat finds: how many lines it has, each one counted, and which
-// capitals begin at least one of them.
+// The letter file of a group: "0.d" for the lines that begin with no letter, "a.d" for A ... "z.d"
+// for Z.
+std::string letterFileName(int group);
+
+// What one pass over catalog.dat finds: how many lines it has, each one counted, and which groups
+// hold at least one of them.
 struct CatalogueInitials {
   long lines = 0;
-  std::array<bool, 26> capitals{};
+  std::array<bool, kInitialGroups> groups{};
 
-  bool begins(char capital) const { return capitals[static_cast<std::size_t>(capital - 'A')]; }
+  bool has(int group) const { return groups[static_cast<std::size_t>(group)]; }
 };
 
 // Reads catalog.dat from its first line to its end; the caller makes sure that it exists.

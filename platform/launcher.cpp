@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "error.h"
+#include "folder_lock.h"
 
 namespace kiv {
 namespace {
@@ -28,16 +31,69 @@ std::string ownFolder() {
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
+// True when the path's last folders are `folders` ("libexec/catalogue-suite").
+bool endsWithFolders(std::string_view path, std::string_view folders) {
+  return path.size() > folders.size() && path[path.size() - folders.size() - 1] == '/' &&
+         path.substr(path.size() - folders.size()) == folders;
+}
+
+// The installed suite's folders: `catalog` in the program folder, the modules in a module folder
+// of their own. Each is found from the running program's folder, so an installed suite can be
+// moved as a whole; a folder given as an absolute path at build time stands as it is.
+std::vector<std::string> installedFolders(const std::string& own) {
+  const std::string_view folders[] = {KIV_INSTALL_BINDIR, KIV_INSTALL_MODULEDIR};
+  std::string prefix;
+  bool installed = false;
+  for (const std::string_view folder : folders) {
+    if (!folder.empty() && folder.front() != '/' && endsWithFolders(own, folder)) {
+      prefix = own.substr(0, own.size() - folder.size() - 1);
+      installed = true;
+    }
+  }
+  std::vector<std::string> found;
+  for (const std::string_view folder : folders) {
+    if (folder.empty()) continue;
+    if (folder.front() == '/') {
+      found.emplace_back(folder);
+    } else if (installed) {
+      std::string path = prefix;
+      path.append("/").append(folder);
+      found.push_back(std::move(path));
+    }
+  }
+  return found;
+}
+
+// Where programs are looked for, in order: the folders of KIV_PROGRAM_PATH, beside the running
+// program, the installed suite's folders. Never the working directory: the data folder may have
+// come from anywhere, and a program in it must not run. So an empty or relative entry of
+// KIV_PROGRAM_PATH (which would mean the working directory) counts for nothing.
+std::vector<std::string> searchFolders() {
+  std::vector<std::string> folders;
+  if (const char* list = std::getenv("KIV_PROGRAM_PATH")) {
+    std::string_view rest(list);
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  const std::string own = ownFolder();
+  if (!own.empty()) {
+    folders.push_back(own);
+    for (std::string& folder : installedFolders(own)) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
 }  // namespace
 
 std::optional<std::string> ProgramLauncher::locate(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-  const std::string here = "./" + std::string(name);
-  if (isProgram(here)) return here;
-  const std::string folder = ownFolder();
-  if (!folder.empty()) {
-    const std::string beside = folder + "/" + std::string(name);
-    if (isProgram(beside)) return beside;
+  for (const std::string& folder : searchFolders()) {
+    const std::string path = folder + "/" + std::string(name);
+    if (isProgram(path)) return path;
   }
   return std::nullopt;
 }
@@ -48,9 +104,12 @@ void ProgramLauncher::startProgram(std::string_view name) {
   const std::string program(name);
   const std::optional<std::string> path = locate(name);
   if (!path) {
-    throw Error(program + ": cannot start: no such program in the working directory or beside " + ownFolder());
+    std::string where;
+    for (const std::string& folder : searchFolders()) where += (where.empty() ? "" : ", ") + folder;
+    throw Error(program + ": cannot start: no such program in " + (where.empty() ? "the suite's folders" : where));
   }
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  FolderLock::handDown();
   ::execv(path->c_str(), argv);
   throwSystemError(*path, "start", errno);
 }

@@ -8,9 +8,11 @@
 
 namespace kiv {
 
-// Looks a program up in the working directory first, then in the folder of the running
-// program, and execs it with no arguments: the new program replaces this one, keeping its
-// standard input (keys typed ahead) and the terminal.
+// Looks a program up in the folders of KIV_PROGRAM_PATH (a colon-separated list of absolute
+// folders, for tests and special setups) first, then beside the running program, then in the
+// installed suite's folders (the modules' own folder, and the folder of `catalog`); never in the
+// working directory. Execs it with no arguments: the new program replaces this one, keeping its
+// standard input (keys typed ahead), the terminal and the folder's lock.
 class ProgramLauncher final : public Launcher {
  public:
   bool programExists(std::string_view name) override;

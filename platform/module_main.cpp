@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "error.h"
+#include "folder_lock.h"
 #include "launcher.h"
 #include "printer_ports.h"
 #include "scripted_console.h"
@@ -75,6 +76,14 @@ int runModule(const char* moduleName, ModuleBody body) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
+    try {
+      FolderLock::acquire();
+    } catch (const FolderInUse& inUse) {
+      // Refused before the screen or any file was touched: the other chain goes on undisturbed.
+      std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
+      return 1;
+    }
+    // Under the lock no other program works in this folder.
     machine = openMachine();
     frame.emplace(moduleName, machine->platform());
     frame->moduleStartup();

@@ -1,6 +1,7 @@
 // The menu program and its record editor, as the user meets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "catalogue_fixtures.h"
@@ -142,6 +143,88 @@ TEST(RecordEditor, DeleteAndAmendTheRecordChosenByName) {
   }
 }
 
+// The records of a catalogue that someone else changes while the editor shows one of them.
+const std::string kAlfa = record("ALFA ONE", "A", "1", "JANUARY..", "2001");
+const std::string kEcho = record("ECHO FIVE", "E", "5", "MAY......", "2005");
+const std::string kFoxtrot = record("FOXTROT SIX", "F", "6", "JUNE.....", "2006");
+const std::string kGolf = record("GOLF SEVEN", "G", "7", "JULY.....", "2007");
+
+// The files the menu run leaves in its folder, the catalogue's temporary files among them.
+std::vector<std::string> namesIn(const ScratchDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The text of rows 12 to 17, where the editor's messages stand, at the last wait of the run.
+std::string lastMessage(const ScratchDirectory& dir, const ScreenFile& last) {
+  const ScreenFile message = historyScreen(dir, static_cast<int>(last.waits - 1));
+  std::string shown;
+  for (int row = 12; row <= 17; ++row) shown += message.row(row);
+  return shown;
+}
+
+TEST(RecordEditor, AChangeHitsOnlyTheRecordShownOrNothing) {
+  const std::string catalogue = kAlfa + "\r\n" + kEcho + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n";
+  const std::string foxtrotChanged = record("FOXTROT SIX", "F", "66", "JUNE.....", "2006");
+  const struct {
+    const char* label;
+    std::string find;       // the keys up to the record shown
+    std::string meanwhile;  // the catalogue as someone else left it while the record was shown
+    std::string keys;       // the rest: taking the record and the change
+  } cases[] = {
+      {"amend after an earlier record was deleted", "CFOX\r", kEcho + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n",
+       "\rFOXTROT 6\r\r\r\r\r"},
+      {"delete after an earlier record was deleted", "BFOX\r", kEcho + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n",
+       "\rY"},
+      {"amend after the record itself was changed", "CFOX\r",
+       kAlfa + "\r\n" + kEcho + "\r\n" + foxtrotChanged + "\r\n" + kGolf + "\r\n", "\rFOXTROT 6\r\r\r\r\r"},
+      {"delete after the catalogue was cut short", "BFOX\r", kAlfa + "\r\n" + kEcho + "\r\n", "\rY"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", catalogue);
+    writeStub(dir, "kiv-e");
+    RunningProgram menu(dir, "catalog", {.keys = c.find, .keepHistory = true});
+    // The menu, the name typed, the first match shown.
+    ASSERT_TRUE(menu.waitForWait(3)) << c.label;
+    ASSERT_EQ(loadScreen(dir).textAt(15, 34, 11), "FOXTROT SIX") << c.label;
+    dir.write("catalog.dat", c.meanwhile);
+    menu.type(c.keys + "kG");
+    const RunResult result = menu.finish();
+    ASSERT_EQ(dir.read("started.log"), "kiv-e\n") << c.label << result.standardError;
+    EXPECT_EQ(dir.read("catalog.dat"), c.meanwhile) << c.label;
+    EXPECT_EQ(namesIn(dir),
+              (std::vector<std::string>{"catalog.dat", "catalog.lck", "history", "kiv-e", "screen.txt", "started.log"}))
+        << c.label;
+    const std::string shown = lastMessage(dir, loadScreen(dir));
+    EXPECT_NE(shown.find("THE RECORD WAS CHANGED MEANWHILE"), std::string::npos) << c.label << shown;
+    EXPECT_NE(shown.find("NOTHING WAS SAVED"), std::string::npos) << c.label << shown;
+  }
+}
+
+TEST(RecordEditor, StepsThroughMatchesThatWentMeanwhileEndWithAMessage) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kAlfa + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n");
+  writeStub(dir, "kiv-e");
+  RunningProgram menu(dir, "catalog", {.keys = "CFOX\r", .keepHistory = true});
+  ASSERT_TRUE(menu.waitForWait(3));
+  dir.write("catalog.dat", kAlfa + "\r\n" + kGolf + "\r\n");
+  // The next match is looked for in vain: the editor says so and waits, instead of looking on.
+  menu.type(" ");
+  ASSERT_TRUE(menu.waitForWait(4)) << "the editor did not wait for a key";
+  const ScreenFile screen = loadScreen(dir);
+  std::string shown;
+  for (int row = 12; row <= 17; ++row) shown += screen.row(row);
+  EXPECT_NE(shown.find("NO RECORDS FOUND"), std::string::npos) << shown;
+  menu.type("kG");
+  const RunResult result = menu.finish();
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(dir.read("started.log"), "kiv-e\n");
+  EXPECT_EQ(dir.read("catalog.dat"), kAlfa + "\r\n" + kGolf + "\r\n");
+}
+
 TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   ScratchDirectory dir(false);
   std::string catalogue;
@@ -152,7 +235,8 @@ TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 5u) << "a temporary file was left behind";  // catalog.dat, kiv-e, screen, history, log
+  // catalog.dat, catalog.lck, kiv-e, screen, history, log
+  EXPECT_EQ(entries, 6u) << "a temporary file was left behind";
   // The message, as it stood while the key was awaited.
   const ScreenFile message = historyScreen(dir, static_cast<int>(run.screen.waits - 1));
   std::string shown;

@@ -22,7 +22,7 @@ std::set<std::string> letterFiles(const ScratchDirectory& dir) {
   std::set<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == 3 && std::isalpha(static_cast<unsigned char>(name[0])) && (name[1] == '.') &&
+    if (name.size() == 3 && std::isalnum(static_cast<unsigned char>(name[0])) && (name[1] == '.') &&
         (name[2] == 'd' || name[2] == 'D')) {
       found.insert(name);
     }
@@ -74,10 +74,10 @@ TEST(FirstSort, SplitsTheRecordsByFirstLetterAndLeavesTheScaleForTheSecondSort) 
   EXPECT_TRUE(run.screen.cursorShown);
 }
 
-TEST(FirstSort, LinesAreCopiedUnchangedInTheirOrderAndOnlyCapitalsHaveALetterFile) {
+TEST(FirstSort, LinesAreCopiedUnchangedInTheirOrderIntoTheFileOfTheirInitial) {
   ScratchDirectory dir(false);
-  // Lower case, a digit, a blank, an empty line, a control character and a code page 437
-  // letter at the start reach no letter file; every line still counts as a record.
+  // A lower-case initial goes with its capital; a digit, a blank, a control character and a code
+  // page 437 letter at the start go into 0.d; only the empty line reaches no file.
   const std::string catalogue =
       "ZETA\r\nacme\r\n9 LIVES\r\n BLANK FIRST\r\n\r\n\x1B"
       "ESC\r\n\x8E"
@@ -90,20 +90,29 @@ TEST(FirstSort, LinesAreCopiedUnchangedInTheirOrderAndOnlyCapitalsHaveALetterFil
   const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
-  EXPECT_EQ(dir.read("a.d"), "ALPHA \xC9\xCD\xBB box bytes\r\n");
+  EXPECT_EQ(dir.read("a.d"), "acme\r\nALPHA \xC9\xCD\xBB box bytes\r\n");
   EXPECT_EQ(dir.read("z.d"),
             "ZETA\r\nZ2  trailing blanks   \r\nZULU ended by a line feed alone\r\nZZ last line without its end\r\n");
-  EXPECT_EQ(letterFiles(dir), (std::set<std::string>{"a.d", "z.d"}));
+  EXPECT_EQ(dir.read("0.d"),
+            "9 LIVES\r\n BLANK FIRST\r\n\x1B"
+            "ESC\r\n\x8E"
+            "UMLAUT\r\n");
+  EXPECT_EQ(letterFiles(dir), (std::set<std::string>{"0.d", "a.d", "z.d"}));
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
 }
 
-TEST(FirstSort, RecordsWithoutACapitalInitialStillCountButLeaveNoLetterFile) {
+TEST(FirstSort, NamesWithoutACapitalInitialAreRecordsAndOnlyBlankNamesAreLeftOut) {
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", catalogueFile({record("acme engineering"), record("3M UK PLC"), "", record(" BLANK")}));
+  // A line whose name field is all blanks names no manufacturer, whatever follows it.
+  const std::string noName = catalogueRecord("", "PUMPS");
+  dir.write("catalog.dat", catalogueFile({record("acme engineering"), record("3M UK PLC"), "", noName, record(" BLANK"),
+                                          std::string(35, ' ')}));
   const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "kiv-b\n");
-  EXPECT_EQ(letterFiles(dir), std::set<std::string>{});
+  EXPECT_EQ(dir.read("a.d"), catalogueFile({record("acme engineering")}));
+  EXPECT_EQ(dir.read("0.d"), catalogueFile({record("3M UK PLC"), record(" BLANK")}));
+  EXPECT_EQ(letterFiles(dir), (std::set<std::string>{"0.d", "a.d"}));
   EXPECT_EQ(run.screen.textAt(13, 18, 14), "Second Sort...");
   EXPECT_EQ(run.screen.beeps, 0);
 }
@@ -113,11 +122,12 @@ TEST(FirstSort, LetterFilesOfAnEarlierRunAreRemovedFirst) {
   dir.write("a.d", catalogueFile({record("AN OLD LINE")}));
   dir.write("Q.D", catalogueFile({record("QUITE OLD")}));
   dir.write("z.d", "");
+  dir.write("0.d", catalogueFile({record("0 OLD")}));
   dir.write("notes.d", "kept");
   dir.write("catalog.dat", catalogueFile({record("ACME"), record("acme")}));
   const ProgramRun run = runFirstSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
-  EXPECT_EQ(dir.read("a.d"), catalogueFile({record("ACME")}));
+  EXPECT_EQ(dir.read("a.d"), catalogueFile({record("ACME"), record("acme")}));
   EXPECT_EQ(letterFiles(dir), std::set<std::string>{"a.d"});
   EXPECT_EQ(dir.read("notes.d"), "kept");
 }

@@ -42,11 +42,14 @@ void afterFirstSort(const ScratchDirectory& dir, const std::vector<std::string>&
   std::map<char, std::string> letters;
   for (const std::string& line : catalogue) {
     all += line + kEnd;
-    if (!line.empty() && isCapital(line[0])) letters[line[0]] += line + kEnd;
+    // A name of blanks goes nowhere; a lower-case initial with its capital; the rest into 0.d.
+    if (line.substr(0, 35).find_first_not_of(' ') == std::string::npos) continue;
+    const char initial = line[0];
+    const bool lower = initial >= 'a' && initial <= 'z';
+    letters[isCapital(initial) ? static_cast<char>(initial - 'A' + 'a') : lower ? initial : '0'] += line + kEnd;
   }
   dir.write("catalog.dat", all);
-  for (const auto& [capital, lines] : letters)
-    dir.write(std::string(1, static_cast<char>(capital - 'A' + 'a')) + ".d", lines);
+  for (const auto& [file, lines] : letters) dir.write(std::string(1, file) + ".d", lines);
   saveScreen(dir, firstSortScreen());
 }
 
@@ -63,36 +66,61 @@ ProgramRun runSecondSort(const ScratchDirectory& dir) {
   return runAndLoadScreen(dir, "kiv-b");
 }
 
-TEST(SecondSort, OrdersEachLetterByItsSecondAndThirdCharacters) {
+// The whole list as the menu starts it: kiv-a splits the catalogue, kiv-b writes the report
+// (kiv-c is a stand-in).
+ProgramRun runAlphabeticalList(const ScratchDirectory& dir, const std::vector<std::string>& catalogue) {
+  std::string all;
+  for (const std::string& line : catalogue) all += line + kEnd;
+  dir.write("catalog.dat", all);
+  writeStub(dir, "kiv-c");
+  writeStub(dir, "catalog");
+  return runAndLoadScreen(dir, "kiv-a");
+}
+
+TEST(AlphabeticalList, ListsEveryNamedLineOnceInOrder) {
   const auto r = record;
   const struct {
     const char* label;
     std::vector<std::string> catalogue;
-    std::vector<std::string> report;
+    std::vector<std::string> report;  // written out by hand
   } cases[] = {
+      {"names that do not begin with three capitals",
+       {r("Acme"), r("ABC LTD"), r("3M"), r("AB LTD"), r("AARDVARK"), r("A1 TOOLS"), r("3D PRINTWORKS"), r("ABACUS"),
+        r("A & B")},
+       {r("3M"), r("3D PRINTWORKS"), r("A1 TOOLS"), r("A & B"), r("AARDVARK"), r("AB LTD"), r("ABACUS"), r("ABC LTD"),
+        r("Acme")}},
       {"ABACUS (key BA) before ABC LTD (key BC)", {r("ABC LTD"), r("ABACUS")}, {r("ABACUS"), r("ABC LTD")}},
       {"one key keeps the file order", {r("ABC ZETA"), r("ABC ALPHA")}, {r("ABC ZETA"), r("ABC ALPHA")}},
       {"key X keeps the file order", {r("AXLE"), r("AXE BROS")}, {r("AXLE"), r("AXE BROS")}},
-      {"a two-letter word and a blank is left out", {r("AB LTD"), r("ABLE"), r("AT HOME")}, {r("ABLE")}},
+      {"a two-letter word and a blank before the longer names of its letters",
+       {r("ABLE"), r("AT HOME"), r("AB LTD"), r("ATLAS")},
+       {r("AB LTD"), r("ABLE"), r("AT HOME"), r("ATLAS")}},
       {"X, Y and Z second come after WZ, whatever the third",
-       {r("AZ 9"), r("AY LTD"), r("AX-RAY"), r("AXa"), r("AYE"), r("AWZ")},
-       {r("AWZ"), r("AX-RAY"), r("AXa"), r("AY LTD"), r("AYE"), r("AZ 9")}},
-      {"lower case after the first letter is left out", {r("Acme"), r("ACme"), r("ACME")}, {r("ACME")}},
-      {"digits and punctuation in second or third place are left out",
-       {r("A1B"), r("AB1"), r("A-B"), r("A.B."), r("ABB")},
-       {r("ABB")}},
+       {r("AZ 9"), r("AY LTD"), r("AX-RAY"), r("AXa"), r("AYE"), r("AWZ"), r("AW")},
+       {r("AW"), r("AWZ"), r("AX-RAY"), r("AXa"), r("AY LTD"), r("AYE"), r("AZ 9")}},
+      {"lower case orders as its capital and ties keep the file order",
+       {r("acme"), r("ACME"), r("Abacus"), r("ACme"), r("ab ltd")},
+       {r("ab ltd"), r("Abacus"), r("acme"), r("ACME"), r("ACme")}},
+      {"digits and punctuation in second or third place come first",
+       {r("A1B"), r("AB1"), r("A-B"), r("ABB"), r("A.B."), r("AB.")},
+       {r("A1B"), r("A-B"), r("A.B."), r("AB1"), r("AB."), r("ABB")}},
       {"the letters follow each other from A to Z",
        {r("ZEBRA"), r("BOLT"), r("ANVIL"), r("MAX"), r("ACME")},
        {r("ACME"), r("ANVIL"), r("BOLT"), r("MAX"), r("ZEBRA")}},
-      {"lines without a capital initial are in no letter file",
-       {r("acme"), r("9 LIVES"), "", r(" BOLT"), r("BOLT")},
-       {r("BOLT")}},
-      {"short lines give short entries", {"A", "AB", "AX", "ABC"}, {"ABC", "AX"}},
+      {"a digit, a blank, a code page 437 letter first, in file order before A",
+       {r("BOLT"), r("9 LIVES"), r("\x8EUMLAUT"), r(" BOLT"), r("A\x8E"), r("!BANG")},
+       {r("9 LIVES"), r("\x8EUMLAUT"), r(" BOLT"), r("!BANG"), r("A\x8E"), r("BOLT")}},
+      {"an empty line or a name of blanks is no manufacturer",
+       {"", r("BOLT"), catalogueRecord("", "PUMPS"), std::string(40, ' '), r("ACME")},
+       {r("ACME"), r("BOLT")}},
+      {"lower-case and digit names only",
+       {r("zeta works"), r("10 DOWNING"), r("alpha"), r("1st choice"), r("beta ltd"), r("a")},
+       {r("10 DOWNING"), r("1st choice"), r("a"), r("alpha"), r("beta ltd"), r("zeta works")}},
+      {"short lines give short entries", {"ABC", "AX", "A", "AB", "7"}, {"7", "A", "AB", "ABC", "AX"}},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
-    afterFirstSort(dir, c.catalogue);
-    const ProgramRun run = runSecondSort(dir);
+    const ProgramRun run = runAlphabeticalList(dir, c.catalogue);
     ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), report(c.report)) << c.label;
     EXPECT_EQ(dir.read("started.log"), "kiv-c\n") << c.label;
@@ -100,20 +128,30 @@ TEST(SecondSort, OrdersEachLetterByItsSecondAndThirdCharacters) {
   }
 }
 
-// Where the line stands among the 601 keys of its letter, or nothing when it matches none.
-std::optional<int> keyOrder(const std::string& line) {
-  if (line.size() < 2 || !isCapital(line[1])) return std::nullopt;
+// Where a name of three capitals stands among the 601 keys of its letter as the list has always
+// ordered them: "AA" ... "WZ", then "X", "Y", "Z".
+int threeCapitalsKey(const std::string& line) {
   if (line[1] >= 'X') return 598 + (line[1] - 'X');
-  if (line.size() < 3 || !isCapital(line[2])) return std::nullopt;
   return (line[1] - 'A') * 26 + (line[2] - 'A');
 }
 
-TEST(SecondSort, EveryRecordWithAKeyIsWrittenExactlyOnceInKeyOrder) {
-  // Every pairing of second and third characters from capitals, lower case, a blank and a digit,
-  // for three letters, in a scrambled order.
-  const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZa 1";
+// Where any line stands: not a letter first, then by letter; within a letter, second character
+// not a letter, then for A to W the third character not a letter before A to Z, then X, Y, Z.
+std::pair<int, int> listKey(const std::string& line) {
+  const auto rank = [&](std::size_t i) {
+    if (i >= line.size()) return 0;
+    const char c = line[i];
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 1 : c >= 'a' && c <= 'z' ? c - 'a' + 1 : 0;
+  };
+  if (rank(0) == 0) return {0, 0};
+  if (rank(1) == 0) return {rank(0), 0};
+  if (rank(1) >= 24) return {rank(0), 1000 + rank(1)};
+  return {rank(0), rank(1) * 27 + rank(2)};
+}
+
+std::vector<std::string> scrambledNames(const std::string& characters, const std::string& firsts) {
   std::vector<std::string> names;
-  for (char first : {'A', 'M', 'Z'}) {
+  for (char first : firsts) {
     for (char second : characters) {
       for (char third : characters) names.push_back(std::string{first, second, third} + " CO");
     }
@@ -123,21 +161,35 @@ TEST(SecondSort, EveryRecordWithAKeyIsWrittenExactlyOnceInKeyOrder) {
     const std::size_t pick = (i * 7919) % names.size();
     catalogue.push_back(record(names[pick] + " " + std::to_string(i)));
   }
-  std::vector<std::string> expected;
-  for (const std::string& line : catalogue) {
-    if (keyOrder(line)) expected.push_back(line);
-  }
-  std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-    return std::pair(a[0], *keyOrder(a)) < std::pair(b[0], *keyOrder(b));
-  });
-  ASSERT_EQ(expected.size(), 3u * (23 * 26 + 3 * 29));
+  return catalogue;
+}
 
+TEST(AlphabeticalList, NamesOfThreeCapitalsKeepTheirOrderAndBytes) {
+  // Every pairing of second and third capitals for three letters, scrambled: the report is the
+  // one of the 601 keys, byte for byte.
+  std::vector<std::string> expected = scrambledNames("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "AMZ");
+  const std::vector<std::string> catalogue = expected;
+  std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(a[0], threeCapitalsKey(a)) < std::pair(b[0], threeCapitalsKey(b));
+  });
   ScratchDirectory dir(false);
-  afterFirstSort(dir, catalogue);
-  const ProgramRun run = runSecondSort(dir);
+  const ProgramRun run = runAlphabeticalList(dir, catalogue);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_TRUE(dir.read("output.prn") == report(expected));
-  EXPECT_FALSE(anyLetterFile(dir));
+}
+
+TEST(AlphabeticalList, EveryNamedLineIsWrittenExactlyOnce) {
+  // Capitals, lower case, a blank, a digit and a code page 437 letter in first, second and third
+  // place, scrambled.
+  const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZaqxz 1\x99";
+  const std::vector<std::string> catalogue = scrambledNames(characters, "AbMz9 \x99");
+  std::vector<std::string> expected = catalogue;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return listKey(a) < listKey(b); });
+  ScratchDirectory dir(false);
+  const ProgramRun run = runAlphabeticalList(dir, catalogue);
+  ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
+  EXPECT_TRUE(dir.read("output.prn") == report(expected));
 }
 
 TEST(SecondSort, TheBarFillsKivAsScaleOneCellPerLetter) {
@@ -166,9 +218,9 @@ TEST(SecondSort, LettersWithoutRecordsAdvanceTheBarToo) {
   EXPECT_EQ(run.screen.coloursAt(13, 35, 3), "1/6");
 }
 
-TEST(SecondSort, WithoutACapitalInitialTheReportIsTheTitleBlockAlone) {
+TEST(SecondSort, WithoutANamedLineTheReportIsTheTitleBlockAlone) {
   ScratchDirectory dir(false);
-  afterFirstSort(dir, {record("acme"), record("3M"), ""});
+  afterFirstSort(dir, {"", std::string(35, ' '), catalogueRecord("", "PUMPS")});
   const ProgramRun run = runSecondSort(dir);
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("output.prn"), titleBlock());

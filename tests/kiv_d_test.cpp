@@ -90,12 +90,15 @@ TEST(DateReport, OrdersByYearThenMonthWithTheUnknownLast) {
         record("U JUNK", "SOMETIME.", "????")},
        {1, 0, 2, 3, 4},
        " 100 %"},
-      {"a month in lower case or no month word is written nowhere",
+      {"a hand-edited month goes with the unknown month of its year, in file order",
        "1990",
        {record("LOWER", "march....", "1990"), record("UPPER", "MARCH....", "1990"), record("JUNK", "SOMETIME.", "1990"),
-        record("SHORT", "MARCH    ", "1990"), record("DOTS", "MARCH...:", "1990")},
-       {1},
-       " 60 % "},
+        record("SHORT", "March    ", "1990"), record("UNKNOWN", "?????????", "1990"),
+        record("ABBREVIATED", "MAR......", "1990"), record("BLANKS", "         ", "1990"),
+        record("DOTS", "MARCH...:", "1990"), record("DECEMBER", "DECEMBER.", "1990"),
+        record("NEXT YEAR", "JANUARY..", "1991")},
+       {1, 8, 0, 2, 3, 4, 5, 6, 7, 9},
+       " 100 %"},
       {"all years before the system year",
        "2026",
        {record("B", "JANUARY..", "1980"), record("A", "FEBRUARY.", "1975")},
@@ -103,11 +106,12 @@ TEST(DateReport, OrdersByYearThenMonthWithTheUnknownLast) {
        " 100 %"},
       // The figure tells the last year: 50 x 1 / 2 for the one record written of two, and
       // 50 x 11 / 10 once the years up to 10 are done (with 2 as the last year it would be 100).
-      {"the years run up to the system year",
-       "0010",
-       {record("YEAR 2", "MAY......", "0002"), record("LOWER CASE", "march....", "0002")},
-       {0},
-       " 80 % "},
+      {"the years run up to the system year", "0010", {record("YEAR 2", "MAY......", "0002"), ""}, {0}, " 80 % "},
+      {"a year 9999 comes after the system year",
+       "2026",
+       {record("1990", "MAY......", "1990"), record("TYPO", "MAY......", "9999"), record("1991", "JANUARY..", "1991")},
+       {0, 2, 1},
+       " 100 %"},
       {"a year after the system year",
        "2026",
        {record("LATER", "MAY......", "2030"), record("NOW", "JANUARY..", "2026")},
@@ -120,11 +124,11 @@ TEST(DateReport, OrdersByYearThenMonthWithTheUnknownLast) {
         record("NO DIGITS", "JUNE.....", "ABCD"), record("BLANKS 12", "FEBRUARY.", "  12")},
        {5, 4, 6, 2, 3, 0},
        " 93 % "},
-      {"past character 98 the month passes take the year from characters 95-98",
+      {"past character 98 the year is characters 95-98 in every pass",
        "1994",
        {record("LONG", "MAY......", "1994") + "1990", record("STANDARD", "JANUARY..", "1994"),
-        record("LONG UNKNOWN", "MAY......", "1994") + "????"},
-       {1, 0, 2},
+        record("LONG ENDING ????", "MAY......", "1994") + "????", record("LONG UNKNOWN", "MAY......", "????") + "1990"},
+       {1, 0, 2, 3},
        " 100 %"},
   };
   for (const auto& c : cases) {
@@ -144,12 +148,12 @@ const char* const kMonthWords[] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL
                                    "JUNE.....", "JULY.....", "AUGUST...", "SEPTEMBER", "OCTOBER..",
                                    "NOVEMBER.", "DECEMBER.", "?????????"};
 
-TEST(DateReport, EveryRecordOfAKnownYearWithAMonthWordIsWrittenExactlyOnce) {
+TEST(DateReport, EveryRecordIsWrittenExactlyOnceInItsYearAndMonth) {
   // A scrambled catalogue of known and unknown years, month words and other month fields.
   struct Line {
     std::string text;
     int year;   // -1 unknown
-    int month;  // 0-12, -1 none
+    int month;  // 0-12
   };
   std::vector<Line> lines;
   std::uint32_t state = 12345;
@@ -160,15 +164,16 @@ TEST(DateReport, EveryRecordOfAKnownYearWithAMonthWordIsWrittenExactlyOnce) {
   for (int i = 0; i < 600; ++i) {
     const int year = next(10) == 0 ? -1 : 1985 + static_cast<int>(next(12));
     const std::uint32_t pick = next(15);
-    const int month = pick < 13 ? static_cast<int>(pick) : -1;
-    const std::string monthField = month >= 0 ? kMonthWords[month] : (pick == 13 ? "july....." : "LATER....");
+    // A month field that is no month word is the unknown month.
+    const int month = pick < 13 ? static_cast<int>(pick) : 12;
+    const std::string monthField = pick < 13 ? kMonthWords[month] : (pick == 13 ? "july....." : "LATER....");
     lines.push_back(
         {record("MAKER " + std::to_string(i), monthField, year < 0 ? "????" : std::to_string(year)), year, month});
   }
   std::vector<Line> known;
   std::vector<std::string> expected;
   for (const Line& line : lines) {
-    if (line.year >= 0 && line.month >= 0) known.push_back(line);
+    if (line.year >= 0) known.push_back(line);
   }
   std::stable_sort(known.begin(), known.end(), [](const Line& a, const Line& b) {
     return std::pair(a.year, a.month) < std::pair(b.year, b.month);

@@ -44,7 +44,9 @@ TEST(ExitAndBackup, CopiesTheCatalogueLineByLine) {
     EXPECT_EQ(dir.read("catalog.bak"), c.backup) << c.label;
     EXPECT_EQ(dir.read("catalog.dat"), c.catalogue.value_or("")) << c.label;
     EXPECT_FALSE(dir.exists("started.log")) << c.label << ": kiv-f starts no program";
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"catalog", "catalog.bak", "catalog.dat", "screen.txt"})) << c.label;
+    EXPECT_EQ(filesIn(dir),
+              (std::vector<std::string>{"catalog", "catalog.bak", "catalog.dat", "catalog.lck", "screen.txt"}))
+        << c.label;
   }
 }
 
@@ -77,7 +79,7 @@ TEST(ExitAndBackup, FullDiskKeepsTheOldBackupAndReportsIt) {
   EXPECT_EQ(result.standardError, "kiv-f: catalog.bak: cannot write: File too large\n");
   EXPECT_EQ(dir.read("catalog.bak"), oldBackup);
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"catalog.bak", "catalog.dat", "screen.txt"}));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"catalog.bak", "catalog.dat", "catalog.lck", "screen.txt"}));
 }
 
 }  // namespace

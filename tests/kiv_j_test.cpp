@@ -113,22 +113,26 @@ TEST(ProductTypeViewer, AppendsPToZThinsTheListShowsItAndLeavesOnNo) {
   // As kiv-h left them: its groups A to O and the count of its lines.
   dir.write("records.hlp", helpLine("ABRASIVES") + helpLine("ABRASIVES") + helpLine("ADHESIVES"));
   dir.write("temp.dat", " 3 \r\n");
-  const std::string cat = catalogueFile({record("ZINC"), record("PUMPS"), record("ABRASIVES"), record("PAINTS"),
-                                         record("PUMPS"), record("pumps"), record("P4 PAPER"), record("ZA")});
+  const std::string cat =
+      catalogueFile({record("ZINC"), record("PUMPS"), record("ABRASIVES"), record("PAINTS"), record("PUMPS"),
+                     record("pumps"), record("P4 PAPER"), record("tiles"), record("ZA")});
   dir.write("catalog.dat", cat);
   dir.write("output.prn", "AN EARLIER REPORT\r\n");
   const ProgramRun run = view(dir, "kn");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
-  EXPECT_EQ(dir.read("records.hlp"), helpLine("ABRASIVES") + helpLine("ADHESIVES") + helpLine("PAINTS") +
-                                         helpLine("PUMPS") + helpLine("ZA") + helpLine("ZINC"));
+  // P with no second letter first, a lower-case letter with its capital.
+  EXPECT_EQ(dir.read("records.hlp"), helpLine("ABRASIVES") + helpLine("ADHESIVES") + helpLine("P4 PAPER") +
+                                         helpLine("PAINTS") + helpLine("PUMPS") + helpLine("pumps") +
+                                         helpLine("tiles") + helpLine("ZA") + helpLine("ZINC"));
   EXPECT_FALSE(dir.exists("temp.dat"));
   EXPECT_EQ(dir.read("catalog.dat"), cat);
   EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
   EXPECT_FALSE(dir.exists("lpt1.txt"));
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 
-  const std::vector<std::string> page = {padded("ABRASIVES", 35), padded("ADHESIVES", 35), padded("PAINTS", 35),
-                                         padded("PUMPS", 35),     padded("ZA", 35),        padded("ZINC", 35)};
+  const std::vector<std::string> page = {padded("ABRASIVES", 35), padded("ADHESIVES", 35), padded("P4 PAPER", 35),
+                                         padded("PAINTS", 35),    padded("PUMPS", 35),     padded("pumps", 35),
+                                         padded("tiles", 35),     padded("ZA", 35),        padded("ZINC", 35)};
   EXPECT_EQ(differences(pageScreen(page), historyScreen(dir, 1)), "");
   EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, 2)), "");
   EXPECT_EQ(differences(pleaseWaitScreen(page), run.screen), "");

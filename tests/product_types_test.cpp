@@ -36,35 +36,45 @@ TEST(ProductTypes, TheChainBuildsThinsShowsAndPrintsTheWholeAlphabet) {
       catalogueRecord("PETERS & SON", "PAINTS"),
       "",
       catalogueRecord("BRIGHT LIGHTS", "BULBS"),
+      catalogueRecord("PRINT SHOP", "3D PRINTERS"),
+      catalogueRecord("PAPER MILL", "A4 PAPER"),
+      catalogueRecord("TILERS", "tiles"),
   });
   dir.write("catalog.dat", cat);
   dir.write("records.hlp", "A LIST OF AN EARLIER RUN\r\n");
   dir.write("setup.dat", "LPT1Y\r\n");
-  // Twelve lines are built and eight are left: one page, then the answer.
-  const RunResult result = listProductTypes(dir, "ky");
+  // Seventeen lines are built and fourteen are left: two pages, then the answer.
+  const RunResult result = listProductTypes(dir, "kky");
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
-  // The three ABRASIVES take two passes; the two BULBS, far apart in the catalogue, stand
-  // together in their group.
-  const std::string list = helpLine("ABRASIVES") + helpLine("BATTERIES") + helpLine("BULBS") + helpLine("OILS") +
-                           helpLine("PAINTS") + helpLine("PUMPS") + helpLine("VALVES") + helpLine("ZIPS AND FASTENERS");
+  // The fields that begin with no letter come first, in catalogue order; a field without a second
+  // letter before the others of its letter; a lower-case one with its capital. The two BULBS, far
+  // apart in the catalogue, stand together in their group and become one; of the three ABRASIVES
+  // two are left, since after the first merge the other two never stand in one pair.
+  const std::string list = helpLine("4-WAY VALVES") + helpLine("3D PRINTERS") + helpLine("A4 PAPER") +
+                           helpLine("ABRASIVES") + helpLine("ABRASIVES") + helpLine("BATTERIES") + helpLine("BULBS") +
+                           helpLine("lamps") + helpLine("OILS") + helpLine("PAINTS") + helpLine("PUMPS") +
+                           helpLine("tiles") + helpLine("VALVES") + helpLine("ZIPS AND FASTENERS");
   EXPECT_EQ(dir.read("records.hlp"), list);
   EXPECT_EQ(dir.read("output.prn"), kTitleBlock + list);
   EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + list + "\f\r\n");
   EXPECT_FALSE(dir.exists("temp.dat"));
   EXPECT_EQ(dir.read("catalog.dat"), cat);
 
-  // Eight lines on one page, then the question.
+  // Ten lines on the first page, four on the second, then the question.
   const ScreenFile page = historyScreen(dir, 1);
   EXPECT_EQ(page.textAt(8, 20, 41), "║  VIEW PRODUCT TYPES ALPHABETICALLY    ║");
-  EXPECT_EQ(page.textAt(10, 23, 35), padded("ABRASIVES", 35));
-  EXPECT_EQ(page.textAt(17, 23, 35), padded("ZIPS AND FASTENERS", 35));
-  EXPECT_EQ(page.textAt(18, 23, 35), std::string(35, ' '));
+  EXPECT_EQ(page.textAt(10, 23, 35), padded("4-WAY VALVES", 35));
+  EXPECT_EQ(page.textAt(19, 23, 35), padded("PAINTS", 35));
   EXPECT_EQ(page.textAt(20, 20, 41), "╚═══════Press Any Key to Continue═══════╝");
   // Nothing of kiv-h's title box is left.
   EXPECT_EQ(page.textAt(11, 16, 4), "    ");
   EXPECT_EQ(page.coloursAt(11, 16, 4), "4/3");
-  EXPECT_EQ(historyScreen(dir, 2).textAt(13, 26, 28), "║ Print Selected Records ? ║");
+  const ScreenFile last = historyScreen(dir, 2);
+  EXPECT_EQ(last.textAt(10, 23, 35), padded("PUMPS", 35));
+  EXPECT_EQ(last.textAt(13, 23, 35), padded("ZIPS AND FASTENERS", 35));
+  EXPECT_EQ(last.textAt(14, 23, 35), std::string(35, ' '));
+  EXPECT_EQ(historyScreen(dir, 3).textAt(13, 26, 28), "║ Print Selected Records ? ║");
 }
 
 TEST(ProductTypes, EveryRunRebuildsTheListFromTheCatalogue) {
@@ -78,10 +88,10 @@ TEST(ProductTypes, EveryRunRebuildsTheListFromTheCatalogue) {
   }
 }
 
-TEST(ProductTypes, RecordsWithoutACapitalGiveAnEmptyListAndNoCrash) {
+TEST(ProductTypes, RecordsWithoutProductTypesGiveAnEmptyListAndNoCrash) {
   ScratchDirectory dir(false);
-  dir.write("catalog.dat", catalogueFile({catalogueRecord("lower case ltd", "lamps"),
-                                          catalogueRecord("NUMBERS LTD", "4-WAY VALVES")}));
+  dir.write("catalog.dat",
+            catalogueFile({catalogueRecord("NO TYPES LTD", ""), "SHORT LINE", std::string(70, ' ') + "0121"}));
   const RunResult result = listProductTypes(dir, "kn");
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(dir.read("records.hlp"), "");
@@ -109,6 +119,22 @@ TEST(ProductTypes, KivJCarriesOnTheBarFromWhereKivHLeftIt) {
   // 360 / 400 of 29 cells is 26.1; kiv-h alone had 300 / 400, 21.75, shown as 22.
   EXPECT_EQ(screen.textAt(13, 16, 51), "║ Sorting...  0%" + repeat("░", 26) + "   100% ║");
   EXPECT_EQ(screen.coloursAt(13, 32, 26), "1/6");
+}
+
+// T counts every field that is not all blanks, so the bar that kiv-j's redraws leave is full once
+// every field is written, whatever its first characters.
+TEST(ProductTypes, TheBarEndsFullWhenEveryFieldIsWritten) {
+  std::vector<std::string> lines(300, catalogueRecord("PRINT SHOP", "3D PRINTERS"));
+  for (int i = 0; i < 60; ++i) lines.push_back(catalogueRecord("PAPER MILL", "a4 paper"));
+  for (int i = 0; i < 40; ++i) lines.push_back(catalogueRecord("TILERS", "tiles"));
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", catalogueFile(lines));
+  // kiv-h's records.hlp just fits; kiv-j's lines do not, and the close after its last letter
+  // fails before the last redraw: the one after Y has done 400 of 400.
+  const RunResult result = listProductTypes(dir, "", {.fileSizeLimit = 360 * 37 + 10});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError, "kiv-j: records.hlp: cannot write: File too large\n");
+  EXPECT_EQ(loadScreen(dir).textAt(13, 16, 51), "║ Sorting...  0%" + repeat("░", 29) + "100% ║");
 }
 
 }  // namespace

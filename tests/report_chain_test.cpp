@@ -51,8 +51,10 @@ TEST(ReportChain, TheAlphabeticalListGoesFromTheCatalogueToThePrinter) {
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 
-  const std::string report = reportTitleBlock(" MANUFACTURERS IN ALPHABETICAL ORDER ") + reportEntry(c[4]) +
-                             reportEntry(c[1]) + reportEntry(c[6]) + reportEntry(c[0]) + reportEntry(c[3]);
+  // Every record is listed: the name that begins with a digit first, then A to Z, a two-letter
+  // word before the longer names of its letters and a lower-case name with its capitals.
+  const std::string report = reportTitleBlock(" MANUFACTURERS IN ALPHABETICAL ORDER ") +
+                             reportEntries({c[7], c[5], c[4], c[1], c[2], c[6], c[0], c[3]});
   EXPECT_EQ(dir.read("output.prn"), report);
   EXPECT_EQ(dir.read("printer.txt"), report + "\f\r\n");
   EXPECT_FALSE(anyLetterFile(dir));

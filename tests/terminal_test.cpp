@@ -36,7 +36,8 @@ void writeMenuStub(const ScratchDirectory& dir) {
 
 std::string shellFor(const ScratchDirectory& dir, const std::string& program) {
   // The shell traps Ctrl-C, so that it lives on to note how the program ended.
-  return "trap : INT; cd '" + dir.path() + "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
+  return "trap : INT; export KIV_PROGRAM_PATH='" + dir.path() + "'; cd '" + dir.path() +
+         "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
          "' 2> stderr.txt; status=$?; stty -g > stty-after.txt; echo $status > status.txt; sleep 600";
 }
 
@@ -164,8 +165,44 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   EXPECT_FALSE(dir.exists("started.log"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 7u) << "a temporary file was left behind";
+  EXPECT_EQ(entries, 8u) << "a temporary file was left behind";
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n" + kRecord + "\r\n");
+  const std::string catalog = "'" + binDirectory() + "/catalog'";
+  TmuxSession first("cd '" + dir.path() + "' && " + catalog + " 2> stderr-1.txt; echo $? > status-1.txt; sleep 600");
+  ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  first.sendKeys("G");
+  ASSERT_TRUE(first.waitForText("NUMBER OF RECORDS"));
+  const std::string catalogue = slurp(dir.file("catalog.dat"));
+
+  TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
+                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; sleep 600");
+  ASSERT_TRUE(waitForFile(dir.file("stty-after.txt")));
+  EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
+  const std::string refused = slurp(dir.file("stderr-2.txt"));
+  EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
+  EXPECT_NE(refused.find(" (kiv-e)\n"), std::string::npos) << refused;
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(second.text().find("CATALOGUE DATABASE"), std::string::npos) << "the refused suite drew its menu";
+
+  // The first goes on: back to the menu, then out.
+  first.sendKeys("k");
+  ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  first.sendKeys("X");
+  ASSERT_TRUE(waitForFile(dir.file("status-1.txt")));
+  EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
+  EXPECT_EQ(slurp(dir.file("catalog.dat")), catalogue);
+
+  // Now a suite starts there.
+  TmuxSession third("cd '" + dir.path() + "' && " + catalog + " 2> stderr-3.txt; echo $? > status-3.txt; sleep 600");
+  EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-3.txt"));
+  third.sendKeys("X");
+  ASSERT_TRUE(waitForFile(dir.file("status-3.txt")));
+  EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   EXPECT_EQ(byName, file("output.prn") + "\f\r\n");
   EXPECT_NE(byName.find(" MANUFACTURERS IN ALPHABETICAL ORDER "), std::string::npos);
   EXPECT_FALSE(dir.exists("a.d"));
+  // Both lists hold every record of the demo data, the name that begins with a digit included.
+  const long records = lineCount(file("catalog.dat"));
+  EXPECT_EQ(lineCount(byDate), 6 + 5 * records + 1);
+  EXPECT_EQ(lineCount(byName), 6 + 5 * records + 1);
+  EXPECT_NE(byName.find("3D PRINTWORKS"), std::string::npos);
 
   // Search for a word and print the selection.
   const std::string catalogue = file("catalog.dat");

@@ -1,12 +1,14 @@
 // kiv-a, the first sort of the alphabetical list: splits the lines of catalog.dat by their first
-// character into the letter files a.d ... z.d, leaves the title box with the scale of the bar for
+// character into the letter files a.d ... z.d (a lower-case initial with its capital) and 0.d for
+// the names that begin with no letter, leaves the title box with the scale of the bar for
 // the second sort, and starts kiv-b.
 #include <array>
+#include <optional>
 #include <string>
 
+#include "line_scan.h"
 #include "module_main.h"
 #include "report_files.h"
-#include "line_scan.h"
 #include "screen_kit.h"
 
 namespace {
@@ -27,29 +29,29 @@ class LetterFiles {
  public:
   explicit LetterFiles(Files& files) : files_(files) {}
 
-  void append(char capital, std::string_view line) {
-    std::string& lines = pending_[static_cast<std::size_t>(capital - 'A')];
+  void append(int group, std::string_view line) {
+    std::string& lines = pending_[static_cast<std::size_t>(group)];
     lines.append(line).append("\r\n");
-    if (lines.size() >= kBlock) write(capital);
+    if (lines.size() >= kBlock) write(group);
   }
   void writeAll() {
-    for (char capital = 'A'; capital <= 'Z'; ++capital) write(capital);
+    for (int group = 0; group < kInitialGroups; ++group) write(group);
   }
 
  private:
   static constexpr std::size_t kBlock = 16 * 1024;
 
-  void write(char capital) {
-    std::string& lines = pending_[static_cast<std::size_t>(capital - 'A')];
+  void write(int group) {
+    std::string& lines = pending_[static_cast<std::size_t>(group)];
     if (lines.empty()) return;
-    LineWriter letterFile = files_.openForAppending(letterFileName(capital));
+    LineWriter letterFile = files_.openForAppending(letterFileName(group));
     letterFile.write(lines);
     letterFile.close();
     lines.clear();
   }
 
   Files& files_;
-  std::array<std::string, 26> pending_;
+  std::array<std::string, kInitialGroups> pending_;
 };
 
 void firstSort(Frame& frame) {
@@ -66,8 +68,10 @@ void firstSort(Frame& frame) {
   showStatusWord(console, 13, 18, "First Sort...", colours::kValue);
   removeLetterFiles(files);
   LetterFiles letters(files);
+  // Every line that names a manufacturer goes into the file of its group; an empty line, or one
+  // whose name is all blanks, into none.
   readEachLine(files, "catalog.dat", [&](std::string_view line) {
-    if (!line.empty() && isCapitalLetter(line[0])) letters.append(line[0], line);
+    if (const std::optional<int> group = initialGroup(line)) letters.append(*group, line);
   });
   letters.writeAll();
 

@@ -1,6 +1,7 @@
-// kiv-b, the alphabetical manufacturer report: orders the letter files that kiv-a wrote by the
-// second and third characters of each name, writes the report into output.prn while the bar grows
-// on kiv-a's scale, removes the letter files and starts kiv-c to print the report.
+// kiv-b, the alphabetical manufacturer report: writes the names that begin with no letter first,
+// then orders the letter files that kiv-a wrote by the second and third characters of each name,
+// writes the report into output.prn while the bar grows on kiv-a's scale, removes the letter files
+// and starts kiv-c to print the report.
 #include "catalogue.h"
 #include "module_main.h"
 #include "printer.h"
@@ -12,35 +13,41 @@ namespace {
 
 using namespace kiv;
 
-// One key of the second sort: characters 2 and 3 of the line, or character 2 alone for the keys
-// "X", "Y" and "Z" (third == 0).
-struct SortKey {
-  char second;
-  char third;
+// The keys of the second sort, in report order: a second character that is not a letter (or
+// none); then for each second letter A to W a third character that is not a letter (or none)
+// followed by the third letters A to Z; then the second letters X, Y and Z, whose third character
+// is not looked at. A lower-case letter counts as its capital. For names of three capitals these
+// are the keys "AA" ... "WZ", "X", "Y", "Z" in the order they always had.
+constexpr int kThirdCharacters = 27;  // not a letter, then A to Z
+constexpr int kLastWithThird = 23;    // W
+constexpr int kSortKeys = 1 + kLastWithThird * kThirdCharacters + 3;
 
-  bool matches(std::string_view line) const {
-    if (third == 0) return line.size() >= 2 && line[1] == second;
-    return line.size() >= 3 && line[1] == second && line[2] == third;
-  }
-};
+int rankAt(std::string_view line, std::size_t index) { return index < line.size() ? letterRank(line[index]) : 0; }
 
-// Writes the lines of the letter file that match the key, in their order there.
-void writeMatchingLines(LineScan& letterFile, SortKey key, LineWriter& report) {
-  letterFile.forEachLine([&](std::string_view line) {
-    if (key.matches(line)) writeCatalogueEntry(report, CatalogueRecord(line));
-  });
+int sortKey(std::string_view line) {
+  const int second = rankAt(line, 1);
+  if (second == 0) return 0;
+  if (second > kLastWithThird) return 1 + kLastWithThird * kThirdCharacters + (second - kLastWithThird - 1);
+  return 1 + (second - 1) * kThirdCharacters + rankAt(line, 2);
 }
 
-// The second sort of one letter: its file is read once for each of the 601 keys, "AA" ... "WZ",
-// then "X", "Y", "Z". A line that matches no key (a blank or a lower-case letter in second or
-// third place) is left out.
-void secondSort(Files& files, char letter, LineWriter& report) {
+// The second sort of one letter: its file is read once for each key, and the lines of the key are
+// written in their order there. Every line matches exactly one key.
+void secondSort(Files& files, int letter, LineWriter& report) {
   LineScan letterFile(files, letterFileName(letter));
-  for (char second = 'A'; second <= 'W'; ++second) {
-    for (char third = 'A'; third <= 'Z'; ++third) writeMatchingLines(letterFile, {second, third}, report);
+  for (int key = 0; key < kSortKeys; ++key) {
+    letterFile.forEachLine([&](std::string_view line) {
+      if (sortKey(line) == key) writeCatalogueEntry(report, CatalogueRecord(line));
+    });
   }
-  for (char second : {'X', 'Y', 'Z'}) writeMatchingLines(letterFile, {second, 0}, report);
   letterFile.close();
+}
+
+// The names that begin with no letter (a digit, a blank, punctuation, an accented letter) come
+// before A, in their order in catalog.dat.
+void writeNotALetter(Files& files, LineWriter& report) {
+  readEachLine(files, letterFileName(kNotALetter),
+               [&](std::string_view line) { writeCatalogueEntry(report, CatalogueRecord(line)); });
 }
 
 void writeAlphabeticalReport(Frame& frame) {
@@ -48,16 +55,16 @@ void writeAlphabeticalReport(Frame& frame) {
   Files& files = frame.files();
   files.ensureFileExists("output.prn");
   files.deleteFile("output.prn");
-  // The letters that begin at least one line of catalog.dat: kiv-a wrote a file for each of them.
+  // The groups that hold at least one line of catalog.dat: kiv-a wrote a file for each of them.
   const CatalogueInitials initials = surveyInitials(files);
 
   LineWriter report = files.openForAppending("output.prn");
   writeTitleBlock(report, " MANUFACTURERS IN ALPHABETICAL ORDER ");
-  int lettersDone = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (initials.begins(letter)) secondSort(files, letter, report);
+  if (initials.has(kNotALetter)) writeNotALetter(files, report);
+  for (int letter = 1; letter < kInitialGroups; ++letter) {
+    if (initials.has(letter)) secondSort(files, letter, report);
     // One cell per letter on kiv-a's scale, also for a letter without records.
-    drawProgressBar(console, 13, 35, ++lettersDone, colours::kValue);
+    drawProgressBar(console, 13, 35, letter, colours::kValue);
   }
   files.closeAll();
   removeLetterFiles(files);

@@ -1,6 +1,7 @@
-// kiv-h, the product help file builder: rebuilds records.hlp with the product types whose first
-// letter is A to O, group by group, while the bar in the title box grows; leaves the number of
-// lines it wrote in temp.dat and starts kiv-j, which carries on the bar with P to Z.
+// kiv-h, the product help file builder: rebuilds records.hlp with the product types that begin
+// with no letter and those whose first letter is A to O, group by group, while the bar in the
+// title box grows; leaves the number of lines it wrote in temp.dat and starts kiv-j, which
+// carries on the bar with P to Z.
 #include "line_scan.h"
 #include "module_main.h"
 #include "product_help.h"
@@ -25,6 +26,9 @@ void buildProductHelp(Frame& frame) {
   LineWriter help = files.startAfresh(kProductHelpFile);
   const LetterSurvey survey = surveyProductLetters(files, kBuilderLetters);
   HelpFileBuild build{.console = console, .total = survey.total, .handedOver = 0};
+  // The fields that begin with no letter come first, before A.
+  if (survey.hasNotALetter()) writeNotALetterGroup(files, help, build);
+  showBuildProgress(console, build.done(), build.total);
   for (char letter = kBuilderLetters.first; letter <= kBuilderLetters.last; ++letter) {
     if (survey.has(letter)) writeLetterGroups(files, help, letter, build);
     // No redraw after the last letter: kiv-j's first one comes next.

@@ -1,12 +1,13 @@
 #include "product_help.h"
 
+#include <optional>
 #include <string>
 
 #include "catalogue.h"
 #include "line_scan.h"
-#include "text.h"
 #include "numbers.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -21,6 +22,14 @@ constexpr int kBarCells = 29;
 constexpr std::size_t kFirstLetter = 35;
 constexpr std::size_t kSecondLetter = 36;
 
+// The product types of a line, or nothing when its field is all blanks (or the line ends before).
+std::optional<std::string_view> productTypesOf(std::string_view line) {
+  const std::string_view field = CatalogueRecord(line).productTypes();
+  if (field.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  return field;
+}
+
+int rankAt(std::string_view line, std::size_t index) { return index < line.size() ? letterRank(line[index]) : 0; }
 
 // A count that a hand-edited temp.dat cannot push past what the bar's arithmetic takes.
 constexpr long long kLargestHandoff = 1'000'000'000'000LL;
@@ -31,28 +40,42 @@ LetterSurvey surveyProductLetters(Files& files, LetterRange range) {
   LetterSurvey survey;
   LineScan catalogue(files, kCatalogue);
   catalogue.forEachLine([&](std::string_view line) {
-    if (line.size() <= kFirstLetter) return;
-    const char letter = line[kFirstLetter];
-    if (!isCapitalLetter(letter)) return;
+    if (!productTypesOf(line)) return;
     ++survey.total;
-    if (letter >= range.first && letter <= range.last) survey.present[static_cast<std::size_t>(letter - 'A')] = true;
+    const int rank = rankAt(line, kFirstLetter);
+    const bool inRange =
+        rank == 0 ? range.notALetter : rank >= letterRank(range.first) && rank <= letterRank(range.last);
+    if (inRange) survey.present[static_cast<std::size_t>(rank)] = true;
   });
   catalogue.close();
   return survey;
 }
 
 void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuild& build) {
-  for (char second = 'A'; second <= 'Z'; ++second) {
+  const int first = letterRank(letter);
+  // Second character 0 (not a letter, or none), then A to Z.
+  for (int second = 0; second <= 26; ++second) {
     LineScan catalogue(files, kCatalogue);
     catalogue.forEachLine([&](std::string_view line) {
-      if (line.size() > kSecondLetter && line[kFirstLetter] == letter && line[kSecondLetter] == second) {
-        help.writeLine(CatalogueRecord(line).productTypes());
+      if (rankAt(line, kFirstLetter) != first || rankAt(line, kSecondLetter) != second) return;
+      if (const std::optional<std::string_view> field = productTypesOf(line)) {
+        help.writeLine(*field);
         ++build.written;
       }
     });
     catalogue.close();
-    if (second == 'M') showBuildProgress(build.console, build.done(), build.total);
+    if (second == letterRank('M')) showBuildProgress(build.console, build.done(), build.total);
   }
+}
+
+void writeNotALetterGroup(Files& files, LineWriter& help, HelpFileBuild& build) {
+  readEachLine(files, kCatalogue, [&](std::string_view line) {
+    if (rankAt(line, kFirstLetter) != 0) return;
+    if (const std::optional<std::string_view> field = productTypesOf(line)) {
+      help.writeLine(*field);
+      ++build.written;
+    }
+  });
 }
 
 void showBuildProgress(TextConsole& console, long long done, long long total) {

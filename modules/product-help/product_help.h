@@ -2,9 +2,12 @@
 // first letters, the groups of one first letter, the progress bar both programs draw, the handoff
 // count in temp.dat that tells kiv-j where kiv-h left the bar, and the thinning of repeated lines.
 //
-// records.hlp holds characters 36 to 70 of the catalogue lines whose characters 36 and 37 are two
-// capital letters, one line each, in the order of those two letters (AA ... ZZ) and, inside one
-// group, in catalogue order; nothing else. kiv-h writes the first letters A to O, kiv-j appends
+// records.hlp holds the product types field (characters 36 to 70) of every catalogue line whose
+// field is not all blanks, one line each, in this order: first the fields whose first character
+// is not a letter; then for each first letter A to Z the fields whose second character is not a
+// letter (or missing), then those of the second letters A to Z. A lower-case letter groups with
+// its capital (letterRank); the fields are written as they stand. Inside one group the lines keep
+// their catalogue order. kiv-h writes the first group and the first letters A to O, kiv-j appends
 // P to Z. The order comes from one full pass over catalog.dat per group: only one line is held.
 #pragma once
 
@@ -12,6 +15,7 @@
 #include <string_view>
 
 #include "files.h"
+#include "text.h"
 #include "text_console.h"
 
 namespace kiv {
@@ -19,20 +23,23 @@ namespace kiv {
 inline constexpr std::string_view kProductHelpFile = "records.hlp";
 inline constexpr std::string_view kHandoffFile = "temp.dat";
 
-// The first letters one program builds.
+// The first letters one program builds; the builder also writes the fields that begin with no
+// letter, which come before A.
 struct LetterRange {
   char first;
   char last;
+  bool notALetter;
 };
-inline constexpr LetterRange kBuilderLetters{'A', 'O'};  // kiv-h
-inline constexpr LetterRange kViewerLetters{'P', 'Z'};   // kiv-j
+inline constexpr LetterRange kBuilderLetters{'A', 'O', true};  // kiv-h
+inline constexpr LetterRange kViewerLetters{'P', 'Z', false};  // kiv-j
 
 // What one pass over catalog.dat finds. Counts are kept wider than the 16 bits of the old design.
 struct LetterSurvey {
-  long long total = 0;             // lines whose character 36 is a capital, whatever the range
-  std::array<bool, 26> present{};  // by letter: some line has it as character 36
+  long long total = 0;             // lines whose field is not all blanks, whatever the range
+  std::array<bool, 27> present{};  // by letterRank of character 36 (0: not a letter), in the range
 
-  bool has(char letter) const { return present[static_cast<std::size_t>(letter - 'A')]; }
+  bool has(char letter) const { return present[static_cast<std::size_t>(letterRank(letter))]; }
+  bool hasNotALetter() const { return present[0]; }
 };
 
 // One pass over catalog.dat (which must exist): the total and the first letters of the range.
@@ -48,9 +55,12 @@ struct HelpFileBuild {
   long long done() const { return written + handedOver; }
 };
 
-// Appends the 26 groups LA to LZ to the open records.hlp, each gathered by a pass over
-// catalog.dat, counting every line written; the bar is redrawn right after the group LM.
+// Appends the 27 groups of the first letter L to the open records.hlp (second character not a
+// letter, then LA to LZ), each gathered by a pass over catalog.dat, counting every line written;
+// the bar is redrawn right after the group LM.
 void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuild& build);
+// Appends the fields whose first character is not a letter, in one pass, counting them.
+void writeNotALetterGroup(Files& files, LineWriter& help, HelpFileBuild& build);
 
 // The bar on row 13 from column 32: done / total of its 29 cells, a half to the even neighbour,
 // at most 29. With a total of 0 nothing was counted and the bar shows no cells. The bar is

@@ -64,10 +64,16 @@ std::string utf8(const std::u32string& text) {
   return out;
 }
 
-RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options) {
+namespace {
+
+// Starts the program in the directory as runProgram describes; its standard input, output and
+// error are the pipe ends left in `keys`, `output` and `error`.
+pid_t startProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options, int& keys,
+                   int& outputFd, int& errorFd) {
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
+  if (options.stubsFound) environment.push_back("KIV_PROGRAM_PATH=" + directory.path());
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);
@@ -77,7 +83,7 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string path = binDirectory() + "/" + program;
+  std::string path = (options.programFolder.empty() ? binDirectory() : options.programFolder) + "/" + program;
   if (options.runCopy) {
     const std::string folder = directory.file("copy-of-" + program);
     std::filesystem::create_directory(folder);
@@ -86,13 +92,14 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   }
 
   int input[2], output[2], error[2];
-  if (::pipe(input) != 0 || ::pipe(output) != 0 || ::pipe(error) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(input[0], 0);
     ::dup2(output[1], 1);
     ::dup2(error[1], 2);
-    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]}) ::close(fd);
     if (::chdir(directory.path().c_str()) != 0) ::_exit(126);
     if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
@@ -106,8 +113,37 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   ::close(input[0]);
   ::close(output[1]);
   ::close(error[1]);
+  keys = input[1];
+  outputFd = output[0];
+  errorFd = error[0];
+  return child;
+}
+
+// Waits up to a minute for the program to end, then kills it; the status, or 128 + signal.
+int waitForEnd(pid_t child, std::string& standardError) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      standardError += "\n[the program did not end within a minute and was killed]";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options) {
+  int input = -1, output = -1, error = -1;
+  const pid_t child = startProgram(directory, program, options, input, output, error);
   // Keys go in from a thread of their own, so that a program that stops reading cannot block us.
-  std::thread feeder([fd = input[1], keys = options.keys] {
+  std::thread feeder([fd = input, keys = options.keys] {
     std::size_t done = 0;
     while (done < keys.size()) {
       const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
@@ -117,29 +153,70 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
     ::close(fd);
   });
   RunResult result;
-  std::thread errorReader([&] { result.standardError = readFd(error[0]); });
-  std::thread outputReader([&] { result.standardOutput = readFd(output[0]); });
-
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      result.standardError += "\n[the program did not end within a minute and was killed]";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::thread errorReader([&] { result.standardError = readFd(error); });
+  std::thread outputReader([&] { result.standardOutput = readFd(output); });
+  std::string late;
+  const int status = waitForEnd(child, late);
   feeder.join();
   errorReader.join();
   outputReader.join();
-  ::close(output[0]);
-  ::close(error[0]);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(output);
+  ::close(error);
+  result.standardError += late;
+  result.exitStatus = status;
   return result;
+}
+
+RunningProgram::RunningProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options)
+    : directory_(directory) {
+  pid_ = startProgram(directory, program, options, keys_, output_, error_);
+  readers_.emplace_back([this] { result_.standardError = readFd(error_); });
+  readers_.emplace_back([this] { result_.standardOutput = readFd(output_); });
+  type(options.keys);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+void RunningProgram::type(const std::string& keys) {
+  std::size_t done = 0;
+  while (keys_ >= 0 && done < keys.size()) {
+    const ssize_t n = ::write(keys_, keys.data() + done, keys.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool RunningProgram::waitForWait(long wait) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    try {
+      if (directory_.exists("screen.txt") && loadScreen(directory_).waits >= wait) return true;
+    } catch (const std::exception&) {
+      // The program is writing the file just now.
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+RunResult RunningProgram::finish() {
+  if (keys_ >= 0) ::close(keys_);
+  keys_ = -1;
+  std::string late;
+  if (pid_ > 0) result_.exitStatus = waitForEnd(pid_, late);
+  pid_ = -1;
+  for (std::thread& reader : readers_) reader.join();
+  readers_.clear();
+  if (output_ >= 0) ::close(output_);
+  if (error_ >= 0) ::close(error_);
+  output_ = error_ = -1;
+  result_.standardError += late;
+  return result_;
 }
 
 void writeStub(const ScratchDirectory& directory, const std::string& name) {

@@ -2,8 +2,11 @@
 // scripted console, keys on standard input; then reads the screen file they left.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,8 @@ struct RunOptions {
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
+  bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
+  std::string programFolder;             // where the program is, when not binDirectory()
 };
 
 struct RunResult {
@@ -30,8 +35,36 @@ struct RunResult {
 };
 
 // Runs the program (a name in binDirectory()) in the directory with KIV_SCREEN_FILE=screen.txt
-// there. Gives up after a minute so that a hang fails the test instead of the run.
+// there and (unless stubsFound is false) KIV_PROGRAM_PATH naming the directory. Gives up after a
+// minute so that a hang fails the test instead of the run.
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
+
+// A program run as runProgram runs it, but left running while the test types its keys bit by bit,
+// so that the test can change files between two key waits, or start a second program beside it.
+class RunningProgram {
+ public:
+  RunningProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
+  // Kills the program if it is still running.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  void type(const std::string& keys);
+  // Waits up to ten seconds until the screen file counts the wait-th key wait.
+  bool waitForWait(long wait);
+  pid_t pid() const { return pid_; }
+  // Ends the keys and waits up to a minute for the program to end.
+  RunResult finish();
+
+ private:
+  const ScratchDirectory& directory_;
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+  RunResult result_;
+  std::vector<std::thread> readers_;
+};
 
 // A stand-in program in the directory: when started it appends its name to started.log.
 void writeStub(const ScratchDirectory& directory, const std::string& name);

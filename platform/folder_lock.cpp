@@ -1,0 +1,158 @@
+#include "folder_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace kiv {
+namespace {
+
+constexpr const char* kLockFile = "catalog.lck";
+constexpr const char* kLockVariable = "KIV_FOLDER_LOCK";
+
+int gLock = -1;
+
+// An open-file-description lock on the whole file: it belongs to the descriptor, which exec
+// keeps, so the chain holds it from program to program; closing some other descriptor of the
+// file (as a process-owned lock would) does not drop it.
+bool lockWhole(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// A descriptor opened read-only can only take a shared lock.
+short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
+
+// The descriptor handed down, when it is still this folder's lock file and the lock is ours.
+int keepHandedDown() {
+  const char* text = std::getenv(kLockVariable);
+  if (text == nullptr || *text == '\0') return -1;
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*end != '\0' || number < 3 || number > 1 << 20) return -1;
+  const int fd = static_cast<int>(number);
+  struct stat held;
+  struct stat here;
+  if (::fstat(fd, &held) != 0 || ::lstat(kLockFile, &here) != 0) return -1;
+  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
+  return lockWhole(fd, lockTypeFor(fd)) ? fd : -1;
+}
+
+// Only printable characters of what a file or another process gave reach the message.
+std::string printable(const std::string& text, std::size_t limit) {
+  std::string out;
+  for (const char c : text) {
+    if (c > ' ' && c < 127 && out.size() < limit) out.push_back(c);
+  }
+  return out;
+}
+
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return printable(name, 64);
+}
+
+std::string readAll(int fd, std::size_t limit) {
+  std::string text(limit, '\0');
+  const ssize_t n = ::pread(fd, text.data(), limit, 0);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
+// Who holds the lock, from what its first program wrote into the lock file.
+std::string holderOf(int fd) {
+  const std::string text = readAll(fd, 200);
+  const std::size_t blank = text.find(' ');
+  const std::string pid = text.substr(0, blank);
+  if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) {
+    return "another process";
+  }
+  const std::string host = blank == std::string::npos ? std::string() : printable(text.substr(blank + 1), 64);
+  if (!host.empty() && host != hostName()) return "process " + pid + " on " + host;
+  std::string name;
+  const int comm = ::open(("/proc/" + pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (comm >= 0) {
+    name = printable(readAll(comm, 64), 32);
+    ::close(comm);
+  }
+  return "process " + pid + (name.empty() ? std::string() : " (" + name + ")");
+}
+
+// Notes the holder for the message a second suite shows. Only a help for that message, so a
+// failure (a full disk, a file-size limit) changes nothing else.
+void noteHolder(int fd) {
+  const std::string text = std::to_string(::getpid()) + " " + hostName() + "\n";
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+  }
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+bool withoutLock() {
+  ::unsetenv(kLockVariable);
+  return false;
+}
+
+}  // namespace
+
+bool FolderLock::acquire() {
+  gLock = keepHandedDown();
+  if (gLock >= 0) {
+    ::fcntl(gLock, F_SETFD, FD_CLOEXEC);
+    return true;
+  }
+  // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
+  short type = F_WRLCK;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A folder or lock file this user may only read: a shared lock still keeps out a writer.
+    fd = ::open(kLockFile, O_RDONLY | kFlags);
+    type = F_RDLCK;
+    // Nor is there one to read: nothing can be written here by this user, so nothing is lost.
+    if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
+  }
+  if (fd < 0) throwSystemError(kLockFile, "open for locking", errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(std::string(kLockFile) + ": cannot lock: not a regular file");
+  }
+  if (!lockWhole(fd, type)) {
+    const int error = errno;
+    if (error == EAGAIN || error == EACCES) {
+      const std::string holder = holderOf(fd);
+      ::close(fd);
+      throw FolderInUse("the catalogue in this folder is in use by " + holder);
+    }
+    ::close(fd);
+    // A file system that keeps no locks: the suite works there as it did before locks.
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
+    throwSystemError(kLockFile, "lock", error);
+  }
+  if (type == F_WRLCK) noteHolder(fd);
+  gLock = fd;
+  ::setenv(kLockVariable, std::to_string(fd).c_str(), 1);
+  return true;
+}
+
+void FolderLock::handDown() noexcept {
+  // The rest of the chain holds the lock through this descriptor.
+  if (gLock >= 0) ::fcntl(gLock, F_SETFD, 0);
+}
+
+}  // namespace kiv

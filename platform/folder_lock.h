@@ -1,0 +1,34 @@
+// One chain of programs per data folder. Two copies of the suite working on one catalogue would
+// overwrite each other's changes, so the first program of a chain takes an exclusive lock on the
+// folder's lock file `catalog.lck` and hands it down the chain: the descriptor stays open across
+// the exec that starts the next program and its number is named in the environment
+// (KIV_FOLDER_LOCK), as the terminal settings are handed down. A program started on its own
+// takes the lock itself. The lock belongs to the open descriptor, so it ends with the last
+// program of the chain, however that program ends.
+#pragma once
+
+#include "error.h"
+
+namespace kiv {
+
+// The folder is locked by another chain; what() says so and names the process holding it.
+class FolderInUse : public Error {
+ public:
+  using Error::Error;
+};
+
+class FolderLock {
+ public:
+  // Takes the lock of the working directory, or keeps the one handed down when it is the lock of
+  // this folder. Throws FolderInUse, having changed nothing, when another process holds it;
+  // throws Error when the lock file cannot be opened or is no regular file. Where no lock can be
+  // had at all (a folder this user may not write, a file system without locks) the program goes
+  // on without one: returns false then, true when the folder is locked.
+  static bool acquire();
+
+  // Lets the lock pass to the program about to be started by exec. Until then the descriptor is
+  // closed on exec, so that no other program the suite runs (a print command) holds the lock.
+  static void handDown() noexcept;
+};
+
+}  // namespace kiv
