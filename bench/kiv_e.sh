@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Measures the record counter kiv-e on a full-size catalogue, once through the
-# scripted console and once on a real 80 x 25 terminal, to show what drawing
-# the screen costs.
+# Measures the record counter kiv-e on a large catalogue, once through the
+# scripted console and once on a real 80 x 25 terminal, against the floor of
+# reading the file once, all in the same run, to show what counting and
+# drawing the screen cost.
 #
 #   bench/kiv_e.sh [BIN_DIR]
 #
-# BIN_DIR holds kiv-e, gen-catalog and pty-run. Without it a release build is
-# made in build/release first. KIV_BENCH_RECORDS and KIV_BENCH_REPS change the
-# file size (32767) and the number of runs (5); medians are reported.
+# BIN_DIR holds kiv-e, gen-catalog, read-floor and pty-run. Without it a
+# release build is made in build/release first. KIV_BENCH_RECORDS and
+# KIV_BENCH_REPS change the file size (1000000) and the number of runs (5);
+# medians are reported.
 # Exit status: 0 aims met, 3 aims missed, 1 a run failed.
 # shellcheck source=bench/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-records=${KIV_BENCH_RECORDS:-32767}
+records=${KIV_BENCH_RECORDS:-1000000}
 
-findTools release "${1:-}" kiv-e gen-catalog pty-run
+findTools release "${1:-}" kiv-e gen-catalog read-floor pty-run
 makeScratch
 dir=$scratch
 
@@ -32,10 +34,17 @@ nowUs() {
     fi
 }
 
+floor=()
 scripted=()
 terminal=()
 bytes=()
 for ((run = 1; run <= reps; run++)); do
+    if ! line=$("$bindir/read-floor" "$dir/catalog.dat" 1); then
+        echo "kiv_e.sh: read-floor run $run failed" >&2
+        exit 1
+    fi
+    floor+=("$(grep -o 'elapsed_ms=[0-9.]*' <<<"$line" | cut -d= -f2)")
+
     rm -f "$dir/screen.txt"
     start=$(nowUs)
     if ! KIV_SCREEN_FILE=$dir/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"; then
@@ -58,16 +67,27 @@ for ((run = 1; run <= reps; run++)); do
     bytes+=("${bytesField#terminal_bytes=}")
 done
 
+floorMs=$(median "${floor[@]}")
 scriptedMs=$(median "${scripted[@]}")
 terminalMs=$(median "${terminal[@]}")
 maxBytes=$(maximum "${bytes[@]}")
 ratio=$(ratio "$terminalMs" "$scriptedMs")
 
-printf '%-8s %12s %12s %8s %15s\n' records scripted_ms terminal_ms ratio terminal_bytes
-printf '%-8s %12.1f %12.1f %8s %15s\n' "$records" "$scriptedMs" "$terminalMs" "$ratio" "$maxBytes"
+printf '%-8s %9s %12s %12s %9s %9s %8s %15s\n' records floor_ms scripted_ms terminal_ms scr/floor ter/floor ter/scr \
+    terminal_bytes
+printf '%-8s %9.1f %12.1f %12.1f %9s %9s %8s %15s\n' "$records" "$floorMs" "$scriptedMs" "$terminalMs" \
+    "$(ratio "$scriptedMs" "$floorMs")" "$(ratio "$terminalMs" "$floorMs")" "$ratio" "$maxBytes"
 echo "($reps runs each, medians; terminal_bytes is the largest of the runs)"
 
 missed=0
+for pair in "scripted:$scriptedMs" "terminal:$terminalMs"; do
+    if atMost "${pair#*:}" 2 "$floorMs"; then
+        echo "aim ${pair%%:*} <= 2 x floor of one read: met"
+    else
+        echo "aim ${pair%%:*} <= 2 x floor of one read: MISSED"
+        missed=1
+    fi
+done
 if atMost "$terminalMs" 1.2 "$scriptedMs"; then
     echo "aim terminal <= 1.2 x scripted: met"
 else

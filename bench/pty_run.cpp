@@ -2,7 +2,10 @@
 // long it took and how many bytes it wrote to the terminal, so screen output
 // cost can be measured the way a user at a real terminal would pay for it.
 //
-//   pty-run [--key-after-output] [--dump FILE] [--timeout SECONDS] PROGRAM [ARGS...]
+//   pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--timeout SECONDS] PROGRAM [ARGS...]
+//
+// --keys types TEXT, all at once, as soon as the first output arrives (--key-after-output types
+// one k); keys typed ahead stay in the terminal for the programs a chain starts next.
 //
 // Prints "elapsed_ms=<float> terminal_bytes=<n> exit=<status>" and exits with
 // the program's status (128 + signal if it was killed, 124 on timeout).
@@ -38,6 +41,7 @@ constexpr int timeoutStatus = 124;
 
 struct Options {
     bool keyAfterOutput = false;
+    std::string_view keys = "k";
     const char* dumpPath = nullptr;
     unsigned timeoutSeconds = 60;
     char** command = nullptr;
@@ -45,7 +49,8 @@ struct Options {
 
 int usage()
 {
-    std::fputs("usage: pty-run [--key-after-output] [--dump FILE] [--timeout SECONDS] PROGRAM [ARGS...]\n",
+    std::fputs("usage: pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--timeout SECONDS] PROGRAM "
+               "[ARGS...]\n",
                stderr);
     return 2;
 }
@@ -57,6 +62,9 @@ bool parseOptions(int argc, char** argv, Options& options)
         const std::string_view arg = argv[i];
         if (arg == "--key-after-output") {
             options.keyAfterOutput = true;
+        } else if (arg == "--keys" && i + 1 < argc) {
+            options.keyAfterOutput = true;
+            options.keys = argv[++i];
         } else if (arg == "--dump" && i + 1 < argc) {
             options.dumpPath = argv[++i];
         } else if (arg == "--timeout" && i + 1 < argc) {
@@ -217,13 +225,19 @@ int run(int argc, char** argv)
             break;
         }
         if (!keySent) {
-            const char key = 'k';
-            ssize_t put = -1;
-            do {
-                put = write(master, &key, 1);
-            } while (put < 0 && errno == EINTR);
-            if (put != 1) {
-                std::perror("pty-run: write key");
+            std::string_view keys = options.keys;
+            while (!keys.empty()) {
+                const ssize_t put = write(master, keys.data(), keys.size());
+                if (put < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (put <= 0) {
+                    break;
+                }
+                keys.remove_prefix(static_cast<std::size_t>(put));
+            }
+            if (!keys.empty()) {
+                std::perror("pty-run: write keys");
                 failed = true;
                 break;
             }

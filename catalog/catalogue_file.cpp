@@ -21,12 +21,23 @@ void appendRecord(Files& files, std::string_view record) {
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
+  // The new record ends as the catalogue's lines do: as the last line, or, when that has no end,
+  // as the line before it; CR LF when there is no line end to go by.
+  std::string lastEnd;
+  std::string endBefore;
+  bool anyLine = false;
   while (old.next(line)) {
+    anyLine = true;
     fresh.write(line);
-    fresh.write(old.lineEnd().empty() ? std::string_view("\r\n") : old.lineEnd());
+    fresh.write(old.lineEnd());
+    endBefore = lastEnd;
+    lastEnd = old.lineEnd();
   }
   old.close();
-  fresh.writeLine(record);
+  const std::string end = !lastEnd.empty() ? lastEnd : !endBefore.empty() ? endBefore : "\r\n";
+  if (anyLine && lastEnd.empty()) fresh.write(end);
+  fresh.write(record);
+  fresh.write(end);
   fresh.commit();
 }
 
@@ -46,7 +57,10 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
     // record, which the change must not hit.
     if (line != shown) break;
     found = true;
-    if (record) fresh.writeLine(*record);
+    if (record) {
+      fresh.write(*record);
+      fresh.write(old.lineEnd());  // an amended line keeps its own end
+    }
   }
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");

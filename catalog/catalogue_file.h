@@ -26,7 +26,9 @@ struct RecordFields {
 // The 98 characters of the record.
 std::string composeRecord(const RecordFields& fields);
 
-// Appends the record at the end; a last line without its line end gets one first.
+// Appends the record at the end, ended as the catalogue's lines are (the last line's end; when
+// it has none, the end of the line before; CR LF when neither has one); a last line without its
+// line end gets that end first.
 void appendRecord(Files& files, std::string_view record);
 // The line a change was to replace or remove no longer holds the record the user was shown: the
 // catalogue was changed meanwhile, and nothing was written.

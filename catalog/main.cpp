@@ -1,5 +1,6 @@
 // catalog, the menu program: the main menu, from which the record editor and every module are
 // started by their keys.
+#include <filesystem>
 #include <string>
 
 #include "module_main.h"
@@ -20,26 +21,60 @@ constexpr MenuChoice kModules[] = {
     {'H', "kiv-h"}, {'I', "kiv-i"}, {'X', "kiv-f"},
 };
 
-void drawMainMenu(TextConsole& console) {
+constexpr const char* kPrompt = "PRESS THE KEY OF A MENU ENTRY";
+constexpr Colours kNotice{14, 6};
+
+// The prompt stands in a box of its own below the menu lines (rows 22-24, its shadow to row 25),
+// where no module draws: a module's screen either leaves it whole or, as kiv-f does, clears it.
+void showPrompt(TextConsole& console, const std::string& text, Colours textColours) {
+  std::string inner(71, ' ');
+  const std::string shown = text.substr(0, inner.size());
+  inner.replace((inner.size() - shown.size()) / 2, shown.size(), shown);
+  drawPopup(console, 22, 4, 73, {inner}, colours::kFrame);
+  showStatusWord(console, 23, 5 + static_cast<int>((inner.size() - shown.size()) / 2), shown, textColours);
+}
+
+// The usual prompt, or the notice that the folder holds no catalogue (or an empty one) yet.
+void showUsualPrompt(Frame& frame) {
+  Files& files = frame.files();
+  std::error_code error;
+  if (!files.exists("catalog.dat")) {
+    showPrompt(frame.console(), "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD", kNotice);
+  } else if (std::filesystem::file_size(files.resolve("catalog.dat"), error) == 0 && !error) {
+    showPrompt(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);
+  } else {
+    showPrompt(frame.console(), kPrompt, colours::kFrame);
+  }
+}
+
+void drawMainMenu(Frame& frame) {
+  TextConsole& console = frame.console();
   console.hideCursor();
   console.setColour(colours::kPanel);
   console.clearScreen();
   drawPopup(console, 2, 16, 51, {"        MANUFACTURERS' CATALOGUE DATABASE        "}, colours::kFrame);
   drawMenuBackdrop(console);
-  drawPopup(console, 20, 22, 39, {"  PRESS THE KEY OF A MENU ENTRY      "}, colours::kFrame);
+  showUsualPrompt(frame);
 }
 
 void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
+  // What the record editor last changed, shown in the prompt until the next key.
+  std::string confirmation;
   for (;;) {
-    drawMainMenu(console);
+    drawMainMenu(frame);
+    if (!confirmation.empty()) showPrompt(console, confirmation + " : " + kPrompt, kNotice);
     bool redraw = false;
     while (!redraw) {
       const std::string key = console.readKeyUpper();
+      if (!confirmation.empty()) {
+        confirmation.clear();
+        showUsualPrompt(frame);
+      }
       if (key == "A" || key == "B" || key == "C") {
-        if (key == "A") createRecord(frame);
-        if (key == "B") deleteRecord(frame);
-        if (key == "C") amendRecord(frame);
+        if (key == "A" && createRecord(frame)) confirmation = "THE NEW RECORD IS SAVED";
+        if (key == "B" && deleteRecord(frame)) confirmation = "THE RECORD IS DELETED";
+        if (key == "C" && amendRecord(frame)) confirmation = "THE RECORD IS AMENDED";
         redraw = true;
         continue;
       }
@@ -55,4 +90,13 @@ void mainMenu(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("catalog", mainMenu); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "catalog",
+      "catalog is the main menu of the manufacturers' catalogue suite. Start it in\n"
+      "the folder that holds catalog.dat, in a terminal of at least 80 x 25: its\n"
+      "record editor creates, deletes and amends the records (A, B, C), the modules\n"
+      "kiv-a to kiv-j that it starts search, count, list and print them and keep the\n"
+      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"};
+  return kiv::runModule(kProgram, mainMenu, argc, argv);
+}

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "capitals.h"
 #include "catalogue.h"
 #include "catalogue_file.h"
 #include "error.h"
+#include "field_editor.h"
 #include "numbers.h"
 #include "record_box.h"
 #include "screen_kit.h"
-#include "text.h"
 
 namespace kiv {
 namespace {
@@ -25,6 +26,7 @@ constexpr FieldPlace kTypes = recordBox::kProductTypes;
 constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
+constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's field row
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -41,7 +43,7 @@ std::string trimmedRight(std::string_view text, char fill = ' ') {
 void drawForm(TextConsole& console, const std::string& title, const std::string& fieldRow, const std::string& caption) {
   console.hideCursor();
   fillPanel(console, 7, 4, 15, 74, colours::kPanel);
-  fillPanel(console, 22, 1, 2, 80, colours::kPanel);  // the menu's key prompt below
+  fillPanel(console, 22, 4, 4, 74, colours::kPanel);  // the menu's key prompt below
   drawPopup(console, 7, 16, 50, {padded(" " + title, 48), std::string(48, ' '), fieldRow}, colours::kFrame);
   drawRecordBox(console);
   drawShadow(console, 14, 12, 6, 59);
@@ -63,84 +65,92 @@ void showRecord(TextConsole& console, const CatalogueRecord& record) {
   showRecordField(console, kYear, record.catalogueYear());
 }
 
-// Types one field; std::nullopt when the user leaves with Escape.
-std::optional<std::string> typeField(TextConsole& console, const FieldPlace& place, const std::string& initial) {
-  showRecordField(console, place, "");
-  console.setColour(colours::kValue);
-  console.moveCursor(place.row, place.column);
-  return console.readLine({.limit = place.width, .escapeCancels = true, .initial = initial});
-}
+constexpr const char* kTypingHint = " TYPE EACH FIELD AND PRESS ENTER : ESC LEAVES WITHOUT A CHANGE ";
 
-// A text field in capitals, filled with blanks to its width.
+// A text field in capitals, filled with blanks to its width; std::nullopt when the user leaves
+// with Escape.
 std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace& place, std::string_view current) {
-  std::optional<std::string> typed = typeField(console, place, trimmedRight(current));
+  std::optional<std::string> typed = editField(console, place, trimmedRight(current));
   if (!typed) return std::nullopt;
-  const std::string value = padded(upperCase(*typed), place.width);
+  const std::string value = padded(*typed, place.width);
   console.setColour(colours::kValue);
   console.moveCursor(place.row, place.column);
   console.writeText(value);
   return value;
 }
 
+// What a typed month or year stands for: the value to store, or why it was refused.
+struct Checked {
+  std::optional<std::string> value;
+  std::string refusal;
+};
+
 // The month word for what was typed: a month's number, the start of its name, or nothing (or
 // question marks) for no month.
-std::optional<std::string> monthWord(const std::string& typed) {
-  const std::string text = upperCase(trimmedRight(typed));
-  if (text.empty() || text.find_first_not_of('?') == std::string::npos) return std::string(kNoMonth);
+Checked monthWord(const std::string& typed) {
+  const std::string text = capitalsInCodePage(trimmedRight(typed));
+  if (text.empty() || text.find_first_not_of('?') == std::string::npos) return {std::string(kNoMonth), ""};
+  const std::string advice = " : TYPE 1 TO 12 OR THE START OF ITS NAME ";
   if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2) {
     const int number = std::stoi(text);
-    if (number >= 1 && number <= 12) return std::string(kMonthWords[number - 1]);
-    return std::nullopt;
+    if (number >= 1 && number <= 12) return {std::string(kMonthWords[number - 1]), ""};
+    return {std::nullopt, " THERE IS NO MONTH " + text + advice};
   }
+  std::vector<std::string> names;
   std::optional<std::string> found;
   for (const std::string_view word : kMonthWords) {
     const std::string name = trimmedRight(word, '.');
     if (name.compare(0, text.size(), text) == 0 || text == word) {
-      if (found) return std::nullopt;  // "JU" is June or July
       found = std::string(word);
+      names.push_back(name);
     }
   }
-  return found;
+  if (names.size() == 1) return {found, ""};
+  if (names.empty()) return {std::nullopt, " NO MONTH IS CALLED " + text + advice};
+  // "JU" is June or July.
+  std::string either = names.front();
+  for (std::size_t i = 1; i < names.size(); ++i) either += (i + 1 == names.size() ? " OR " : ", ") + names[i];
+  return {std::nullopt, " " + text + " COULD BE " + either + " : TYPE MORE OF THE NAME "};
+}
+
+Checked yearValue(const std::string& typed) {
+  const std::string text = trimmedRight(typed);
+  if (text.empty() || text == kNoYear) return {std::string(kNoYear), ""};
+  if (text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos) return {text, ""};
+  return {std::nullopt, " " + text + " IS NO YEAR : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN "};
+}
+
+// Types the month or the year until it is one; a refusal beeps, says why on the hint line and
+// keeps the typed text to correct. std::nullopt on Escape.
+template <class Check>
+std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& place, std::string initial,
+                                       Check check) {
+  for (;;) {
+    const std::optional<std::string> typed = editField(console, place, initial);
+    if (!typed) return std::nullopt;
+    const Checked checked = check(*typed);
+    if (checked.value) {
+      showHint(console, kTypingHint);
+      showStatusWord(console, place.row, place.column, *checked.value, colours::kValue);
+      return checked.value;
+    }
+    console.beep();
+    showHint(console, checked.refusal);
+    initial = *typed;
+  }
 }
 
 std::optional<std::string> typeMonth(TextConsole& console, std::string_view current) {
-  std::string initial = current == kNoMonth ? std::string() : trimmedRight(current, '.');
-  for (;;) {
-    const std::optional<std::string> typed = typeField(console, kMonth, initial);
-    if (!typed) return std::nullopt;
-    if (const std::optional<std::string> word = monthWord(*typed)) {
-      showStatusWord(console, kMonth.row, kMonth.column, *word, colours::kValue);
-      return word;
-    }
-    console.beep();
-    initial.clear();
-  }
+  return typeChecked(console, kMonth, current == kNoMonth ? std::string() : trimmedRight(current, '.'), monthWord);
 }
 
 std::optional<std::string> typeYear(TextConsole& console, std::string_view current) {
-  std::string initial = current == kNoYear ? std::string() : std::string(current);
-  for (;;) {
-    const std::optional<std::string> typed = typeField(console, kYear, initial);
-    if (!typed) return std::nullopt;
-    const std::string text = trimmedRight(*typed);
-    std::optional<std::string> year;
-    if (text.empty() || text == kNoYear) {
-      year = kNoYear;
-    } else if (text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos) {
-      year = text;
-    }
-    if (year) {
-      showStatusWord(console, kYear.row, kYear.column, *year, colours::kValue);
-      return year;
-    }
-    console.beep();
-    initial.clear();
-  }
+  return typeChecked(console, kYear, current == kNoYear ? std::string() : std::string(current), yearValue);
 }
 
 // All five fields, starting from the record's current ones; std::nullopt on Escape.
 std::optional<RecordFields> typeRecord(TextConsole& console, const CatalogueRecord& current) {
-  showHint(console, " TYPE EACH FIELD AND PRESS ENTER : ESC LEAVES WITHOUT A CHANGE ");
+  showHint(console, kTypingHint);
   RecordFields fields;
   std::optional<std::string> value;
   if (!(value = typeTextField(console, kName, current.manufacturer()))) return std::nullopt;
@@ -212,22 +222,26 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   TextConsole& console = frame.console();
   drawForm(console, title, " FIND NAME  ................................... ", " ENTER = THIS ONE : ANY KEY = NEXT ");
   showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
-  console.setColour(colours::kValue);
-  console.moveCursor(10, 29);
-  const std::optional<std::string> typed = console.readLine({.limit = 35, .escapeCancels = true});
+  const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
-  const std::string wanted = upperCase(*typed);
+  const std::string wanted = *typed;
   showStatusWord(console, 10, 29, wanted, colours::kValue);
 
   Files& files = frame.files();
-  files.ensureFileExists("catalog.dat");
   long long matches = 0;
-  {
+  try {
+    files.ensureFileExists("catalog.dat");
     LineReader reader = files.openForReading("catalog.dat");
     std::string_view line;
     while (reader.next(line)) {
       if (CatalogueRecord(line).manufacturer().find(wanted) != std::string_view::npos && !line.empty()) ++matches;
     }
+  } catch (const Error& error) {
+    // A catalogue that cannot be made or read (a read-only folder, a named pipe) is said here,
+    // and the menu goes on.
+    frame.closeAllQuietly();
+    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", error.what()});
+    return std::nullopt;
   }
   if (matches == 0) {
     tellUser(console, {"NO RECORDS FOUND"});
@@ -262,33 +276,38 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
 
 }  // namespace
 
-void createRecord(Frame& frame) {
+bool createRecord(Frame& frame) {
   TextConsole& console = frame.console();
   drawForm(console, "CREATE NEW REFERENCE", std::string(48, ' '), " ENTER = NEXT FIELD : ESC = MENU ");
   const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(""));
-  if (!fields) return;
+  if (!fields) return false;
   const std::string record = composeRecord(*fields);
-  save(frame, [&](Files& files) { appendRecord(files, record); });
+  return save(frame, [&](Files& files) { appendRecord(files, record); });
 }
 
-void deleteRecord(Frame& frame) {
+bool deleteRecord(Frame& frame) {
   const std::optional<Found> found = findRecord(frame, "DELETE OLD REFERENCE");
-  if (!found) return;
-  if (!askYesNo(frame.console(), 14, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return;
-  save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
+  if (!found) return false;
+  // The question takes the place of the title box, so that the record stays readable below it.
+  TextConsole& console = frame.console();
+  fillPanel(console, 7, 16, 6, 51, colours::kPanel);
+  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
+  showHint(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
+  if (!askYesNo(console, 7, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return false;
+  return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
 }
 
-void amendRecord(Frame& frame) {
+bool amendRecord(Frame& frame) {
   const std::optional<Found> found = findRecord(frame, "AMEND REFERENCE");
-  if (!found) return;
+  if (!found) return false;
   TextConsole& console = frame.console();
   const std::string caption = " ENTER = NEXT FIELD : ESC = MENU ";
   showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
   showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
   const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(found->line));
-  if (!fields) return;
+  if (!fields) return false;
   const std::string record = composeRecord(*fields);
-  save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, record); });
+  return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, record); });
 }
 
 }  // namespace kiv

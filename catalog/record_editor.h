@@ -7,9 +7,10 @@
 namespace kiv {
 
 // Each returns to the menu when done or when the user leaves with Escape; catalog.dat changes
-// only when a whole record was given (or a deletion confirmed), and then in one step.
-void createRecord(Frame& frame);
-void deleteRecord(Frame& frame);
-void amendRecord(Frame& frame);
+// only when a whole record was given (or a deletion confirmed), and then in one step. True when
+// the change was saved, so that the menu can say so.
+bool createRecord(Frame& frame);
+bool deleteRecord(Frame& frame);
+bool amendRecord(Frame& frame);
 
 }  // namespace kiv

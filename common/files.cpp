@@ -1,13 +1,16 @@
 #include "files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "error.h"
@@ -31,22 +34,100 @@ void checkPlainName(std::string_view name) {
   }
 }
 
-int openFile(const std::string& name, int flags) {
-  for (;;) {
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) return -1;
+// The files the user keeps may be links to a file elsewhere, which the suite then reads and
+// replaces in place. Every other file of the data folder is one the suite makes for itself
+// (letter files, temp.dat, output.prn, records.hlp, temporary files): those are never followed
+// through a link, so a link left at such a name cannot make the suite write outside the folder.
+bool isUsersFile(std::string_view path) {
+  const std::string lower = lowerCase(path);
+  return lower == "catalog.dat" || lower == "catalog.bak" || lower == "setup.dat";
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+[[noreturn]] void throwNotPlain(const std::string& path, std::string_view operation, mode_t mode) {
+  const std::string failed = path + ": cannot " + std::string(operation) + ": ";
+  if (S_ISLNK(mode)) throw Error(failed + "it is a link, and the suite does not follow links to its own files");
+  throw Error(failed + "it is " + kindOf(mode) + ", not a plain file");
+}
+
+// The name of a replacement in progress: "<file>~kiv-" and six letters or digits. Distinctive,
+// so that removing what a killed run left can never take a file of the user's.
+constexpr std::string_view kTemporaryMark = "~kiv-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool isTemporaryName(std::string_view name, std::string_view of) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  if (!of.empty() && name.substr(0, mark) != of) return false;
+  const std::string_view letters = name.substr(mark + kTemporaryMark.size());
+  if (letters.size() != kTemporaryLetters) return false;
+  return std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::string temporaryNameFor(const std::string& target) {
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
+            static_cast<unsigned long long>(now.tv_sec);
   }
+  std::string name = target + std::string(kTemporaryMark);
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    name.push_back(kLetters[(state >> 33) % (sizeof kLetters - 1)]);
+  }
+  return name;
+}
+
+// The temporary files of replacements in progress, where a signal handler can reach them: plain
+// buffers set before the file may exist and cleared once it has gone or taken its place.
+constexpr int kSlots = 4;
+char gTemporaryPaths[kSlots][PATH_MAX];
+volatile sig_atomic_t gTemporaryInUse[kSlots];
+
+int holdTemporaryPath(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (gTemporaryInUse[slot]) continue;
+    std::memcpy(gTemporaryPaths[slot], path.c_str(), path.size() + 1);
+    // The name is complete before a handler can see the slot taken.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gTemporaryInUse[slot] = 1;
+    return slot;
+  }
+  return -1;  // more replacements at once than slots: the start-up clean-up still finds them
+}
+
+void releaseTemporaryPath(int slot) {
+  if (slot >= 0) gTemporaryInUse[slot] = 0;
 }
 
 }  // namespace
+
+void removeTemporaryFilesInProgress() noexcept {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (!gTemporaryInUse[slot]) continue;
+    gTemporaryInUse[slot] = 0;
+    ::unlink(gTemporaryPaths[slot]);
+  }
+}
 
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
   files_.open_.push_back(this);
 }
 
 OpenFile::~OpenFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) files_.fileSystem().close(fd_);
   std::erase(files_.open_, this);
 }
 
@@ -55,7 +136,7 @@ void OpenFile::release() {
   const int fd = fd_;
   fd_ = -1;
   std::erase(files_.open_, this);
-  if (::close(fd) != 0 && errno != EINTR) throwSystemError(name_, "close", errno);
+  if (files_.fileSystem().close(fd) != 0) throwSystemError(name_, "close", errno);
 }
 
 LineReader::LineReader(Files& files, std::string name, int fd)
@@ -64,15 +145,11 @@ LineReader::LineReader(Files& files, std::string name, int fd)
 LineReader::~LineReader() = default;
 
 bool LineReader::fill() {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n >= 0) {
-      splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
-      files_.progress();
-      return n > 0;
-    }
-    if (errno != EINTR) throwSystemError(name_, "read", errno);
-  }
+  const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
+  if (n < 0) throwSystemError(name_, "read", errno);
+  splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
+  files_.progress();
+  return n > 0;
 }
 
 bool LineReader::readOn(std::string_view& line) {
@@ -85,13 +162,13 @@ bool LineReader::readOn(std::string_view& line) {
 
 void LineReader::rewind() {
   files_.attempt([this] {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) throwSystemError(name_, "read from the start", errno);
+    if (files_.fileSystem().rewind(fd_) != 0) throwSystemError(name_, "read from the start", errno);
   });
   splitter_.restart();
 }
 
 void OpenFile::releaseQuietly() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) files_.fileSystem().close(fd_);
   fd_ = -1;
   std::erase(files_.open_, this);
 }
@@ -102,7 +179,17 @@ OutputFile::OutputFile(Files& files, std::string name, int fd) : OpenFile(files,
   pending_.reserve(kBlockSize);
 }
 
+OutputFile::OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd)
+    : OutputFile(files, std::move(name), fd) {
+  temporaryName_ = std::move(temporaryName);
+  slot_ = slot;
+}
+
 LineWriter::LineWriter(Files& files, std::string name, int fd) : OutputFile(files, std::move(name), fd) {}
+
+LineWriter::LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd,
+                       std::string oldSpelling)
+    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), oldSpelling_(std::move(oldSpelling)) {}
 
 void OutputFile::writeLine(std::string_view line) {
   pending_.append(line);
@@ -118,13 +205,12 @@ void OutputFile::write(std::string_view bytes) {
 namespace {
 
 // Writes the whole buffer; what was written leaves it, so a retry sends only the rest.
-void writePending(int fd, const std::string& name, std::string& pending) {
+void writePending(FileSystem& fs, int fd, const std::string& name, std::string& pending) {
   if (fd < 0) throw Error(name + ": cannot write: the file is closed");
   std::size_t done = 0;
   while (done < pending.size()) {
-    const ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+    const ssize_t n = fs.write(fd, pending.data() + done, pending.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
       const int err = errno;
       pending.erase(0, done);
       throwSystemError(name, "write", err);
@@ -137,11 +223,16 @@ void writePending(int fd, const std::string& name, std::string& pending) {
 }  // namespace
 
 LineWriter::~LineWriter() {
+  // A new version that was never closed is abandoned: the old file stays.
+  if (!temporaryName_.empty()) {
+    abandonNewVersion();
+    return;
+  }
   // Every writer is closed, and so checked, before it goes; should one not be, what it holds is
   // still written as far as it can be.
   if (fd_ >= 0 && !pending_.empty()) {
     try {
-      writePending(fd_, name_, pending_);
+      writePending(files_.fileSystem(), fd_, name_, pending_);
     } catch (...) {
     }
   }
@@ -149,52 +240,126 @@ LineWriter::~LineWriter() {
 
 void OutputFile::flush() {
   // Errors name the file the user knows (a replacement's temporary name is never shown).
-  files_.attempt([this] { writePending(fd_, name_, pending_); });
+  files_.attempt([this] { writePending(files_.fileSystem(), fd_, name_, pending_); });
   files_.progress();
 }
 
 void LineWriter::close() {
   if (fd_ < 0) return;
+  if (!temporaryName_.empty() && files_.abandoning_) {
+    abandonNewVersion();
+    return;
+  }
   try {
     flush();
+    release();
+    if (!temporaryName_.empty()) {
+      putNewVersionInPlace(name_);
+      if (!oldSpelling_.empty()) {
+        files_.attempt([this] {
+          const int gone = files_.fileSystem().unlink(oldSpelling_);
+          if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
+        });
+        oldSpelling_.clear();
+      }
+    }
   } catch (...) {
-    // The failure is the one to report; the descriptor goes all the same.
-    pending_.clear();
-    releaseQuietly();
+    // The failure is the one to report; the descriptor goes all the same, and a new version
+    // with it.
+    abandonNewVersion();
     throw;
   }
-  release();
+}
+
+void OutputFile::putNewVersionInPlace(const std::string& target) {
+  files_.attempt([&] {
+    if (files_.fileSystem().rename(temporaryName_, target) != 0) {
+      throwSystemError(name_, "put its new version in place", errno);
+    }
+  });
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
+  temporaryName_.clear();
+}
+
+void OutputFile::abandonNewVersion() noexcept {
+  pending_.clear();
+  releaseQuietly();
+  if (!temporaryName_.empty()) {
+    files_.removeTemporary(temporaryName_);
+    temporaryName_.clear();
+  }
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
 }
 
 std::string Files::resolve(std::string_view name) const {
   checkPlainName(name);
   const std::string exact(name);
   struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  if (fs_.linkStatus(exact, st) == 0) return exact;
   const std::string wanted = lowerCase(name);
   std::string found;
-  if (DIR* dir = ::opendir(".")) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view candidate(entry->d_name);
-      // Several spellings of one name: take the first in byte order, so the choice is stable.
-      if (lowerCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
-    }
-    ::closedir(dir);
+  for (const std::string& candidate : fs_.listFolder(".")) {
+    // Several spellings of one name: take the first in byte order, so the choice is stable.
+    if (lowerCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
   }
   return found.empty() ? wanted : found;
 }
 
-bool Files::exists(std::string_view name) const {
+Files::Standing Files::standing(const std::string& path, std::string_view operation) const {
   struct stat st;
-  return ::stat(resolve(name).c_str(), &st) == 0;
+  if (fs_.linkStatus(path, st) != 0) return Standing::kMissing;
+  if (S_ISLNK(st.st_mode)) {
+    if (!isUsersFile(path)) return Standing::kOwnLink;
+    if (fs_.status(path, st) != 0) {
+      throw Error(path + ": cannot " + std::string(operation) + ": it is a link to a file that does not exist");
+    }
+  }
+  if (!S_ISREG(st.st_mode)) throwNotPlain(path, operation, st.st_mode);
+  return Standing::kPlainFile;
+}
+
+int Files::openPlain(const std::string& path, int flags, std::string_view operation) {
+  const bool creating = (flags & O_CREAT) != 0;
+  if (standing(path, operation) == Standing::kOwnLink) {
+    if (!creating) throwNotPlain(path, operation, S_IFLNK);
+    // A link at the name of a file the suite makes for itself goes first; the file is made anew.
+    if (fs_.unlink(path) != 0) throwSystemError(path, "remove the link at its name", errno);
+  }
+  // Without blocking: a named pipe put at the name after the look above must not hang the open.
+  const int nofollow = isUsersFile(path) ? 0 : O_NOFOLLOW;
+  const int fd = fs_.open(path, flags | O_NONBLOCK | nofollow, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP && nofollow != 0) throwNotPlain(path, operation, S_IFLNK);
+    throwSystemError(path, operation, errno);
+  }
+  struct stat st{};
+  if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs_.close(fd);
+    throwNotPlain(path, operation, st.st_mode);
+  }
+  return fd;
+}
+
+int Files::openPlainForReading(const std::string& path) { return openPlain(path, O_RDONLY, "open for reading"); }
+
+bool Files::exists(std::string_view name) const {
+  const std::string path = resolve(name);
+  struct stat st;
+  // A link at the name of one of the suite's own files counts, so that it can be removed.
+  if (!isUsersFile(path)) return fs_.linkStatus(path, st) == 0;
+  return fs_.status(path, st) == 0;
 }
 
 void Files::ensureFileExists(std::string_view name) {
   attempt([&] {
     const std::string path = resolve(name);
-    const int fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
-    if (fd < 0) throwSystemError(path, "open for appending", errno);
-    if (::close(fd) != 0 && errno != EINTR) throwSystemError(path, "close", errno);
+    // An existing file is left alone: nothing is opened for writing, so a read-only catalogue or
+    // folder can still be read.
+    if (standing(path, "open") == Standing::kPlainFile) return;
+    const int fd = openPlain(path, O_WRONLY | O_APPEND | O_CREAT, "create");
+    if (fs_.close(fd) != 0) throwSystemError(path, "close", errno);
   });
 }
 
@@ -202,9 +367,7 @@ LineReader Files::openForReading(std::string_view name) {
   std::string path;
   const int fd = attempt([&] {
     path = resolve(name);
-    const int opened = openFile(path, O_RDONLY);
-    if (opened < 0) throwSystemError(path, "open for reading", errno);
-    return opened;
+    return openPlainForReading(path);
   });
   return LineReader(*this, std::move(path), fd);
 }
@@ -213,23 +376,35 @@ LineWriter Files::openForAppending(std::string_view name) {
   std::string path;
   const int fd = attempt([&] {
     path = resolve(name);
-    const int opened = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
-    if (opened < 0) throwSystemError(path, "open for appending", errno);
-    return opened;
+    return openPlain(path, O_WRONLY | O_APPEND | O_CREAT, "open for appending");
   });
   return LineWriter(*this, std::move(path), fd);
 }
 
 LineWriter Files::startAfresh(std::string_view name) {
-  ensureFileExists(name);
-  deleteFile(name);
-  return openForAppending(name);
+  std::string path;
+  std::string temporary;
+  int slot = -1;
+  std::string oldSpelling;
+  const int fd = attempt([&] {
+    // The new file gets the suite's spelling of the name; the old one goes whatever its spelling.
+    oldSpelling = resolve(name);
+    path = lowerCase(name);
+    // Checked for what it is (a link at one of the suite's own names is replaced by the rename,
+    // never followed).
+    standing(oldSpelling, "save its new version");
+    if (oldSpelling == path) oldSpelling.clear();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return createTemporary(path, path, 0666 & ~mask, temporary, slot);
+  });
+  return LineWriter(*this, std::move(path), std::move(temporary), slot, fd, std::move(oldSpelling));
 }
 
 void Files::deleteFile(std::string_view name) {
   attempt([&] {
     const std::string path = resolve(name);
-    if (::unlink(path.c_str()) != 0) throwSystemError(path, "delete", errno);
+    if (fs_.unlink(path) != 0) throwSystemError(path, "delete", errno);
   });
 }
 
@@ -237,68 +412,125 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
   attempt([&] {
     const std::string from = resolve(oldName);
     const std::string to = resolve(newName);
+    standing(from, "rename to " + to);
     // rename(2) replaces the target in one step, so there is never a moment without the file.
-    if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(from, "rename to " + to, errno);
+    if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
   std::string path;
+  std::string target;
   std::string temporary;
+  int slot = -1;
   const int fd = attempt([&] {
     path = resolve(name);
-    temporary = path + ".XXXXXX";
-    const int opened = ::mkstemp(temporary.data());
-    if (opened < 0) throwSystemError(temporary, "create", errno);
-    // The new file gets the old one's permissions, or those of any new file.
-    struct stat old;
+    target = path;
+    const Standing at = standing(path, "save its new version");
+    struct stat st;
     mode_t mode;
-    if (::stat(path.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
+    if (at == Standing::kPlainFile && fs_.linkStatus(path, st) == 0 && S_ISLNK(st.st_mode)) {
+      // A link of the user's: the file it leads to is replaced, in its own folder, and the link
+      // stays as it is.
+      const std::optional<std::string> followed = fs_.followLinks(path);
+      if (!followed) throwSystemError(path, "follow its link", errno);
+      target = *followed;
+    }
+    if (at == Standing::kPlainFile && fs_.status(target, st) == 0) {
+      // A file the user has made read-only is not replaced behind its back.
+      if (!fs_.canWrite(target)) throwSystemError(path, "save its new version", errno);
+      mode = st.st_mode & 07777;
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    ::fchmod(opened, mode);
-    ::fcntl(opened, F_SETFD, FD_CLOEXEC);
-    return opened;
+    return createTemporary(path, target, mode, temporary, slot);
   });
-  return ReplacementFile(*this, std::move(path), std::move(temporary), fd);
+  return ReplacementFile(*this, std::move(path), std::move(target), std::move(temporary), slot, fd);
 }
 
-ReplacementFile::ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd)
-    : OutputFile(files, std::move(name), fd), temporaryName_(std::move(temporaryName)) {}
+int Files::createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
+                           int& slot) {
+  int opened = -1;
+  for (int tries = 0; opened < 0 && tries < 100; ++tries) {
+    temporary = temporaryNameFor(target);
+    // The name is where an ending signal finds it before the file exists, so that there is no
+    // moment in which the file could be left. (A file of that name made by someone else is of the
+    // suite's own pattern all the same.)
+    slot = holdTemporaryPath(temporary);
+    opened = fs_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened < 0) {
+      const int error = errno;
+      releaseTemporaryPath(slot);
+      slot = -1;
+      if (error != EEXIST) throwSystemError(path, "save its new version", error);
+    }
+  }
+  if (opened < 0) throwSystemError(path, "save its new version", EEXIST);
+  // The new file gets the old one's permissions, or those of any new file.
+  if (fs_.changeMode(opened, mode) != 0) {
+    const int error = errno;
+    fs_.close(opened);
+    removeTemporary(temporary);
+    releaseTemporaryPath(slot);
+    slot = -1;
+    throwSystemError(path, "save its new version", error);
+  }
+  return opened;
+}
 
-ReplacementFile::~ReplacementFile() { abandon(); }
+void Files::removeTemporary(const std::string& path) noexcept {
+  // A removal that fails is tried once more; what is still left goes at the next start.
+  if (fs_.unlink(path) != 0 && errno != ENOENT) fs_.unlink(path);
+}
+
+void Files::removeStrayTemporaryFiles() noexcept {
+  const auto removeIn = [this](const std::string& folder, std::string_view of) {
+    for (const std::string& name : fs_.listFolder(folder)) {
+      if (!isTemporaryName(name, of)) continue;
+      const std::string path = folder + "/" + name;
+      struct stat st;
+      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode)) removeTemporary(path);
+    }
+  };
+  removeIn(".", "");
+  // A replacement of a file the user linked to is made beside the file it leads to.
+  for (const char* users : {"catalog.dat", "catalog.bak", "setup.dat"}) {
+    try {
+      const std::string path = resolve(users);
+      struct stat st;
+      if (fs_.linkStatus(path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
+      const std::optional<std::string> target = fs_.followLinks(path);
+      if (!target) continue;
+      const std::size_t slash = target->rfind('/');
+      if (slash == std::string::npos) continue;
+      removeIn(slash == 0 ? "/" : target->substr(0, slash), std::string_view(*target).substr(slash + 1));
+    } catch (...) {
+      // A clean-up that cannot look is no reason not to start.
+    }
+  }
+}
+
+ReplacementFile::ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName,
+                                 int slot, int fd)
+    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), target_(std::move(target)) {}
+
+ReplacementFile::~ReplacementFile() { abandonNewVersion(); }
 
 void ReplacementFile::commit() {
   try {
     flush();
-    if (::fsync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
+    if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
     release();
-    files_.attempt([this] {
-      if (::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
-        throwSystemError(temporaryName_, "rename to " + name_, errno);
-      }
-    });
-    temporaryName_.clear();
+    putNewVersionInPlace(target_);
   } catch (...) {
-    abandon();
+    abandonNewVersion();
     throw;
   }
 }
 
-void ReplacementFile::close() { abandon(); }
-
-void ReplacementFile::abandon() noexcept {
-  pending_.clear();
-  releaseQuietly();
-  if (!temporaryName_.empty()) {
-    ::unlink(temporaryName_.c_str());
-    temporaryName_.clear();
-  }
-}
+void ReplacementFile::close() { abandonNewVersion(); }
 
 void Files::closeAll() {
   std::string firstFailure;
@@ -316,10 +548,12 @@ void Files::closeAll() {
 }
 
 void Files::closeAllQuietly() noexcept {
+  abandoning_ = true;
   try {
     closeAll();
   } catch (...) {
   }
+  abandoning_ = false;
 }
 
 }  // namespace kiv

@@ -5,24 +5,17 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error.h"
+#include "file_system.h"
 #include "line_splitter.h"
+#include "steps.h"
 
 namespace kiv {
 
 class Files;
-
-// What a failing step of a file or device means. Unarmed (no policy) the Error ends the module;
-// a printing module arms the printer-error prompt, which returns to have the step retried or
-// leaves the program.
-class FailurePolicy {
- public:
-  virtual ~FailurePolicy() = default;
-  // Returns to retry the step that failed; throws to give up.
-  virtual void stepFailed(const Error& error) = 0;
-};
 
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
@@ -95,25 +88,44 @@ class OutputFile : public OpenFile {
 
  protected:
   OutputFile(Files& files, std::string name, int fd);
+  // A new version of a file, written under the temporary name (held for the signal handlers in
+  // the slot) and put in the place of target once complete.
+  OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd);
   ~OutputFile() override = default;
+  // Renames the closed new version over target, as a step; throws Error naming the file.
+  void putNewVersionInPlace(const std::string& target);
+  // Drops what is buffered, closes the descriptor and removes the new version, if any.
+  void abandonNewVersion() noexcept;
 
   std::string pending_;
+  std::string temporaryName_;  // empty when the file itself is written
+  int slot_ = -1;              // where a signal handler finds the temporary name; -1 for none
 };
 
-// Appends to a file; closing it writes what is left and checks the close.
+// Appends to a file; closing it writes what is left and checks the close. A writer begun by
+// Files::startAfresh writes a new version under a temporary name instead, which closing puts in
+// the file's place by one rename; until then, and when anything on the way fails or the files
+// are closed quietly after a failure, the old file stays as it was.
 class LineWriter final : public OutputFile {
  public:
   LineWriter(Files& files, std::string name, int fd);
+  LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd, std::string oldSpelling);
   ~LineWriter() override;
   void close() override;
+
+ private:
+  std::string oldSpelling_;  // the old file, when its name is spelt otherwise: removed once replaced
 };
 
 // A file written under a temporary name in the same folder and put in the place of the old one
 // by one rename once it is complete: a failure on the way (a full disk) leaves the old file as it
-// was. Closing it without commit() abandons the new contents and removes the temporary file.
+// was. Closing it without commit() abandons the new contents and removes the temporary file, and
+// so does an ending signal (removeTemporaryFilesInProgress). A link of the user's at the name
+// stays: the file it leads to is replaced, beside itself. Errors name the file, never the
+// temporary one.
 class ReplacementFile final : public OutputFile {
  public:
-  ReplacementFile(Files& files, std::string name, std::string temporaryName, int fd);
+  ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName, int slot, int fd);
   ~ReplacementFile() override;
   // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
   // removes the temporary file) when any of that fails.
@@ -121,14 +133,21 @@ class ReplacementFile final : public OutputFile {
   void close() override;
 
  private:
-  void abandon() noexcept;
-
-  std::string temporaryName_;
+  std::string target_;  // the file replaced: the name itself, or where the user's link leads
 };
 
+// Removes the temporary files of the replacements in progress. Async-signal-safe: for the
+// handlers of the signals that end a program.
+void removeTemporaryFilesInProgress() noexcept;
+
+// The files of the data folder. They must be plain files: a named pipe, a device or a folder at
+// a name is an Error at once, never a wait. catalog.dat, catalog.bak and setup.dat, the user's
+// own, may be links to files elsewhere; the files the suite makes for itself are never followed
+// through a link (a link at such a name is removed when the file is made, and refused when it is
+// read).
 class Files {
  public:
-  Files() = default;
+  explicit Files(FileSystem& fileSystem = processFileSystem()) : fs_(fileSystem) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -137,12 +156,13 @@ class Files {
   std::string resolve(std::string_view name) const;
   bool exists(std::string_view name) const;
 
-  // Opens the file for appending and closes it at once: afterwards it exists, unchanged if it
-  // existed, empty if not.
+  // Creates the file, empty, when it is missing; an existing plain file is left alone and
+  // nothing is opened for writing, so a read-only catalogue or folder still reads.
   void ensureFileExists(std::string_view name);
   LineReader openForReading(std::string_view name);
   LineWriter openForAppending(std::string_view name);
-  // A new, empty file open for writing.
+  // A new version of the file, empty, open for writing; it takes the old one's place when
+  // closed (see LineWriter).
   LineWriter startAfresh(std::string_view name);
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step.
@@ -150,35 +170,56 @@ class Files {
   // A new version of the file, replacing the old one only when committed.
   ReplacementFile startReplacement(std::string_view name);
 
-  // Runs one step (opening, reading a block, writing, deleting): a failure goes to the failure
-  // policy, which retries the step or gives up.
+  // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
   auto attempt(Step&& step) -> decltype(step()) {
-    for (;;) {
-      try {
-        return step();
-      } catch (const Error& error) {
-        if (policy_ == nullptr) throw;
-        policy_->stepFailed(error);
-      }
-    }
+    return steps_.attempt(std::forward<Step>(step));
   }
-  void setFailurePolicy(FailurePolicy* policy) { policy_ = policy; }
+  // The runner of the files' steps, which the printer channel shares.
+  StepRunner& steps() { return steps_; }
+  void setFailurePolicy(FailurePolicy* policy) { steps_.setFailurePolicy(policy); }
   // Called after every block read or written, so that a long pass can let the screen catch up.
   void setProgressHook(std::function<void()> hook) { progress_ = std::move(hook); }
   void progress() {
     if (progress_) progress_();
   }
 
+  // Removes the temporary files that a run killed while replacing a file left behind: in the
+  // data folder, and beside the files that the user's links lead to. Only names of the suite's
+  // own pattern go. Call it where no other program of the suite works on the folder (under its
+  // lock). Failures are ignored: a file that stays is no reason not to start.
+  void removeStrayTemporaryFiles() noexcept;
+
+  // Opens a resolved name of the folder for reading, by the rules above (for passes over a file
+  // of their own); throws Error.
+  int openPlainForReading(const std::string& path);
+  // Removes a temporary file, trying once more when that fails.
+  void removeTemporary(const std::string& path) noexcept;
+  FileSystem& fileSystem() { return fs_; }
+
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
-  // Closes every open file, ignoring failures (for the way out after a fatal error).
+  // Closes every open file, ignoring failures, and abandons the new versions begun (for the way
+  // out after a failure).
   void closeAllQuietly() noexcept;
 
  private:
   friend class OpenFile;
+  friend class LineWriter;
+  enum class Standing { kMissing, kPlainFile, kOwnLink };
+  // What stands at the name; throws Error for anything but a plain file, a missing one or a link
+  // at one of the suite's own names (the user's links are followed).
+  Standing standing(const std::string& path, std::string_view operation) const;
+  int openPlain(const std::string& path, int flags, std::string_view operation);
+  // Creates the temporary file of a new version of target (path is the name the user knows);
+  // its name goes where the signal handlers find it.
+  int createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
+                      int& slot);
+
+  FileSystem& fs_;
   std::vector<OpenFile*> open_;
-  FailurePolicy* policy_ = nullptr;
+  StepRunner steps_;
+  bool abandoning_ = false;  // closing quietly: new versions begun are abandoned
   std::function<void()> progress_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "error.h"
@@ -148,11 +149,13 @@ TEST(Files, FailuresAreErrorsNamingTheFile) {
     files.ensureFileExists("catalog.dat");
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "catalog.dat: cannot open for appending: Is a directory");
+    EXPECT_EQ(std::string(e.what()), "catalog.dat: cannot open: it is a folder, not a plain file");
   }
-  // A full disk: every byte that cannot be written is reported, at the latest on close.
-  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
-  LineWriter out = files.openForAppending("full.dat");
+  // A full disk (every operation after the open fails): every byte that cannot be written is
+  // reported, at the latest on close.
+  FaultInjectingFileSystem fullDisk(systemFileSystem(), 2, ENOSPC, {}, true);
+  Files onFullDisk(fullDisk);
+  LineWriter out = onFullDisk.openForAppending("full.dat");
   out.writeLine("LOST?");
   EXPECT_THROW(out.close(), Error);
   EXPECT_FALSE(out.isOpen());
@@ -185,6 +188,114 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporaryFile) {
+  // The operations of a replacement of catalog.bak, in order.
+  const struct {
+    long failAt;
+    const char* message;
+  } cases[] = {
+      {1, "catalog.bak: cannot save its new version: Input/output error"},          // create the new file
+      {2, "catalog.bak: cannot save its new version: Input/output error"},          // give it the old one's mode
+      {3, "catalog.bak: cannot write: Input/output error"},                         // write
+      {4, "catalog.bak: cannot write to the disk: Input/output error"},             // sync
+      {5, "catalog.bak: cannot close: Input/output error"},                         // close
+      {6, "catalog.bak: cannot put its new version in place: Input/output error"},  // rename
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("catalog.bak", "OLD\r\n");
+    FaultInjectingFileSystem faulty(systemFileSystem(), c.failAt, EIO);
+    Files files(faulty);
+    try {
+      ReplacementFile fresh = files.startReplacement("catalog.bak");
+      fresh.writeLine("NEW");
+      fresh.commit();
+      ADD_FAILURE() << c.failAt << ": no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.failAt;
+    }
+    EXPECT_EQ(dir.read("catalog.bak"), "OLD\r\n") << c.failAt;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
+  }
+}
+
+TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
+  ScratchDirectory dir;
+  ScratchDirectory elsewhere(false);
+  for (const char* name : {"catalog.dat~kiv-Ab12Cd", "setup.dat~kiv-000000", "catalog.dat~kiv-abc",
+                           "catalog.dat~kiv-abcdefg", "notes.txt", "~kiv-abcdef", "catalog.dat~kiv-ab.def"}) {
+    dir.write(name, "");
+  }
+  ::mkdir("folder~kiv-abcdef", 0777);
+  // Beside a file the user's link leads to, only that file's temporary files go.
+  elsewhere.write("real.dat", "");
+  elsewhere.write("real.dat~kiv-xyz123", "");
+  elsewhere.write("other.dat~kiv-xyz123", "");
+  ASSERT_EQ(::symlink(elsewhere.file("real.dat").c_str(), "catalog.dat"), 0);
+  Files files;
+  files.removeStrayTemporaryFiles();
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-ab.def", "catalog.dat~kiv-abc",
+                                      "catalog.dat~kiv-abcdefg", "folder~kiv-abcdef", "notes.txt", "~kiv-abcdef"}));
+  EXPECT_EQ(namesIn(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
+  // Each of its operations failed in turn (create, mode, write, close, rename): the old file stays.
+  for (long failAt = 1; failAt <= 5; ++failAt) {
+    ScratchDirectory dir;
+    dir.write("output.prn", "OLD REPORT\r\n");
+    FaultInjectingFileSystem faulty(systemFileSystem(), failAt, EIO);
+    Files files(faulty);
+    EXPECT_THROW(
+        {
+          LineWriter report = files.startAfresh("output.prn");
+          report.writeLine("NEW REPORT");
+          report.close();
+        },
+        Error)
+        << failAt;
+    EXPECT_EQ(dir.read("output.prn"), "OLD REPORT\r\n") << failAt;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
+  }
+  // Closed quietly after a failure elsewhere, the new version is abandoned.
+  ScratchDirectory dir;
+  dir.write("OUTPUT.PRN", "OLD REPORT\r\n");
+  Files files;
+  {
+    LineWriter report = files.startAfresh("output.prn");
+    report.writeLine("HALF");
+    files.closeAllQuietly();
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
+  // Closed, it replaces the old file, whatever that one's spelling, under the suite's name.
+  LineWriter report = files.startAfresh("output.prn");
+  report.writeLine("NEW REPORT");
+  EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
+  report.close();
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"});
+  EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // ends (starting the next program, or returning to the operating system).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "files.h"
 #include "platform_api.h"
+#include "printer_channel.h"
 #include "text_console.h"
 
 namespace kiv {
@@ -19,14 +19,11 @@ struct ExitToSystem {
   int status = 0;
 };
 
-// The four printer port names a setup line may begin with.
-inline bool isPrinterPortName(std::string_view port) {
-  return port == "LPT1" || port == "LPT2" || port == "COM1" || port == "COM2";
-}
-
 class Frame {
  public:
-  Frame(std::string moduleName, Platform platform);
+  // Every file operation goes through the file system given (a test's faulting one, or the
+  // process's).
+  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem = processFileSystem());
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -46,13 +43,8 @@ class Frame {
   // Sets the colours 7/8, closes every file and ends the module for the operating system.
   [[noreturn]] void exitToSystem();
 
-  // The printer channel: the port named opens when the first bytes are sent. A name that is
-  // none of "LPT1", "LPT2", "COM1", "COM2" gives no channel: every send through it fails.
-  void openPrinter(std::string_view port);
-  // Sends whole lines, each ended by CR LF, as one step: after a failure the lines the printer
-  // took stay sent, and the line it failed in is sent again in full with the retry. taken(n) is
-  // told of every n lines the printer has taken.
-  void sendLinesToPrinter(std::string_view lines, const std::function<void(long long)>& taken);
+  // The printer channel, whose steps run under the same failure policy as the files'.
+  PrinterChannel& printer() { return printer_; }
   // Closes every file and the printer channel; reports the first failure after closing all.
   void closeAll();
   void closeAllQuietly() noexcept;
@@ -70,7 +62,7 @@ class Frame {
   Platform platform_;
   TextConsole console_;
   Files files_;
-  std::unique_ptr<PrinterDevice> printer_;
+  PrinterChannel printer_;
   std::unique_ptr<FailurePolicy> policy_;
 };
 

@@ -21,6 +21,26 @@ std::string formatNumber(long long value) {
   return text;
 }
 
+RunningCount::Change RunningCount::increment() {
+  const std::size_t last = text_.size() - 2;  // the last digit; the trailing blank stays
+  std::size_t i = last;
+  while (text_[i] == '9') text_[i--] = '0';
+  std::size_t end = last + 1;
+  if (text_[i] == ' ') {
+    // 9 became 10: one digit more, after the leading blank, and the trailing blank moves.
+    text_.insert(1, 1, '1');
+    i = 1;
+    end = text_.size();
+  } else {
+    ++text_[i];
+  }
+  if (!written_) {
+    written_ = true;
+    return {0, text_};
+  }
+  return {i, std::string_view(text_).substr(i, end - i)};
+}
+
 long long roundHalfEven(double value) {
   // The default floating-point environment rounds to nearest, ties to even.
   return static_cast<long long>(std::nearbyint(value));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kiv {
 
@@ -9,6 +10,26 @@ namespace kiv {
 // The same form on the screen and in files. Counts are kept wider than 16 bits, so a catalogue
 // past 32,767 lines shows its true figure in this form.
 std::string formatNumber(long long value);
+
+// A count from 0 up in formatNumber's form, brought up by one without formatting it afresh, for
+// a figure that runs on every line of a file. Mostly only its last digit changes, so the figure
+// on the screen is brought up to date by writing just the part that changed.
+class RunningCount {
+ public:
+  // The part of text() that differs from the figure before, and where in text() it starts; the
+  // whole text the first time, when none of it has been written.
+  struct Change {
+    std::size_t from;
+    std::string_view text;
+  };
+  // Adds one.
+  Change increment();
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_ = " 0 ";
+  bool written_ = false;
+};
 
 // Rounds to the nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
 long long roundHalfEven(double value);

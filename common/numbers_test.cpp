@@ -16,6 +16,27 @@ TEST(FormatNumber, BlankOrMinusDigitsAndTrailingBlank) {
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
+// Through every carry up to 100,000, where the figure gains its sixth digit: writing each change
+// over the figure before gives the new figure.
+TEST(RunningCount, WritingEachChangeOverTheFigureGivesFormatNumberOfTheCount) {
+  RunningCount count;
+  std::string shown = "0";  // what the screen held before the first figure
+  for (long long n = 1; n <= 100000; ++n) {
+    const RunningCount::Change change = count.increment();
+    if (shown.size() < change.from + change.text.size()) shown.resize(change.from + change.text.size(), '?');
+    shown.replace(change.from, change.text.size(), change.text);
+    ASSERT_EQ(count.text(), formatNumber(n));
+    ASSERT_EQ(shown, count.text()) << n;
+    // Only the digits that changed: the last one and one more for each carry.
+    std::size_t carries = 0;
+    for (long long m = n; m % 10 == 0; m /= 10) ++carries;
+    const bool longer = count.text().size() > formatNumber(n - 1).size();
+    if (n > 1 && !longer) {
+      ASSERT_EQ(change.text.size(), carries + 1) << n;
+    }
+  }
+}
+
 TEST(Rounding, HalfGoesToTheEvenNeighbour) {
   const struct {
     double value;

@@ -32,11 +32,18 @@ class Display {
   virtual void present(Screen& screen, Moment moment) = 0;
 };
 
+// The keys without a character that the record editor's fields act on; every other such key is
+// kNone. kOutsideCodePage is a character that was typed but that code page 437 does not hold.
+enum class NamedKey : std::uint8_t { kNone, kLeft, kRight, kHome, kEnd, kDelete, kOutsideCodePage };
+
 // One key press. Keys without a character (function and cursor keys) have hasCharacter false;
 // no menu offers them.
 struct Key {
   bool hasCharacter = false;
   std::uint8_t character = 0;  // code page 437
+  NamedKey named = NamedKey::kNone;
+
+  bool isEscape() const { return hasCharacter && character == 27; }
 };
 
 class Keyboard {
@@ -58,33 +65,56 @@ class Launcher {
   [[noreturn]] virtual void startProgram(std::string_view name) = 0;
 };
 
+// Where a failed send is taken up again once the user has the step retried.
+enum class PrinterResume {
+  // The printer stayed open and holds the bytes it took (a pipe whose reader is busy, a full
+  // buffer): the retry sends the rest from the first byte not taken.
+  kFromNextByte,
+  // The port was closed (switched off, missing, refusing): the line it failed in goes again in
+  // full.
+  kFromLine,
+  // The printer lost what it had taken but not printed (a pipe whose reader went away): the
+  // printout goes again from its first line.
+  kFromStart,
+};
+
 // A send the printer failed, with the number of bytes it took before.
 class PrinterFailure : public Error {
  public:
-  PrinterFailure(const std::string& what, std::size_t accepted) : Error(what), accepted_(accepted) {}
+  PrinterFailure(const std::string& what, std::size_t accepted, PrinterResume resume = PrinterResume::kFromLine)
+      : Error(what), accepted_(accepted), resume_(resume) {}
   std::size_t accepted() const { return accepted_; }
+  PrinterResume resume() const { return resume_; }
 
  private:
   std::size_t accepted_;
+  PrinterResume resume_;
 };
 
-// A printer on one of the ports. The device behind the port is opened when the first bytes are
-// sent, as on the old machine, so a printer that is off or missing shows as a failed send.
+// A printer on one of the ports: a device, a file, a queue of the print service or a folder of
+// PDF documents. What is behind the port is opened or checked when the first bytes are sent, as
+// on the old machine, so a printer that is off or missing shows as a failed send.
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
   // Sends every byte, opening the device first when needed. Throws Error (a PrinterFailure
-  // where some bytes went) when the printer is off, missing or refusing, or takes nothing for
-  // too long; the device is then closed, so the next send opens it again.
+  // where some bytes went, saying where to resume) when the printer is off, missing or refusing,
+  // or takes nothing for too long.
   virtual void send(std::string_view bytes) = 0;
-  // Closes the device if it is open. Throws Error when closing fails.
+  // The printout (everything sent since the last one, up to its form feed) is complete: a queue
+  // or document destination hands it over now, as one job or one document. Throws Error when
+  // that fails; the printout is kept, so calling it again hands the whole printout over again.
+  virtual void finishPrintout() {}
+  // Closes the device if it is open; a printout not yet handed over is dropped. Throws Error
+  // when closing fails.
   virtual void close() = 0;
 };
 
 class PrinterPorts {
  public:
   virtual ~PrinterPorts() = default;
-  // The printer on "LPT1", "LPT2", "COM1" or "COM2". Always succeeds: nothing is opened yet.
+  // The printer on one of the port names (printer_port_names.h). Always succeeds: nothing is
+  // opened yet.
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
 };
 

@@ -92,14 +92,62 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
 // The most a run of lines for the printer holds before it is sent, whatever the figure.
 constexpr std::size_t kLongestRun = 64 * 1024;
 
+// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
+//
+// The figure after each line is drawn again only when it changes, which shows the same. The lines
+// go to the printer in runs: each time the figure is about to change, the lines it stands for are
+// sent first, so the printer receives the lines up to the figure shown, and a slow machine call is
+// not paid for every line of a long report.
+void sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
+  TextConsole& console = frame.console();
+  PrinterChannel& printer = frame.printer();
+  LineReader reader = frame.files().openForReading(name);
+  std::string_view line;
+  long long sent = 0;
+  long long shown = -1;
+  std::string run;
+  long long inRun = 0;
+  const auto showFigure = [&] {
+    const long long percentage = roundedShare(sent, total, 100);
+    if (percentage == shown) return;
+    showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
+    shown = percentage;
+  };
+  const auto sendRun = [&] {
+    if (run.empty()) return;
+    printer.sendLines(run, [&](long long lines) {
+      sent += lines;
+      showFigure();
+    });
+    run.clear();
+    inRun = 0;
+  };
+  while (reader.next(line)) {
+    run.append(line).append("\r\n");
+    ++inRun;
+    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= kLongestRun) sendRun();
+  }
+  sendRun();
+  reader.close();
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
+  printer.endPrintout();
+}
+
 }  // namespace
+
+void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
+  writeFrameRow(console, panel, panel.statusRow);
+  writeFrameRow(console, panel, panel.errorRow);
+  showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
+  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+}
 
 bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
   const SetupSettings setup = readSetup(frame.files());
   if (setup.line.empty()) showBadSetupScreen(frame, panel);
   const std::string_view port = setup.printerPort();
   if (!isPrinterPortName(port)) return false;
-  frame.openPrinter(port);
+  frame.printer().open(port);
   return true;
 }
 
@@ -119,38 +167,16 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     counting.close();
   }
 
-  // The figure after each line is drawn again only when it changes, which shows the same. The
-  // lines go to the printer in runs: each time the figure is about to change, the lines it stands
-  // for are sent first, so the printer receives the lines up to the figure shown, and a slow
-  // machine call is not paid for every line of a long report.
-  LineReader reader = files.openForReading(name);
-  long long sent = 0;
-  long long shown = -1;
-  std::string run;
-  long long inRun = 0;
-  const auto showFigure = [&] {
-    const long long percentage = roundedShare(sent, total, 100);
-    if (percentage == shown) return;
-    showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
-    shown = percentage;
-  };
-  const auto sendRun = [&] {
-    if (run.empty()) return;
-    frame.sendLinesToPrinter(run, [&](long long lines) {
-      sent += lines;
-      showFigure();
-    });
-    run.clear();
-    inRun = 0;
-  };
-  while (reader.next(line)) {
-    run.append(line).append("\r\n");
-    ++inRun;
-    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= kLongestRun) sendRun();
+  for (;;) {
+    try {
+      sendPrintout(frame, name, panel, total);
+      break;
+    } catch (const PrintoutRestart&) {
+      // The printer lost what it had taken: the printout goes again from its first line, and
+      // the figure with it.
+      showPrintingStart(console, panel);
+    }
   }
-  sendRun();
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
-  frame.sendLinesToPrinter("\f\r\n", [](long long) {});
   frame.closeAll();
 }
 

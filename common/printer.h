@@ -44,6 +44,10 @@ extern const PrintPanel kSpoolerPanel;      // kiv-c
 extern const PrintPanel kSearchPanel;       // kiv-g
 extern const PrintPanel kProductTypePanel;  // kiv-j
 
+// The start of a printout on the panel: its status row and prompt row erased to blank frame
+// rows, "Printing..." at the label column and "0% Complete".
+void showPrintingStart(TextConsole& console, const PrintPanel& panel);
+
 // Reads the setup line; an empty one shows the bad-setup screen (and never returns). Opens the
 // port the first four characters name as the printer channel and returns true; returns false
 // when they are none of the four names.
@@ -54,8 +58,10 @@ bool openPrinterPort(Frame& frame, const PrintPanel& panel);
 void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
 
 // Prints the file through the printer channel: a counting pass, then every line with CR LF and
-// the progress figure, "100 % Complete", the form feed with CR LF, and every file and device
-// closed. Leaves the program when the user answers a printer error with X.
+// the progress figure, "100 % Complete", the form feed with CR LF (the printout handed over),
+// and every file and device closed. A printer that lost the printout gets it again from its
+// first line, the figure starting again. Leaves the program when the user answers a printer
+// error with X.
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel);
 
 // The printer-error prompt; X closes everything and starts the menu program, any other key

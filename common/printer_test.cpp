@@ -119,6 +119,60 @@ TEST_F(PrintingTest, LongReportGoesInRunsAndAFailureInARunResendsOnlyTheLineItFa
   EXPECT_EQ(textOf(fake.display.waits[0], 13, 36, static_cast<int>(figure.size())), figure);
 }
 
+TEST_F(PrintingTest, ARetryTakesUpTheFailedSendWhereThePrinterSays) {
+  const std::string report = "1\r\n2\r\n3\r\n4\r\nFIFTH\r\n6\r\n7\r\n8\r\n";
+  const std::string stream = report + "\f\r\n";
+  const std::string beforeFifth = "1\r\n2\r\n3\r\n4\r\n";
+  const struct {
+    const char* label;
+    PrinterResume resume;
+    std::string received;
+    int timesFirstFigure;  // how often the figure of the first line is drawn
+  } cases[] = {
+      // The printer stayed open and holds "FI": the rest follows, every byte once.
+      {"stalled", PrinterResume::kFromNextByte, stream, 1},
+      // The printer was switched off: the line it failed in comes again in full.
+      {"switched off", PrinterResume::kFromLine, beforeFifth + "FI" + "FIFTH\r\n6\r\n7\r\n8\r\n\f\r\n", 1},
+      // The printer lost what it had taken: the whole printout again, the figure from the start.
+      {"printout lost", PrinterResume::kFromStart, beforeFifth + "FI" + stream, 2},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory caseDir;
+    FakePlatform machine;
+    Frame module("kiv-c", machine.platform());
+    machine.printers.failingSends = {5};
+    machine.printers.takenBeforeFailing = 2;
+    machine.printers.resume = c.resume;
+    machine.display.keepEveryChange = true;
+    machine.keyboard.type("k");
+    caseDir.write("setup.dat", "LPT1\r\n");
+    caseDir.write("output.prn", report);
+    openPrinterPort(module, kSpoolerPanel);
+    armPrinterErrorHandling(module, kSpoolerPanel);
+    printTextFile(module, "output.prn", kSpoolerPanel);
+    EXPECT_EQ(machine.printers.received, c.received) << c.label;
+    EXPECT_EQ(machine.display.waits.size(), 1u) << c.label;
+    int firstFigures = 0;
+    std::string previous;
+    for (const Screen& s : machine.display.changes) {
+      const std::string figure = textOf(s, 13, 36, 15);
+      if (figure != previous && figure == " 12 % Complete ") ++firstFigures;
+      previous = figure;
+    }
+    EXPECT_EQ(firstFigures, c.timesFirstFigure) << c.label;
+    EXPECT_EQ(textOf(module.console().screen(), 13, 36, 15), " 100 % Complete") << c.label;
+  }
+}
+
+TEST_F(PrintingTest, AFailedHandOverIsDoneAgainWithTheFormFeedSentOnce) {
+  fake.printers.handOversToFail = 1;
+  fake.keyboard.type("k");
+  EXPECT_EQ(print("LPT1\r\n", "A\r\nB\r\n"), "");
+  EXPECT_EQ(fake.printers.handedOver, std::vector<std::string>{"A\r\nB\r\n\f\r\n"});
+  ASSERT_EQ(fake.display.waits.size(), 1u);
+  EXPECT_EQ(textOf(fake.display.waits[0], 13, 36, 15), " 100 % Complete");
+}
+
 TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
   const struct {
     const char* label;
@@ -229,10 +283,11 @@ TEST_F(PrintingTest, BadSetupScreensOfTheThreePanels) {
 TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   // Armed, with a file whose buffered lines cannot reach the disk: its close fails too, and X
   // must still leave instead of bringing the prompt back.
-  ASSERT_EQ(::symlink("/dev/full", "full.dat"), 0);
-  armPrinterErrorHandling(frame, kSpoolerPanel);
+  FaultInjectingFileSystem fullDisk(systemFileSystem(), 2, ENOSPC, {}, true);
+  Frame onFullDisk{"kiv-c", fake.platform(), fullDisk};
+  armPrinterErrorHandling(onFullDisk, kSpoolerPanel);
   fake.keyboard.type("kX");
-  LineWriter out = frame.files().openForAppending("full.dat");
+  LineWriter out = onFullDisk.files().openForAppending("full.dat");
   out.writeLine("LINE");
   try {
     out.flush();

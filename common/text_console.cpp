@@ -30,10 +30,13 @@ void TextConsole::moveCursor(int row, int column) {
 void TextConsole::writeText(std::string_view text) {
   int column = screen_.cursorColumn;
   const int row = screen_.cursorRow;
+  // The colours are the same for every character: styled once (a figure is written per line).
+  Cell cell = styledCell(' ', screen_.colours);
   for (char c : text) {
     if (column > kColumns) break;
     const int i = Screen::index(row, column);
-    screen_.cells[i] = styledCell(static_cast<std::uint8_t>(c), screen_.colours);
+    cell.character = static_cast<std::uint8_t>(c);
+    screen_.cells[i] = cell;
     screen_.dirty.set(i);
     ++column;
   }

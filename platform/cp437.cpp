@@ -47,6 +47,20 @@ constexpr char32_t kGlyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Stand-ins for the glyphs beyond ASCII, 16 bytes a line. Boxes of either line weight become
+// "+", "-" and "|", shades and blocks "#" (the progress bars), accented letters their bare letter.
+constexpr char kLookAlikes0[] = " oo****o#o#oodd*><|!PS#|^v><L-^v";  // 0x00-0x1F
+constexpr char kLookAlikes80[] =
+    "CueaaaaceeeiiiAA"   // 0x80
+    "EaAooouuyOUcLYPf"   // 0x90
+    "aiounNao?--//!<>"   // 0xA0
+    "###|++++++|+++++"   // 0xB0
+    "++++-++++++++-++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
+    "aBGpSsutFOOd8fen"   // 0xE0
+    "=+><||/~o..vn2# ";  // 0xF0
+static_assert(sizeof kLookAlikes0 == 33 && sizeof kLookAlikes80 == 129);
+
 struct Tables {
   std::array<std::string, 256> utf8;
   std::unordered_map<char32_t, std::uint8_t> reverse;
@@ -70,6 +84,13 @@ const Tables& tables() {
 char32_t cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 std::string_view cp437ToUtf8(std::uint8_t byte) { return tables().utf8[byte]; }
+
+char cp437LookAlike(std::uint8_t byte) {
+  if (byte < 0x20) return kLookAlikes0[byte];
+  if (byte == 0x7F) return '^';  // the house glyph
+  if (byte < 0x80) return static_cast<char>(byte);
+  return kLookAlikes80[byte - 0x80];
+}
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
   const auto& reverse = tables().reverse;

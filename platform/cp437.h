@@ -16,6 +16,10 @@ char32_t cp437ToUnicode(std::uint8_t byte);
 std::string_view cp437ToUtf8(std::uint8_t byte);
 // The byte whose glyph is the code point, if there is one.
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
+// A printable ASCII character that stands in for the glyph on a terminal whose character set
+// lacks it: "+", "-" and "|" for the lines and corners of boxes, "#" for shades and blocks, the
+// bare letter for an accented one. Never a control code.
+char cp437LookAlike(std::uint8_t byte);
 
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t codePoint);

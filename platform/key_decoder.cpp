@@ -1,33 +1,142 @@
 #include "key_decoder.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "cp437.h"
 
 namespace kiv {
 namespace {
 
 constexpr Key kNoCharacter{false, 0};
+constexpr Key kEscape{true, 27};
+// Longer than any sequence a terminal sends for a key; a run of parameters past it ends there.
+constexpr int kLongestSequence = 32;
 
-// CSI: parameters and intermediates, then one final byte 0x40-0x7E.
-void swallowControlSequence(ByteSource& bytes) {
-  for (int i = 0; i < 32; ++i) {
-    const std::optional<std::uint8_t> b = bytes.nextWithin(kSequenceMilliseconds);
-    if (!b || (*b >= 0x40 && *b <= 0x7E)) return;
-  }
-}
+bool isFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 
-Key decodeEscape(ByteSource& bytes) {
-  const std::optional<std::uint8_t> second = bytes.nextWithin(kSequenceMilliseconds);
-  if (!second) return Key{true, 27};
-  if (*second == '[') {
-    swallowControlSequence(bytes);
-  } else if (*second == 'O') {
-    bytes.nextWithin(kSequenceMilliseconds);  // SS3: one final byte (F1-F4, keypad)
+constexpr Key named(NamedKey name) { return Key{false, 0, name}; }
+
+// The editing keys among the sequences, by the bytes after Escape '[' or Escape 'O': xterm, tmux,
+// screen and rxvt send Left and Right as ESC [ D / C, xterm Home and End as ESC [ H / F, the
+// Linux console, tmux and screen as ESC [ 1 ~ / 4 ~, rxvt as ESC [ 7 ~ / 8 ~, all of them Delete
+// as ESC [ 3 ~, and xterm, tmux and screen with application cursor keys ESC O D / C / H / F.
+// The same keys with a modifier (ESC [ 1 ; 5 D) have no name: no field acts on them.
+struct NamedSequence {
+  bool controlSequence;
+  std::string_view body;
+  NamedKey name;
+};
+constexpr NamedSequence kNamedSequences[] = {
+    {true, "D", NamedKey::kLeft},  {true, "C", NamedKey::kRight},  {true, "H", NamedKey::kHome},
+    {true, "F", NamedKey::kEnd},   {true, "1~", NamedKey::kHome},  {true, "4~", NamedKey::kEnd},
+    {true, "7~", NamedKey::kHome}, {true, "8~", NamedKey::kEnd},   {true, "3~", NamedKey::kDelete},
+    {false, "D", NamedKey::kLeft}, {false, "C", NamedKey::kRight}, {false, "H", NamedKey::kHome},
+    {false, "F", NamedKey::kEnd},
+};
+
+// A whole sequence: an editing key by its name, any other a key without a character.
+Key sequenceKey(bool controlSequence, std::string_view body) {
+  for (const NamedSequence& n : kNamedSequences) {
+    if (n.controlSequence == controlSequence && n.body == body) return named(n.name);
   }
-  // Anything else after Escape is an Alt chord: one key, no character.
   return kNoCharacter;
 }
 
-Key decodeUtf8Key(std::uint8_t lead, ByteSource& bytes) {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedText typedText)
+    : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
+  if (handDownVariable_ == nullptr) return;
+  const char* text = std::getenv(handDownVariable_);
+  if (text != nullptr && text[0] != '\0' && text[1] != '\0' && text[2] == '\0') {
+    const int high = hexDigit(text[0]);
+    const int low = hexDigit(text[1]);
+    if (high >= 0 && low >= 0) held_ = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  handedDown_ = held_.has_value();
+  if (text != nullptr && !handedDown_) ::unsetenv(handDownVariable_);
+}
+
+std::optional<Key> KeyDecoder::next() {
+  const std::optional<std::uint8_t> first = take();
+  if (!first) {
+    handDown();
+    return std::nullopt;
+  }
+  Key key{true, *first};
+  if (*first == 27) {
+    key = decodeEscape();
+  } else if (*first >= 0x80 && text_ == TypedText::kUtf8) {
+    key = decodeUtf8(*first);
+  }
+  handDown();
+  return key;
+}
+
+std::optional<std::uint8_t> KeyDecoder::take() {
+  if (held_) {
+    const std::uint8_t b = *held_;
+    held_.reset();
+    return b;
+  }
+  return bytes_.next();
+}
+
+std::optional<std::uint8_t> KeyDecoder::takeWithin(int milliseconds) {
+  if (held_) return take();
+  return bytes_.nextWithin(milliseconds);
+}
+
+Key KeyDecoder::decodeEscape() {
+  const std::optional<std::uint8_t> second = takeWithin(kSequenceMilliseconds);
+  if (!second) return kEscape;
+  if (*second == '[') return decodeSequence(true);
+  if (*second == 'O') return decodeSequence(false);
+  // No Alt chords: the Escape key, then the key typed right after it.
+  hold(*second);
+  return kEscape;
+}
+
+// After Escape '[' (a control sequence) or Escape 'O' (SS3). A sequence cut short by the time
+// limit is one key all the same; a byte no sequence holds (a control code, a UTF-8 byte, an
+// Escape) ends it and is held as the next key.
+Key KeyDecoder::decodeSequence(bool controlSequence) {
+  char body[kLongestSequence];
+  for (int length = 0; length < kLongestSequence; ++length) {
+    const std::optional<std::uint8_t> b = takeWithin(kSequenceRestMilliseconds);
+    if (!b) return kNoCharacter;
+    body[length] = static_cast<char>(*b);
+    if (controlSequence && length == 0 && *b == '[') {
+      // The Linux console: F1-F5 are Escape '[' '[' 'A' ... 'E'.
+      const std::optional<std::uint8_t> letter = takeWithin(kSequenceRestMilliseconds);
+      if (letter && !isFinalByte(*letter)) hold(*letter);
+      return kNoCharacter;
+    }
+    if (isFinalByte(*b)) return sequenceKey(controlSequence, std::string_view(body, length + 1));
+    // rxvt: Shift with a key ends in '$' (Escape '[' '2' '3' '$' is Shift-F11).
+    if (controlSequence && *b == '$') return kNoCharacter;
+    if (isParameterByte(*b)) continue;
+    // Intermediate bytes belong to control sequences; after SS3 the one byte is the key.
+    if (isIntermediateByte(*b)) {
+      if (controlSequence) continue;
+      return kNoCharacter;
+    }
+    hold(*b);
+    return kNoCharacter;
+  }
+  return kNoCharacter;
+}
+
+Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
   int length;
   char32_t c;
   if ((lead & 0xE0) == 0xC0) {
@@ -40,27 +149,43 @@ Key decodeUtf8Key(std::uint8_t lead, ByteSource& bytes) {
     length = 4;
     c = lead & 0x07;
   } else {
-    return kNoCharacter;  // a stray continuation byte
+    return kNoCharacter;  // a stray continuation byte, or a byte UTF-8 never uses
   }
   for (int k = 1; k < length; ++k) {
-    const std::optional<std::uint8_t> b = bytes.nextWithin(kSequenceMilliseconds);
-    if (!b || (*b & 0xC0) != 0x80) return kNoCharacter;
+    const std::optional<std::uint8_t> b = takeWithin(kSequenceMilliseconds);
+    if (!b) return kNoCharacter;
+    if ((*b & 0xC0) != 0x80) {
+      // A broken character is refused rather than read as a code page 437 byte, which would
+      // put a character nobody typed into a record; the byte that broke it is a key of its own.
+      hold(*b);
+      return kNoCharacter;
+    }
     c = (c << 6) | (*b & 0x3F);
   }
+  // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well, not a
+  // character outside the code page.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
   const std::optional<std::uint8_t> byte = unicodeToCp437(c);
-  // Only characters beyond ASCII map here; an over-long ASCII form is no character.
-  if (!byte || *byte < 0x80) return kNoCharacter;
+  // A whole character that the code page lacks is told apart, so that a field can refuse it.
+  if (!byte) return named(NamedKey::kOutsideCodePage);
+  // Only characters beyond ASCII map here (the code page's pictures for its control codes would
+  // be read as those codes).
+  if (*byte < 0x80) return kNoCharacter;
   return Key{true, *byte};
 }
 
-}  // namespace
-
-std::optional<Key> decodeKey(ByteSource& bytes) {
-  const std::optional<std::uint8_t> first = bytes.next();
-  if (!first) return std::nullopt;
-  if (*first == 27) return decodeEscape(bytes);
-  if (*first >= 0x80) return decodeUtf8Key(*first, bytes);
-  return Key{true, *first};
+void KeyDecoder::handDown() {
+  if (handDownVariable_ == nullptr) return;
+  if (held_) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[3] = {kDigits[*held_ >> 4], kDigits[*held_ & 15], '\0'};
+    ::setenv(handDownVariable_, text, 1);
+    handedDown_ = true;
+  } else if (handedDown_) {
+    ::unsetenv(handDownVariable_);
+    handedDown_ = false;
+  }
 }
 
 }  // namespace kiv

@@ -1,11 +1,20 @@
 // Turns the bytes a terminal sends into keys. Function and cursor keys arrive as escape
-// sequences; each whole sequence is swallowed as one key without a character, so it can never
-// select a menu entry. A lone Escape is a key of its own. Typed UTF-8 becomes the code page 437
-// character where there is one.
+// sequences; each whole sequence is one key without a character, so it can never select a menu
+// entry; the editing keys (Left, Right, Home, End, Delete) are told by name (NamedKey). A lone
+// Escape is a key of its own. Typed UTF-8 becomes the code page 437 character where there is
+// one; a whole character the code page lacks is a key of its own (NamedKey::kOutsideCodePage),
+// so that a field can refuse it, while broken UTF-8 is a key without a character or name.
+//
+// The sequences follow the common grammar: Escape '[' (CSI) or Escape 'O' (SS3), parameter
+// bytes, one final byte. Two terminals depart from it: the Linux console sends F1-F5 as
+// Escape '[' '[' and a letter, and rxvt ends its Shift-modified keys with '$', which the
+// grammar counts as an intermediate byte. The suite has no Alt chords (no menu offers one), so
+// Escape followed by anything but '[' or 'O' is the Escape key and then that key.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform_api.h"
 
@@ -20,9 +29,51 @@ class ByteSource {
   virtual std::optional<std::uint8_t> nextWithin(int milliseconds) = 0;
 };
 
-// How long the rest of an escape sequence may take to arrive (a slow remote line included).
+// How long the byte after an Escape or a UTF-8 lead byte may take. Longer, and a lone Escape
+// would be slow to act.
 inline constexpr int kSequenceMilliseconds = 50;
+// How long the rest of a started sequence (Escape '[' or Escape 'O' seen) may take. A person
+// does not type Escape and '[' within the short time, so those two came from the terminal, and
+// the rest is on its way even when a slow or remote line splits it; waiting longer keeps its
+// last byte from acting as a typed key.
+inline constexpr int kSequenceRestMilliseconds = 500;
 
-std::optional<Key> decodeKey(ByteSource& bytes);
+// The environment variable that hands a byte read ahead of the next key on to the next program
+// of the chain; the terminal's keyboard and the scripted one both use it.
+inline constexpr const char* kTypedAheadVariable = "KIV_TYPED_AHEAD";
+
+// How the bytes that are not part of an escape sequence are read: as UTF-8 (a terminal), or as
+// the code page 437 characters they already are (the scripted console).
+enum class TypedText { kUtf8, kCodePage437 };
+
+// Decodes one key at a time. A byte read past the end of a key (the letter after a lone Escape,
+// the byte that breaks off a UTF-8 character, a control code inside a sequence) is held and is
+// the start of the next key, so no typed byte is lost.
+class KeyDecoder {
+ public:
+  // With handDownVariable, a held byte survives exec: while a byte is held, that environment
+  // variable names it (in hex), and a decoder made with the same variable in the next program
+  // takes it first.
+  explicit KeyDecoder(ByteSource& bytes, const char* handDownVariable = nullptr,
+                      TypedText typedText = TypedText::kUtf8);
+
+  // The next key; std::nullopt at the end of input.
+  std::optional<Key> next();
+
+ private:
+  std::optional<std::uint8_t> take();
+  std::optional<std::uint8_t> takeWithin(int milliseconds);
+  void hold(std::uint8_t byte) { held_ = byte; }
+  Key decodeEscape();
+  Key decodeSequence(bool controlSequence);
+  Key decodeUtf8(std::uint8_t lead);
+  void handDown();
+
+  ByteSource& bytes_;
+  const char* handDownVariable_;
+  TypedText text_;
+  std::optional<std::uint8_t> held_;
+  bool handedDown_ = false;
+};
 
 }  // namespace kiv

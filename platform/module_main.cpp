@@ -3,11 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "ending_signals.h"
 #include "error.h"
 #include "folder_lock.h"
 #include "launcher.h"
@@ -37,6 +41,10 @@ std::unique_ptr<Machine> openMachine() {
   // A printer on a pipe whose reader has gone is a failed write (EPIPE) to show at the prompt,
   // not a signal that ends the module.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (ulimit -f) is a failed write to report, as a full disk
+  // is, not a signal that ends the program with its files half done.
+  ::signal(SIGXFSZ, SIG_IGN);
+  removeTemporaryFilesOnEndingSignals();
   auto machine = std::make_unique<Machine>();
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   if (screenFile != nullptr && *screenFile != '\0') {
@@ -46,8 +54,9 @@ std::unique_ptr<Machine> openMachine() {
     machine->clock = std::make_unique<SystemClock>(true);
   } else {
     machine->session = std::make_unique<TerminalSession>();
-    machine->display = std::make_unique<TerminalDisplay>(*machine->session);
-    machine->keyboard = std::make_unique<TerminalKeyboard>();
+    auto display = std::make_unique<TerminalDisplay>(*machine->session);
+    machine->keyboard = std::make_unique<TerminalKeyboard>(*machine->session, *display);
+    machine->display = std::move(display);
     machine->clock = std::make_unique<SystemClock>(false);
   }
   return machine;
@@ -65,12 +74,50 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
     }
   }
   if (machine != nullptr) machine->restore();
+  // The shell's screen is back with its cursor at the start of a line (where the alternate
+  // screen was entered); a terminal without one may have left it anywhere on the line.
   const bool onTerminal = ::isatty(2) != 0;
-  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r\n" : "", moduleName, what);
+  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, what);
   return 1;
 }
 
+#ifndef KIV_VERSION
+#define KIV_VERSION "unknown"
+#endif
+
+// The answer to --help or --version; std::nullopt when there are no arguments, the program's
+// exit status otherwise.
+std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+  const std::string_view argument = argv[1];
+  if (argc > 2 || (argument != "--help" && argument != "--version")) {
+    const std::string_view unexpected = argument == "--help" || argument == "--version" ? argv[2] : argument;
+    std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
+                 static_cast<int>(unexpected.size()), unexpected.data(), program.name);
+    return 1;
+  }
+  if (argument == "--version") {
+    std::printf("%s (manufacturers' catalogue suite) %s\n", program.name, KIV_VERSION);
+  } else {
+    std::printf(
+        "Usage: %s [--help | --version]\n\n%s\n"
+        "Exit status: 0 when it ends normally, 1 after an error (reported on standard\n"
+        "error), 128 + n when signal n ends it (130 for Ctrl-C). See catalog(1).\n",
+        program.name, program.about);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv) {
+  if (const std::optional<int> status = answerArguments(program, argc, argv)) return *status;
+  return runModule(program.name, body);
+}
 
 int runModule(const char* moduleName, ModuleBody body) {
   std::unique_ptr<Machine> machine;
@@ -86,6 +133,9 @@ int runModule(const char* moduleName, ModuleBody body) {
     // Under the lock no other program works in this folder.
     machine = openMachine();
     frame.emplace(moduleName, machine->platform());
+    // What a killed run left goes first: under the lock, no other program of the suite is in the
+    // middle of a replacement here.
+    frame->files().removeStrayTemporaryFiles();
     frame->moduleStartup();
     body(*frame);
     // Every module ends by starting a program or leaving for the system; one whose steps simply

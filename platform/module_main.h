@@ -10,6 +10,18 @@ namespace kiv {
 
 using ModuleBody = void (*)(Frame& frame);
 
+// What a program of the suite says of itself when asked with --help.
+struct ProgramInfo {
+  const char* name;   // "kiv-e"
+  const char* about;  // what it does and which program starts it, in lines ended by line feeds
+};
+
+// Runs the program. With no arguments, the module's steps as above; its exit status is 0, or 1
+// after an error. "--help" or "--version" prints that text on standard output and ends with
+// status 0, the console never started; any other argument is refused with a short message on
+// standard error and status 1.
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv);
+// The same for a program that takes no arguments at all (the test tools).
 int runModule(const char* moduleName, ModuleBody body);
 
 }  // namespace kiv

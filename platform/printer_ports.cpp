@@ -6,41 +6,48 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
+#include "cups_printers.h"
 #include "error.h"
+#include "pdf_printer.h"
+#include "printer_port_names.h"
 
 namespace kiv {
 namespace {
 
-struct PortDefault {
-  const char* port;
-  const char* variable;
-  const char* path;
-};
-
-constexpr PortDefault kPorts[] = {
-    {"LPT1", "KIV_LPT1", "/dev/lp0"},
-    {"LPT2", "KIV_LPT2", "/dev/lp1"},
-    {"COM1", "KIV_COM1", "/dev/ttyS0"},
-    {"COM2", "KIV_COM2", "/dev/ttyS1"},
-};
+// The devices of the ports, in the order of kPrinterPortNames.
+constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
+                                                                             "/dev/ttyS1"};
 
 }  // namespace
 
 std::string DevicePrinterPorts::pathOf(std::string_view port) {
-  for (const PortDefault& p : kPorts) {
-    if (port == p.port) {
-      const char* override = std::getenv(p.variable);
-      return override != nullptr && *override != '\0' ? override : p.path;
+  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
+    if (port == kPrinterPortNames[i]) {
+      // KIV_LPT1 for LPT1, and so on.
+      const std::string variable = "KIV_" + std::string(port);
+      const char* override = std::getenv(variable.c_str());
+      return override != nullptr && *override != '\0' ? override : kDefaultPaths[i];
     }
   }
   return {};
 }
 
 std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
-  return std::make_unique<PathPrinter>(std::string(port), pathOf(port), blockedLimit_);
+  const std::string destination = pathOf(port);
+  const std::string_view named(destination);
+  const auto after = [&](std::string_view kind) { return std::string(named.substr(kind.size())); };
+  if (named.starts_with("cups:")) {
+    return std::make_unique<CupsTextPrinter>(std::string(port), after("cups:"), answerLimit_);
+  }
+  if (named.starts_with("cups-raw:")) {
+    return std::make_unique<CupsRawPrinter>(std::string(port), after("cups-raw:"), answerLimit_);
+  }
+  if (named.starts_with("pdf:")) return std::make_unique<PdfPrinter>(std::string(port), after("pdf:"));
+  return std::make_unique<PathPrinter>(std::string(port), destination, blockedLimit_);
 }
 
 PathPrinter::PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit)
@@ -57,10 +64,15 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // A pipe whose reader went away took with it whatever sat unread in the pipe: only the whole
+  // printout, sent again, reaches the paper complete.
+  const PrinterResume resume = errnoValue == ETIMEDOUT ? PrinterResume::kFromNextByte
+                               : errnoValue == EPIPE   ? PrinterResume::kFromStart
+                                                       : PrinterResume::kFromLine;
   try {
     throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
   } catch (const Error& error) {
-    throw PrinterFailure(error.what(), accepted);
+    throw PrinterFailure(error.what(), accepted, resume);
   }
 }
 

@@ -1,9 +1,10 @@
 // The four printer ports. LPT1, LPT2, COM1 and COM2 name device paths (/dev/lp0, /dev/lp1,
-// /dev/ttyS0, /dev/ttyS1), which KIV_LPT1 ... KIV_COM2 replace one by one with any path. What
-// the path is decides how it is opened: an existing character device or named pipe for writing,
-// creating nothing and without blocking on open (a pipe with no reader is a printer that is
-// off); a terminal gets raw output, its speed left alone; anything else is a plain file, created
-// when missing (never under /dev) and appended to.
+// /dev/ttyS0, /dev/ttyS1), which KIV_LPT1 ... KIV_COM2 replace one by one with any path or with
+// a destination: cups:QUEUE and cups-raw:QUEUE (cups_printers.h), pdf:FOLDER (pdf_printer.h).
+// What a path is decides how it is opened: an existing character device or named pipe for
+// writing, creating nothing and without blocking on open (a pipe with no reader is a printer
+// that is off); a terminal gets raw output, its speed left alone; anything else is a plain file,
+// created when missing (never under /dev) and appended to.
 #pragma once
 
 #include <chrono>
@@ -33,15 +34,18 @@ class PathPrinter final : public PrinterDevice {
 
 class DevicePrinterPorts final : public PrinterPorts {
  public:
-  // A write that stays blocked for longer than blockedLimit fails.
-  explicit DevicePrinterPorts(std::chrono::milliseconds blockedLimit = std::chrono::seconds(5))
-      : blockedLimit_(blockedLimit) {}
+  // A write that stays blocked for longer than blockedLimit fails, and so does a request to the
+  // print service that has no answer within answerLimit.
+  explicit DevicePrinterPorts(std::chrono::milliseconds blockedLimit = std::chrono::seconds(5),
+                              std::chrono::milliseconds answerLimit = std::chrono::seconds(10))
+      : blockedLimit_(blockedLimit), answerLimit_(answerLimit) {}
   std::unique_ptr<PrinterDevice> open(std::string_view port) override;
-  // The path a port name stands for, after the environment's overrides.
+  // The path or destination a port name stands for, after the environment's overrides.
   static std::string pathOf(std::string_view port);
 
  private:
   std::chrono::milliseconds blockedLimit_;
+  std::chrono::milliseconds answerLimit_;
 };
 
 }  // namespace kiv

@@ -91,11 +91,13 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
   }
 }
 
-std::optional<Key> ScriptedKeyboard::readKey() {
+std::optional<Key> ScriptedKeyboard::readKey() { return decoder_.next(); }
+
+std::optional<std::uint8_t> ScriptedKeyboard::next() {
   for (;;) {
     unsigned char byte;
     const ssize_t n = ::read(0, &byte, 1);
-    if (n == 1) return Key{true, byte};
+    if (n == 1) return byte;
     if (n == 0) return std::nullopt;
     if (errno != EINTR) throwSystemError("standard input", "read a key", errno);
   }

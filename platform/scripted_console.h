@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "key_decoder.h"
 #include "platform_api.h"
 
 namespace kiv {
@@ -22,10 +23,21 @@ class ScriptedDisplay final : public Display {
   std::string historyDirectory_;
 };
 
-class ScriptedKeyboard final : public Keyboard {
+// Keys are the bytes of standard input, code page 437 as they stand. An Escape followed by '['
+// or 'O' begins an escape sequence, decoded as the terminal's are (ESC [ D is Left); an Escape
+// followed by anything else is a lone Escape, and the byte read after it is the next key, handed
+// on to the next program as a terminal's is (kTypedAheadVariable).
+class ScriptedKeyboard final : public Keyboard, private ByteSource {
  public:
   // Reads file descriptor 0 one byte at a time, so keys meant for the next program stay unread.
   std::optional<Key> readKey() override;
+
+ private:
+  std::optional<std::uint8_t> next() override;
+  // A scripted sequence arrives whole: there is no time to wait for.
+  std::optional<std::uint8_t> nextWithin(int) override { return next(); }
+
+  KeyDecoder decoder_{*this, kTypedAheadVariable, TypedText::kCodePage437};
 };
 
 // Writes the whole text to the file under a temporary name and renames it over the old one, so

@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 #include "error.h"
+#include "files.h"
 
 namespace kiv {
 namespace {
@@ -18,6 +22,12 @@ namespace {
 constexpr const char* kSettingsVariable = "KIV_TERMINAL_SETTINGS";
 // While the module is busy the terminal is written at most this often.
 constexpr auto kBatchInterval = std::chrono::milliseconds(33);
+constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
+// Cleared before it is left: when the window changed size meanwhile, tmux reflows the alternate
+// screen's rows to the shell screen's old width on the way out, and full rows that wrap there
+// would push the shell's text down. A terminal without an alternate screen is left blank, its
+// cursor at the top.
+constexpr char kLeaveAlternateScreen[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?1049l";
 
 // State the signal handlers reach: plain data, set before the handlers are installed.
 struct termios gSaved;
@@ -26,7 +36,11 @@ bool gHaveSaved = false;
 char gRestore[64];
 std::size_t gRestoreLength = 0;
 volatile sig_atomic_t gRestored = 1;
-volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gInAlternate = 0;
+volatile sig_atomic_t gRepaint = 0;
+// The pipe that wakes a key wait when the window changes or the program is continued.
+int gNewsRead = -1;
+int gNewsWrite = -1;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -49,11 +63,30 @@ void restoreTerminal() noexcept {
   if (gRestored) return;
   gRestored = 1;
   writeAll(1, gRestore, gRestoreLength);
+  if (gInAlternate) {
+    writeAll(1, kLeaveAlternateScreen, sizeof kLeaveAlternateScreen - 1);
+    gInAlternate = 0;
+  }
   if (gHaveSaved) ::tcsetattr(0, TCSANOW, &gSaved);
+}
+
+void tellNews() noexcept {
+  gRepaint = 1;
+  if (gNewsWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(gNewsWrite, &byte, 1);  // a full pipe has news already
+  }
+}
+
+void onRepaintNeeded(int) {
+  const int saved = errno;
+  tellNews();
+  errno = saved;
 }
 
 void onEndingSignal(int signal) {
   const int saved = errno;
+  removeTemporaryFilesInProgress();
   restoreTerminal();
   // Die of the signal as the previous handler (normally the default) would: re-raised while it is
   // blocked here, it is delivered as soon as this handler returns, a fault and a kill alike.
@@ -64,6 +97,7 @@ void onEndingSignal(int signal) {
 
 void onSuspend(int) {
   const int saved = errno;
+  const bool alternate = gInAlternate != 0;
   restoreTerminal();
   struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
@@ -78,17 +112,22 @@ void onSuspend(int) {
   again.sa_handler = onSuspend;
   ::sigaction(SIGTSTP, &again, nullptr);
   ::tcsetattr(0, TCSANOW, &gRaw);
+  if (alternate) {
+    writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
+    gInAlternate = 1;
+  }
   gRestored = 0;
-  gResumed = 1;
+  tellNews();
   errno = saved;
 }
 
-void install(int signal, void (*handler)(int)) {
+void install(int signal, void (*handler)(int), int flags = 0) {
   ::sigaction(signal, nullptr, &gPrevious[signal]);
   // A signal the program was started to ignore (nohup, a background job) stays ignored.
   if (gPrevious[signal].sa_handler == SIG_IGN) return;
   struct sigaction action{};
   action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
 }
@@ -134,21 +173,28 @@ TerminalSession::TerminalSession() {
   }
   if (!::isatty(1)) throw Error("standard output is not a terminal");
   // The settings the chain started with come first: a program started by another finds the
-  // terminal raw, and every way out from here on, a refusal too, must put those settings back.
-  if (!fromHex(std::getenv(kSettingsVariable), &gSaved, sizeof gSaved)) {
+  // terminal raw and in the alternate screen, and every way out from here on, a refusal too,
+  // must put the shell's screen and settings back.
+  startsChain_ = !fromHex(std::getenv(kSettingsVariable), &gSaved, sizeof gSaved);
+  if (startsChain_) {
     if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno);
     ::setenv(kSettingsVariable, toHex(&gSaved, sizeof gSaved).c_str(), 1);
   }
   gHaveSaved = true;
-  setRestoreSequence("\x1b[0m\x1b[?25h");
+  gInAlternate = startsChain_ ? 0 : 1;
+  // The first program has written nothing yet; a terminal it refuses gets no escape codes.
+  setRestoreSequence(startsChain_ ? "" : "\x1b[0m\x1b[?25h");
   gRestored = 0;
   try {
-    struct winsize size{};
-    if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && (size.ws_col < kColumns || size.ws_row < kRows)) {
-      throw Error("the terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-                  "; the catalogue needs at least 80 x 25: enlarge the window and start again");
-    }
     const char* term = std::getenv("TERM");
+    // Every screen is drawn by placing the cursor; a terminal that cannot do it shows nonsense.
+    if (term == nullptr || *term == '\0') {
+      throw Error(
+          "TERM is not set: the catalogue needs a terminal that can place the cursor (such as xterm), named in TERM");
+    }
+    if (std::strcmp(term, "dumb") == 0) {
+      throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
+    }
     shape_ =
         term != nullptr && std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     gRaw = gSaved;
@@ -160,11 +206,26 @@ TerminalSession::TerminalSession() {
     gRaw.c_cflag |= CS8;
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
+    int news[2];
+    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0) throwSystemError("terminal", "make the pipe for its news", errno);
+    gNewsRead = news[0];
+    gNewsWrite = news[1];
     for (int signal : kEndingSignals) install(signal, onEndingSignal);
     for (int signal : kCrashSignals) install(signal, onEndingSignal);
     install(SIGTSTP, onSuspend);
+    // A resize comes often and only sets a flag: the key wait learns of it through the pipe, and
+    // no read or write elsewhere (a printer, the print service) is cut short by it.
+    install(SIGWINCH, onRepaintNeeded, SA_RESTART);
+    // Continued after a stop that Ctrl-Z did not bring (kill -STOP, a debugger): the shell may
+    // have written over the screen meanwhile.
+    install(SIGCONT, onRepaintNeeded, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
     if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
+    if (startsChain_) {
+      setRestoreSequence("\x1b[0m\x1b[?25h");
+      gInAlternate = 1;
+      writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
+    }
   } catch (...) {
     restoreTerminal();
     throw;
@@ -181,37 +242,127 @@ void TerminalSession::setRestoreSequence(const std::string& sequence) {
 
 void TerminalSession::restore() noexcept { restoreTerminal(); }
 
-bool TerminalSession::takeResumed() {
-  if (!gResumed) return false;
-  gResumed = 0;
+bool TerminalSession::takeRepaintNeeded() {
+  if (!gRepaint) return false;
+  gRepaint = 0;
   return true;
 }
 
-TerminalDisplay::TerminalDisplay(TerminalSession& session) : session_(session), encoder_(session.cursorShape()) {
+int TerminalSession::newsDescriptor() const { return gNewsRead; }
+
+void TerminalSession::drainNews() {
+  char block[64];
+  while (::read(gNewsRead, block, sizeof block) > 0) {
+  }
+}
+
+void TerminalSession::waitForNews(int milliseconds) {
+  struct pollfd wait{gNewsRead, POLLIN, 0};
+  if (::poll(&wait, 1, milliseconds) > 0) drainNews();
+}
+
+WindowSize TerminalSession::windowSize() const {
+  struct winsize size{};
+  // A terminal that tells no size (a serial line) is taken to be large enough.
+  if (::ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {kColumns, kRows};
+  return {size.ws_col, size.ws_row};
+}
+
+std::string localeCharacterSet() {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const std::string characterSet = ::nl_langinfo(CODESET);
+    // The rest of the program keeps the C locale's rules for characters.
+    std::setlocale(LC_CTYPE, previous.c_str());
+    return characterSet;
+  }
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const char* dot = std::strchr(value, '.');
+    if (dot == nullptr) break;
+    std::string characterSet(dot + 1);
+    characterSet = characterSet.substr(0, characterSet.find('@'));
+    return isUtf8CharacterSet(characterSet) ? "UTF-8" : characterSet;
+  }
+  return "ANSI_X3.4-1968";
+}
+
+TerminalDisplay::TerminalDisplay(TerminalSession& session)
+    : session_(session),
+      encoder_(session.cursorShape(), glyphsForCharacterSet(localeCharacterSet())),
+      shared_(session.startsChain()),
+      schedule_(kBatchInterval) {
   session_.setRestoreSequence(encoder_.restoreSequence());
   out_.reserve(16384);
 }
 
 Screen TerminalDisplay::initialScreen() {
-  // What the previous program left cannot be read back from a terminal; it stays on the
-  // terminal, and only what this program writes is sent.
-  return Screen{};
+  Screen screen = shared_.load();
+  const WindowSize window = session_.windowSize();
+  if (shared_.inherited() && shared_.paintedFor() == window) {
+    // The terminal shows what the program before this one left.
+    encoder_.assumeShown(screen);
+    painted_ = window;
+  } else if (shared_.inherited() || session_.startsChain() || !window.holdsScreen()) {
+    // A new chain's alternate screen is blank in the terminal's own colours, not the model's;
+    // a window that changed while the program before this one ended has not been repainted.
+    paintWhole(screen);
+  }
+  return screen;
+}
+
+void TerminalDisplay::catchUp() {
+  if (screen_ != nullptr) present(*screen_, Moment::kEcho);
+}
+
+WindowSize TerminalDisplay::waitForRoom() {
+  WindowSize noticeShownFor{};
+  for (;;) {
+    // News is taken before the size is asked: a change after that brings another repaint, and
+    // one before it is painted for now.
+    const bool news = session_.takeRepaintNeeded();
+    const WindowSize window = session_.windowSize();
+    if (window.holdsScreen()) return window;
+    // Shown again after a return from a suspension, which gave the screen to the shell.
+    if (news || !(window == noticeShownFor)) {
+      send("\x1b[0m\x1b[2J\x1b[HPlease enlarge the window to 80 x 25 (it is " + std::to_string(window.columns) + " x " +
+           std::to_string(window.rows) + ").");
+      noticeShownFor = window;
+    }
+    // The size is asked again now and then, in case news of a change was lost.
+    session_.waitForNews(1000);
+  }
+}
+
+void TerminalDisplay::paintWhole(Screen& screen) {
+  painted_ = waitForRoom();
+  // The whole window is cleared in the terminal's own colours first: the notice, the edges of a
+  // larger window and whatever the shell showed meanwhile go.
+  out_.clear();
+  out_ += "\x1b[0m\x1b[2J";
+  encoder_.forget();
+  screen.dirty.set();
+  encoder_.encode(screen, true, out_);
+  send(out_);
 }
 
 void TerminalDisplay::present(Screen& screen, Moment moment) {
-  const auto now = std::chrono::steady_clock::now();
-  if (session_.takeResumed()) {
-    // Back from a suspension: the shell may have written anything; paint what the model knows.
-    encoder_.forget();
-    screen.dirty.set();
-  } else if (moment == Moment::kBusy && now - lastSent_ < kBatchInterval) {
-    return;
+  screen_ = &screen;
+  if (session_.takeRepaintNeeded()) {
+    // Back from a suspension (the shell may have written anything), or the window changed.
+    paintWhole(screen);
+    schedule_.sent();
+  } else if (moment == Moment::kBusy) {
+    if (!schedule_.due()) return;
+  } else {
+    schedule_.sent();
   }
   out_.clear();
   encoder_.encode(screen, moment != Moment::kBusy, out_);
   if (moment == Moment::kExit) out_ += encoder_.restoreSequence();
   send(out_);
-  lastSent_ = now;
+  if (moment == Moment::kExec) shared_.store(screen, painted_);
   if (moment == Moment::kExit) session_.restore();
 }
 
@@ -234,10 +385,21 @@ void TerminalDisplay::send(const std::string& bytes) {
   }
 }
 
-std::optional<Key> TerminalKeyboard::readKey() { return decodeKey(*this); }
+std::optional<Key> TerminalKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> TerminalKeyboard::next() {
   for (;;) {
+    // A key, or news of the window: that repaints at once, without waiting for the key.
+    struct pollfd ready[2] = {{0, POLLIN, 0}, {session_.newsDescriptor(), POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError("terminal", "wait for a key", errno);
+    }
+    if ((ready[1].revents & POLLIN) != 0) {
+      session_.drainNews();
+      display_.catchUp();
+      continue;
+    }
     unsigned char byte;
     const ssize_t n = ::read(0, &byte, 1);
     if (n == 1) return byte;

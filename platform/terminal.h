@@ -1,5 +1,6 @@
-// The real terminal: owning the tty (raw mode, handed down the chain of programs, restored on
-// every way out), the display that writes VT/xterm output in batches, and the keyboard.
+// The real terminal: owning the tty (raw mode and the alternate screen, handed down the chain of
+// programs, restored on every way out), the display that writes VT/xterm output in batches and
+// repaints the whole screen when the window changes, and the keyboard.
 #pragma once
 
 #include <chrono>
@@ -9,18 +10,22 @@
 
 #include "key_decoder.h"
 #include "platform_api.h"
+#include "send_schedule.h"
 #include "terminal_encoder.h"
+#include "terminal_shared_screen.h"
 
 namespace kiv {
 
 // Owns the terminal on standard input and output. Raw mode belongs to the terminal and survives
 // exec, so it stays raw across the chain (a key typed during an exec must not echo). The first
-// program of a chain hands the settings it found down through the environment; whichever
-// program ends the chain restores those, not a raw snapshot of its own.
+// program of a chain hands the settings it found down through the environment and enters the
+// terminal's alternate screen; whichever program ends the chain leaves it and restores those
+// settings, not a raw snapshot of its own, so the shell gets its screen back as it was. Ctrl-Z
+// does the same for the time the program is stopped.
 class TerminalSession {
  public:
-  // Throws Error when standard input or output is not a terminal, or the terminal is smaller
-  // than 80 x 25.
+  // Throws Error when standard input or output is not a terminal, or TERM names no terminal that
+  // can place the cursor (unset, or "dumb").
   TerminalSession();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -32,35 +37,68 @@ class TerminalSession {
   // Writes the restore sequence and puts back the settings the chain started with. Safe to call
   // more than once.
   void restore() noexcept;
-  // True once after the program was suspended and continued: the terminal must be repainted.
-  bool takeResumed();
+  // True once after the program was continued from a suspension or the window changed size:
+  // the terminal must be repainted.
+  bool takeRepaintNeeded();
+  // Waits until there is news of that kind, or for the time given.
+  void waitForNews(int milliseconds);
+  // Readable when there is such news (a key wait watches it besides the keyboard).
+  int newsDescriptor() const;
+  void drainNews();
+  // The window's size; 80 x 25 when the terminal does not tell.
+  WindowSize windowSize() const;
+  // True for the first program of a chain.
+  bool startsChain() const { return startsChain_; }
 
  private:
   CursorShape shape_;
+  bool startsChain_ = false;
 };
 
+// The character set of the user's locale (nl_langinfo(CODESET) after setlocale(LC_CTYPE, "")).
+// A locale that is not installed here still names its set: "en_GB.UTF-8" means UTF-8.
+std::string localeCharacterSet();
+
+// The screen model comes from the chain (SharedScreen) and goes back to it before exec, so the
+// whole screen can be repainted: after a return from a suspension and after a resize. The 80 x 25
+// screen lies in the window's top-left corner, the rest of a larger window blank. While the window
+// is smaller than 80 x 25 a notice asks for more room and the program waits (keys stay unread).
 class TerminalDisplay final : public Display {
  public:
   explicit TerminalDisplay(TerminalSession& session);
   Screen initialScreen() override;
   void present(Screen& screen, Moment moment) override;
+  // Repaints at once if the window changed or the program was continued (during a key wait).
+  void catchUp();
 
  private:
+  void paintWhole(Screen& screen);
+  WindowSize waitForRoom();
   void send(const std::string& bytes);
 
   TerminalSession& session_;
   TerminalEncoder encoder_;
-  std::chrono::steady_clock::time_point lastSent_{};
+  SharedScreen shared_;
+  Screen* screen_ = nullptr;  // the console's model, known from the first present on
+  WindowSize painted_{};      // the window the screen was last painted whole for
+  SendSchedule schedule_;
   std::string out_;
 };
 
 class TerminalKeyboard final : public Keyboard, private ByteSource {
  public:
+  // While a key is awaited, news of the window goes to the display at once.
+  TerminalKeyboard(TerminalSession& session, TerminalDisplay& display) : session_(session), display_(display) {}
   std::optional<Key> readKey() override;
 
  private:
   std::optional<std::uint8_t> next() override;
   std::optional<std::uint8_t> nextWithin(int milliseconds) override;
+
+  TerminalSession& session_;
+  TerminalDisplay& display_;
+  // A byte read ahead of the next key is handed down to the next program with the environment.
+  KeyDecoder decoder_{*this, kTypedAheadVariable};
 };
 
 }  // namespace kiv

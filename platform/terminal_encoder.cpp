@@ -1,5 +1,11 @@
 #include "terminal_encoder.h"
 
+#include <iconv.h>
+
+#include <cctype>
+#include <optional>
+#include <string_view>
+
 #include "cp437.h"
 
 namespace kiv {
@@ -10,13 +16,63 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
+// The glyph as one byte of the set, if the set has it as a printable byte.
+std::optional<char> singleByteGlyph(iconv_t converter, std::string_view utf8) {
+  std::string in(utf8);
+  char out[8];
+  char* inPointer = in.data();
+  std::size_t inLeft = in.size();
+  char* outPointer = out;
+  std::size_t outLeft = sizeof out;
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (::iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1) ||
+      ::iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<std::size_t>(-1)) {
+    return std::nullopt;
+  }
+  if (outPointer - out != 1) return std::nullopt;
+  const auto byte = static_cast<unsigned char>(out[0]);
+  if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) return std::nullopt;
+  return out[0];
+}
+
 }  // namespace
+
+bool isUtf8CharacterSet(const std::string& characterSet) {
+  std::string name;
+  for (char c : characterSet) {
+    if (c != '-' && c != '_') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return name == "UTF8";
+}
+
+GlyphTable glyphsForCharacterSet(const std::string& characterSet) {
+  GlyphTable table;
+  if (isUtf8CharacterSet(characterSet)) {
+    for (int byte = 0; byte < 256; ++byte) table[byte] = cp437ToUtf8(static_cast<std::uint8_t>(byte));
+    return table;
+  }
+  const iconv_t converter = ::iconv_open(characterSet.c_str(), "UTF-8");
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto character = static_cast<std::uint8_t>(byte);
+    std::optional<char> glyph;
+    if (converter != reinterpret_cast<iconv_t>(-1)) glyph = singleByteGlyph(converter, cp437ToUtf8(character));
+    table[byte] = std::string(1, glyph ? *glyph : cp437LookAlike(character));
+  }
+  if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
+  return table;
+}
 
 void TerminalEncoder::forget() {
   known_.reset();
   row_ = column_ = 0;
   attributesKnown_ = false;
   cursorShown_ = -1;
+}
+
+void TerminalEncoder::assumeShown(const Screen& screen) {
+  forget();
+  shown_ = screen.cells;
+  known_.set();
 }
 
 void TerminalEncoder::moveTo(int row, int column, std::string& out) {
@@ -73,7 +129,7 @@ void TerminalEncoder::encode(Screen& screen, bool placeCursor, std::string& out)
       const int column = i % kColumns + 1;
       moveTo(row, column, out);
       setAttributes(cell, out);
-      out += cp437ToUtf8(cell.character);
+      out += glyphs_[cell.character];
       shown_[i] = cell;
       known_.set(i);
       // At the right edge terminals differ (pending wrap): the position is not known.

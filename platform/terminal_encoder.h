@@ -1,11 +1,12 @@
-// Turns changes of the screen model into VT/xterm output: cursor moves, SGR colours, UTF-8
-// glyphs. It remembers what the terminal shows, so only cells that differ are sent, and it
-// knows nothing of the terminal's contents before this program wrote them.
+// Turns changes of the screen model into VT/xterm output: cursor moves, SGR colours, glyphs in
+// the terminal's character set. It remembers what the terminal shows, so only cells that differ
+// are sent.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <string>
+#include <utility>
 
 #include "screen.h"
 
@@ -16,15 +17,30 @@ enum class CursorShape {
   kUnderline,  // other terminals: the nearest shape they offer
 };
 
+// The bytes that show each code page 437 character on the terminal.
+using GlyphTable = std::array<std::string, 256>;
+
+// The glyphs in the character set that the locale names (its nl_langinfo(CODESET)): UTF-8 for
+// "UTF-8"; otherwise each glyph as its single byte in that set where the set has it, and its
+// plain ASCII look-alike where it has not. Bytes 0x80-0x9F of a set are not used (many terminals
+// take them for C1 control codes), nor several bytes for one glyph (a multi-byte set's box
+// lines are often two cells wide). A set that iconv does not know gets the look-alikes.
+GlyphTable glyphsForCharacterSet(const std::string& characterSet);
+bool isUtf8CharacterSet(const std::string& characterSet);
+
 class TerminalEncoder {
  public:
-  explicit TerminalEncoder(CursorShape shape) : shape_(shape) {}
+  explicit TerminalEncoder(CursorShape shape, GlyphTable glyphs = glyphsForCharacterSet("UTF-8"))
+      : shape_(shape), glyphs_(std::move(glyphs)) {}
 
   // Appends what brings the terminal up to date with the dirty cells of the screen (new beeps
   // included), then clears the marks. With placeCursor the cursor goes to the model's place.
   void encode(Screen& screen, bool placeCursor, std::string& out);
   // After something else wrote to the terminal (a suspended program): nothing is known any more.
   void forget();
+  // The terminal shows the screen's cells already (the program before this one drew them);
+  // the cursor's place and the colours are not known.
+  void assumeShown(const Screen& screen);
   // What puts the terminal back for the shell: default colours, the cursor shown in its
   // default shape.
   std::string restoreSequence() const;
@@ -34,6 +50,7 @@ class TerminalEncoder {
   void setAttributes(const Cell& cell, std::string& out);
 
   CursorShape shape_;
+  GlyphTable glyphs_;
   std::array<Cell, kRows * kColumns> shown_{};
   std::bitset<kRows * kColumns> known_;
   int row_ = 0;  // 0: the terminal's cursor position is not known

@@ -2,13 +2,13 @@
 // encoder sends must make the terminal show exactly the screen model.
 #include "terminal_encoder.h"
 
-#include "cp437.h"
-
+#include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include "cp437.h"
+#include "terminal.h"
 
 namespace kiv {
 namespace {
@@ -181,6 +181,84 @@ TEST(TerminalEncoder, BrightForegroundsAreNinetiesNeverBold) {
   std::string out;
   encoder.encode(screen, false, out);
   EXPECT_EQ(out, "\x1b[1;1H\x1b[0;93;44mx\x1b[36;41;5my");
+}
+
+TEST(TerminalEncoder, OutsideUtf8GlyphsAreTheSetsOwnBytesOrPlainAsciiLookAlikes) {
+  const struct {
+    const char* characterSet;
+    std::uint8_t byte;
+    const char* shown;
+  } cases[] = {
+      // ASCII (the C locale): boxes, shades and bars as look-alikes, ASCII as it stands.
+      {"ANSI_X3.4-1968", 0xC9, "+"},
+      {"ANSI_X3.4-1968", 0xCD, "-"},
+      {"ANSI_X3.4-1968", 0xBA, "|"},
+      {"ANSI_X3.4-1968", 0xB3, "|"},
+      {"ANSI_X3.4-1968", 0xC5, "+"},
+      {"ANSI_X3.4-1968", 0xB0, "#"},
+      {"ANSI_X3.4-1968", 0xDB, "#"},
+      {"ANSI_X3.4-1968", 0x82, "e"},
+      {"ANSI_X3.4-1968", 'A', "A"},
+      {"ANSI_X3.4-1968", 27, "<"},
+      {"ANSI_X3.4-1968", 0, " "},
+      {"ANSI_X3.4-1968", 0x7F, "^"},
+      // Latin-1 has the accented letters, not the boxes.
+      {"ISO-8859-1", 0x82, "\xE9"},
+      {"ISO-8859-1", 0xE1, "\xDF"},
+      {"ISO-8859-1", 0xC9, "+"},
+      {"ISO-8859-1", 0xFF, "\xA0"},
+      // KOI8-R has box lines, some of them in 0x80-0x9F, where terminals may see C1 control codes.
+      {"KOI8-R", 0xBA, "\xA1"},
+      {"KOI8-R", 0xC9, "\xA5"},
+      {"KOI8-R", 0xC4, "-"},
+      {"KOI8-R", 0xB0, "#"},
+      // A set of several bytes a glyph, and one that iconv does not know.
+      {"EUC-JP", 0xC4, "-"},
+      {"EUC-JP", 0x82, "e"},
+      {"NO-SUCH-SET", 0xC9, "+"},
+      {"UTF-8", 0xC9, "╔"},
+      {"utf8", 0xB0, "░"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(glyphsForCharacterSet(c.characterSet)[c.byte], c.shown) << c.characterSet << " byte " << int(c.byte);
+  }
+  // Outside UTF-8 every glyph is one printable byte: a cell stays one cell, and nothing drives the
+  // terminal.
+  for (const char* set : {"ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R", "EUC-JP", "IBM437"}) {
+    const GlyphTable table = glyphsForCharacterSet(set);
+    for (int byte = 0; byte < 256; ++byte) {
+      ASSERT_EQ(table[byte].size(), 1u) << set << " byte " << byte;
+      const auto shown = static_cast<unsigned char>(table[byte][0]);
+      EXPECT_TRUE(shown >= 0x20 && shown != 0x7F && !(shown >= 0x80 && shown < 0xA0)) << set << " byte " << byte;
+    }
+  }
+}
+
+TEST(LocaleCharacterSet, ComesFromTheLocaleAndFromItsNameWhereItIsNotInstalled) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    const char* characterSet;
+  } cases[] = {
+      {nullptr, "C.UTF-8", "UTF-8"},
+      {nullptr, "C", "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "ANSI_X3.4-1968"},
+      {"C", "C.UTF-8", "ANSI_X3.4-1968"},  // LC_ALL wins
+      // Not installed on most machines: the name still says which set the terminal uses.
+      {nullptr, "xx_YY.UTF-8", "UTF-8"},
+      {nullptr, "xx_YY.utf8@euro", "UTF-8"},
+      {nullptr, "xx_YY.ISO-8859-1", "ISO-8859-1"},
+      {nullptr, "xx_YY", "ANSI_X3.4-1968"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.lcAll ? c.lcAll : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)"));
+    ::unsetenv("LC_CTYPE");
+    c.lcAll ? ::setenv("LC_ALL", c.lcAll, 1) : ::unsetenv("LC_ALL");
+    c.lang ? ::setenv("LANG", c.lang, 1) : ::unsetenv("LANG");
+    EXPECT_EQ(localeCharacterSet(), c.characterSet);
+  }
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LANG");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(RecordCounter, FatalErrorIsReportedAndStartsNothing) {
   ASSERT_EQ(::mkdir(dir.file("catalog.dat").c_str(), 0777), 0);
   const ProgramRun run = runCounter(dir);
   EXPECT_EQ(run.result.exitStatus, 1);
-  EXPECT_EQ(run.result.standardError, "kiv-e: catalog.dat: cannot open for appending: Is a directory\n");
+  EXPECT_EQ(run.result.standardError, "kiv-e: catalog.dat: cannot open: it is a folder, not a plain file\n");
   EXPECT_FALSE(dir.exists("started.log"));
 }
 

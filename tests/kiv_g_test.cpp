@@ -336,9 +336,9 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
   std::string catalogue;
   for (const std::string& line : found) catalogue += line + "\r\nNOT THIS ONE\r\n";
   dir.write("catalog.dat", catalogue);
-  // Any key shows the next record, those of the question and Escape included; the sixth key
+  // Any key but Escape shows the next record, those of the question included; the sixth key
   // answers the question, and the seventh is left for the menu.
-  const ProgramRun run = runSearch(dir, "0\rNYX\x1bqnZ");
+  const ProgramRun run = runSearch(dir, "0\rNYXaqnZ");
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
   EXPECT_EQ(dir.read("menu-keys.txt"), "Z");
@@ -354,6 +354,37 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
   EXPECT_EQ(differences(dialog, historyScreen(dir, 7)), "");
   EXPECT_EQ(run.screen.waits, 7);
   EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(found));
+}
+
+// Escape leaves a long selection early: the print question comes at once, and Y prints the whole
+// selection all the same.
+TEST(Display, EscapeGoesStraightToTheQuestionAndYesPrintsTheWholeSelection) {
+  const std::vector<std::string> found = {kAcme, kBolton, kCrane, kDc, kDxc};
+  const struct {
+    const char* label;
+    std::string keys;  // the keys of the display
+    int shown;         // records shown before the question
+  } cases[] = {
+      {"at the first of five", "\x1b", 1},
+      {"at the third", "k \x1b", 3},
+      {"at the last, where any key goes on", "abcd\x1b", 5},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    std::string catalogue;
+    for (const std::string& line : found) catalogue += line + "\r\nNOT THIS ONE\r\n";
+    dir.write("catalog.dat", catalogue);
+    dir.write("setup.dat", "LPT1Y\r\n");
+    const ProgramRun run = runSearch(dir, "0\r" + c.keys + "YZ");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << run.result.standardError;
+    EXPECT_EQ(dir.read("menu-keys.txt"), "Z") << c.label;
+    ScreenFile dialog = searchedScreen("0", " 5 ");
+    putDialog(dialog);
+    EXPECT_EQ(differences(dialog, historyScreen(dir, c.shown + 2)), "") << c.label;
+    EXPECT_EQ(run.screen.waits, c.shown + 2) << c.label;
+    EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + reportEntries(found) + "\f\r\n") << c.label;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(found)) << c.label;
+  }
 }
 
 TEST(Display, ShortFieldsStandOverTheirDottedMasks) {

@@ -175,6 +175,35 @@ TEST(ProductTypeViewer, ShowsTenLinesAPageWithAPromptBetweenPages) {
   }
 }
 
+// Escape leaves the pages early: the page shown stays under the print question, and Y prints the
+// whole list all the same.
+TEST(ProductTypeViewer, EscapeGoesStraightToTheQuestionAndYesPrintsTheWholeList) {
+  const struct {
+    const char* label;
+    std::string keys;  // the keys of the pages
+    int page;          // the page under the question
+  } cases[] = {
+      {"on page 1 of 3", "\x1b", 1},
+      {"on page 2 of 3", "k\x1b", 2},
+      {"at the closing prompt of the last page, where any key goes on", "kk\x1b", 3},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("records.hlp", numberedList(25));
+    dir.write("setup.dat", "LPT1Y\r\n");
+    const ProgramRun run = view(dir, c.keys + "y");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    std::vector<std::string> page;
+    for (int i = (c.page - 1) * 10 + 1; i <= std::min(25, c.page * 10); ++i)
+      page.push_back(padded(numberedType(i), 35));
+    EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, c.page + 1)), "") << c.label;
+    EXPECT_EQ(run.screen.waits, c.page + 1) << c.label;
+    EXPECT_EQ(dir.read("lpt1.txt"), kTitleBlock + numberedList(25) + "\f\r\n") << c.label;
+    EXPECT_EQ(dir.read("records.hlp"), numberedList(25)) << c.label;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+  }
+}
+
 TEST(ProductTypeViewer, ALineLongerThanAFieldStaysInsideTheBox) {
   ScratchDirectory dir(false);
   const std::string longLine = "ABRASIVES, ADHESIVES AND ALL KINDS OF GLUE";

@@ -97,7 +97,7 @@ TEST(InstalledSuite, StartsWholeFromAnotherFolder) {
   const std::string command = std::string("'") + KIV_CMAKE + "' --install '" + KIV_BUILD_DIR + "' --prefix '" + prefix +
                               "' > '" + install.file("install.log") + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << install.read("install.log");
-  // catalog in bin/, the modules in a folder of their own.
+  // catalog in bin/, the modules in a folder of their own...
   std::vector<std::string> installed;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix)) {
     if (entry.is_regular_file()) installed.push_back(std::filesystem::relative(entry.path(), prefix));
@@ -107,6 +107,8 @@ TEST(InstalledSuite, StartsWholeFromAnotherFolder) {
   for (char module = 'a'; module <= 'j'; ++module) {
     expected.push_back(std::string("libexec/catalogue-suite/kiv-") + module);
   }
+  // ...and the manual page where man(1) looks under the prefix.
+  expected.push_back("share/man/man1/catalog.1");
   EXPECT_EQ(installed, expected);
 
   // From a data folder elsewhere: count (catalog -> kiv-e -> catalog), the alphabetical list

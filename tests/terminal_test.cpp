@@ -1,13 +1,18 @@
-// The programs in a real terminal: tmux runs them in an 80 x 25 window, and what it shows is
-// compared with what the user must see, characters and colours.
+// The programs in a real terminal: tmux runs them in a window (80 x 25 unless told), and what it
+// shows is compared with what the user must see, characters and colours; on every way out the
+// shell must get its screen and settings back as they were.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "harness.h"
 #include "scratch_directory.h"
@@ -34,11 +39,63 @@ void writeMenuStub(const ScratchDirectory& dir) {
   ::chmod(dir.file("catalog").c_str(), 0755);
 }
 
+// What the shell shows before the suite starts.
+const std::vector<std::string> kShellText = {"shell text from before the suite", "  and its second line"};
+
+// A shell that shows kShellText, notes the terminal settings, runs the command line, notes the
+// settings and the exit status again and stays. The shell traps Ctrl-C, so that it lives on to
+// note how the program ended.
+std::string shellRunning(const ScratchDirectory& dir, const std::string& commandLine) {
+  std::string shell =
+      "trap : INT; export KIV_PROGRAM_PATH='" + dir.path() + "'; cd '" + dir.path() + "' && printf '%s\\n'";
+  for (const std::string& line : kShellText) shell += " '" + line + "'";
+  return shell + " && stty -g > stty-before.txt && stty -a >> stty-before.txt && " + commandLine +
+         "; status=$?; stty -g > stty-after.txt; stty -a >> stty-after.txt; echo $status > status.txt; sleep 600";
+}
+
 std::string shellFor(const ScratchDirectory& dir, const std::string& program) {
-  // The shell traps Ctrl-C, so that it lives on to note how the program ended.
-  return "trap : INT; export KIV_PROGRAM_PATH='" + dir.path() + "'; cd '" + dir.path() +
-         "' && stty -g > stty-before.txt && '" + binDirectory() + "/" + program +
-         "' 2> stderr.txt; status=$?; stty -g > stty-after.txt; echo $status > status.txt; sleep 600";
+  return shellRunning(dir, "'" + binDirectory() + "/" + program + "' 2> stderr.txt");
+}
+
+// The pane as the shell left it, kShellText and then the lines given, the rest of its rows blank.
+std::string shellPane(const std::vector<std::string>& more = {}, int rows = 25) {
+  std::vector<std::string> lines = kShellText;
+  lines.insert(lines.end(), more.begin(), more.end());
+  std::string pane;
+  for (int row = 0; row < rows; ++row) {
+    pane += (row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)] : "") + "\n";
+  }
+  return pane;
+}
+
+// Once the program has ended: the shell's screen is back as it was, the cursor below its text,
+// and the terminal settings are those from before.
+// The status file is written once the program has ended, but tmux may not have read the
+// program's last output yet: the pane is awaited.
+void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const std::vector<std::string>& more = {},
+                        int rows = 25) {
+  const int cursorRow = static_cast<int>(kShellText.size() + more.size()) + 1;
+  waitUntil([&] {
+    const ScreenFile shown = tmux.screen();
+    return tmux.text() == shellPane(more, rows) && shown.cursorRow == cursorRow && shown.cursorShown;
+  });
+  EXPECT_EQ(tmux.text(), shellPane(more, rows));
+  const ScreenFile shown = tmux.screen();
+  EXPECT_EQ(shown.cursorRow, cursorRow);
+  EXPECT_EQ(shown.cursorColumn, 1);
+  EXPECT_TRUE(shown.cursorShown);
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+}
+
+// The counter's screen on a catalogue of one record as the scripted console keeps it at the key
+// wait. A real terminal shows it once its last cells (the shadow below the prompt) and the cursor
+// have reached tmux, which the tests await before they take it for their reference.
+ScreenFile countedScreen() {
+  ScratchDirectory scripted(false);
+  scripted.write("catalog.dat", kRecord + "\r\n");
+  writeStub(scripted, "catalog");
+  runProgram(scripted, "kiv-e", {.keys = "k", .keepHistory = true});
+  return historyScreen(scripted, 1);
 }
 
 struct Expected {
@@ -53,7 +110,6 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key")) << slurp(dir.file("stderr.txt"));
-  const auto cells = tmux.capture();
   const Expected expected[] = {
       {10, 28, "╔═════════════════════╗", 0, 6}, {11, 28, "║  NUMBER OF RECORDS  ║", 0, 6},
       {13, 28, "║  =", 0, 6},                   {13, 32, " ", 0, 6},
@@ -62,22 +118,33 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
       {12, 51, " ", 8, 0},                      {8, 4, "║  A   CREATE NEW REFERENCE", 1, 2},
       {12, 52, "NAMES", 1, 2},
   };
-  for (const Expected& e : expected) {
-    const std::u32string wanted = decodeUtf8Text(e.text);
-    std::u32string got;
-    bool coloursRight = true;
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-      const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
-      got.push_back(cell.character);
-      if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
-        coloursRight = false;
+  // What differs from the expected cells, text and colours; the screen the prompt belongs to
+  // may still be on its way to tmux (the shadow below the prompt comes after it), so it is
+  // awaited.
+  const auto wrongCells = [&] {
+    const auto cells = tmux.capture();
+    std::string wrong;
+    for (const Expected& e : expected) {
+      const std::u32string wanted = decodeUtf8Text(e.text);
+      std::u32string got;
+      bool coloursRight = true;
+      for (std::size_t k = 0; k < wanted.size(); ++k) {
+        const ShownCell& cell = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1) + k];
+        got.push_back(cell.character);
+        if (cell.foreground != e.foreground || cell.background != e.background || cell.blink || cell.bold) {
+          coloursRight = false;
+        }
       }
+      const std::string where = " at row " + std::to_string(e.row) + " column " + std::to_string(e.column) + "\n";
+      if (utf8(got) != e.text) wrong += "\"" + utf8(got) + "\" instead of \"" + e.text + "\"" + where;
+      if (!coloursRight) wrong += "colours" + where;
     }
-    EXPECT_EQ(utf8(got), e.text) << "row " << e.row << " column " << e.column;
-    EXPECT_TRUE(coloursRight) << "colours at row " << e.row << " column " << e.column;
-  }
+    return wrong;
+  };
+  waitUntil([&] { return wrongCells().empty(); });
+  EXPECT_EQ(wrongCells(), "");
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
   EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
   // Raw across the chain: the menu found no echo and no line editing...
@@ -86,6 +153,23 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   EXPECT_NE(inMenu.find("-echo "), std::string::npos) << inMenu;
   // ...and the end of the chain put back exactly what the first program found.
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
+}
+
+// Escape and a letter typed at once are two keys: the Escape ends the counter's wait, and the
+// letter, read with it, reaches the next program of the chain, where it ends the wait again.
+TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
+  ScratchDirectory dir(false);
+  dir.write("catalog",
+            "#!/bin/sh\necho \"catalog $KIV_TYPED_AHEAD\" >> started.log\nif [ ! -e again ]; then touch again; exec '" +
+                binDirectory() + "/kiv-e'; fi\nexec '" + binDirectory() + "/kiv-test-end'\n");
+  ::chmod(dir.file("catalog").c_str(), 0755);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("-H 1b 78");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog 78\ncatalog \n");
 }
 
 TEST(RealTerminal, InterruptRestoresTheTerminal) {
@@ -94,39 +178,74 @@ TEST(RealTerminal, InterruptRestoresTheTerminal) {
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("C-c");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
 }
 
-TEST(RealTerminal, SmallTerminalIsRefusedWithAClearMessage) {
-  ScratchDirectory dir(false);
-  writeMenuStub(dir);
-  TmuxSession tmux(shellFor(dir, "kiv-e"), 70, 20);
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
-  EXPECT_NE(slurp(dir.file("stderr.txt")).find("kiv-e: the terminal is 70 x 20; the catalogue needs at least 80 x 25"),
-            std::string::npos)
-      << slurp(dir.file("stderr.txt"));
-  EXPECT_FALSE(dir.exists("started.log"));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+constexpr const char* kEnlargeNotice = "Please enlarge the window to 80 x 25 (it is 70 x 20).";
+
+TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile) {
+  // Enlarged, the program goes on with the key typed while the notice showed; Ctrl-C leaves.
+  for (const bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "Ctrl-C at the notice" : "enlarged");
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kRecord + "\r\n");
+    writeMenuStub(dir);
+    TmuxSession tmux(shellFor(dir, "kiv-e"), 70, 20);
+    ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
+    if (interrupt) {
+      tmux.sendKeys("C-c");
+      ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+      EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
+      EXPECT_FALSE(dir.exists("started.log"));
+      expectTheShellBack(tmux, dir, {}, 20);
+      continue;
+    }
+    tmux.sendKeys("k");
+    tmux.resize(80, 25);
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+    EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+    EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+    waitUntil([&] { return tmux.text() == shellPane(); });
+    EXPECT_EQ(tmux.text(), shellPane());
+    // The window is not the size it had before the suite; the settings are otherwise the same.
+    std::string before = slurp(dir.file("stty-before.txt"));
+    before.replace(before.find("rows 20; columns 70"), 19, "rows 25; columns 80");
+    EXPECT_EQ(slurp(dir.file("stty-after.txt")), before);
+  }
 }
 
-TEST(RealTerminal, AProgramRefusingASmallTerminalInTheMiddleOfAChainRestoresIt) {
+TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaintsTheChainsScreen) {
   ScratchDirectory dir(false);
-  // The menu stand-in narrows the window and starts the counter again: the second kiv-e finds the
-  // terminal raw from the first and must put back what the chain started with.
-  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\nstty cols 70\nexec '" + binDirectory() + "/kiv-e'\n");
+  dir.write("catalog.dat", kRecord + "\r\n");
+  // The menu stand-in narrows the window and starts the counter once more: the second kiv-e shows
+  // the notice, and once the window is large enough, the screen the first one left, then its own.
+  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\nif [ -e again ]; then exec '" + binDirectory() +
+                           "/kiv-test-end'; fi\ntouch again\nstty cols 70 rows 20\nexec '" + binDirectory() +
+                           "/kiv-e'\n");
   ::chmod(dir.file("catalog").c_str(), 0755);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
   tmux.sendKeys("k");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
-  EXPECT_NE(slurp(dir.file("stderr.txt")).find("kiv-e: the terminal is 70 x 25"), std::string::npos)
-      << slurp(dir.file("stderr.txt"));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
+  tmux.resize(90, 25);
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); })) << tmux.text();
+  EXPECT_EQ(tmux.outsideTheScreen(), "");
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
+  EXPECT_EQ(tmux.text(), shellPane());
+  std::string before = slurp(dir.file("stty-before.txt"));
+  before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
+  EXPECT_EQ(slurp(dir.file("stty-after.txt")), before);
 }
 
 TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
@@ -138,10 +257,11 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
   const std::string shell = tmux.panePid();
   ASSERT_FALSE(shell.empty());
   ASSERT_EQ(std::system(("pkill -SEGV -P " + shell + " -x kiv-e").c_str()), 0);
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_NE(slurp(dir.file("status.txt")), "0\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
 }
 
 TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
@@ -151,15 +271,14 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   // No file may grow at all; the report goes through a pipe, which the limit does not touch.
   dir.write("limited", "#!/bin/sh\ntrap '' XFSZ\nulimit -f 0\nexec \"$@\"\n");
   ::chmod(dir.file("limited").c_str(), 0755);
-  TmuxSession tmux("cd '" + dir.path() + "' && stty -g > stty-before.txt && ./limited '" + binDirectory() +
-                   "/kiv-i' 2>&1 >/dev/tty | cat > stderr.txt; stty -g > stty-after.txt; echo done > status.txt; "
-                   "sleep 600");
+  TmuxSession tmux(
+      shellRunning(dir, "{ ./limited '" + binDirectory() + "/kiv-i' 2>&1 >/dev/tty | cat > stderr.txt; }"));
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  ASSERT_TRUE(tmux.waitForText("LPT 1"));  // the setup menu itself says "SELECT PRINTER PORT"
   tmux.sendKeys("B");
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(slurp(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
   EXPECT_EQ(slurp(dir.file("setup.dat")), "COM2N\r\n");
   EXPECT_FALSE(dir.exists("started.log"));
@@ -167,6 +286,276 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 8u) << "a temporary file was left behind";
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
+}
+
+// The real menu on the demo data, every program found beside it.
+std::string menuShell(const ScratchDirectory& dir) { return shellFor(dir, "catalog"); }
+
+void writeDemoCatalogue(const ScratchDirectory& dir) {
+  dir.write("catalog.dat", slurp(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat"));
+}
+
+TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
+  const struct {
+    const char* name;
+    int columns, rows;
+    std::function<void(TmuxSession&)> leave;
+    const char* status;
+  } cases[] = {
+      {"X", 80, 25, [](TmuxSession& tmux) { tmux.sendKeys("X"); }, "0\n"},
+      {"X in a larger window", 120, 40, [](TmuxSession& tmux) { tmux.sendKeys("X"); }, "0\n"},
+      {"Ctrl-C inside a module", 80, 25,
+       [](TmuxSession& tmux) {
+         tmux.sendKeys("G");
+         ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+         tmux.sendKeys("C-c");
+       },
+       "130\n"},
+      {"Ctrl-C inside a module in a larger window", 120, 40,
+       [](TmuxSession& tmux) {
+         tmux.sendKeys("D");
+         ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
+         tmux.type("pum");
+         tmux.sendKeys("C-c");
+       },
+       "130\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    TmuxSession tmux(menuShell(dir), c.columns, c.rows);
+    ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+    // A larger window shows the screen in its top-left corner and nothing else.
+    EXPECT_EQ(tmux.outsideTheScreen(), "");
+    c.leave(tmux);
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+    EXPECT_EQ(slurp(dir.file("status.txt")), c.status) << slurp(dir.file("stderr.txt"));
+    expectTheShellBack(tmux, dir, {}, c.rows);
+  }
+}
+
+TEST(RealTerminal, AFatalErrorIsReportedInTheShellOnceItsScreenIsBack) {
+  const std::string alone = "alone";  // a folder where kiv-e finds no menu program to start
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> prepare;
+    std::string commandLine;
+    const char* keys;
+    std::string report;
+  } cases[] = {
+      {"an error of the data files",
+       [](const ScratchDirectory& dir) { std::filesystem::create_directory(dir.file("catalog.dat")); },
+       "'" + binDirectory() + "/kiv-e'", nullptr, "kiv-e: catalog.dat: cannot open: it is a folder, not a plain file"},
+      {"a program that cannot start",
+       [&](const ScratchDirectory& dir) {
+         std::filesystem::create_directory(dir.file(alone));
+         std::filesystem::copy_file(binDirectory() + "/kiv-e", dir.file(alone + "/kiv-e"));
+       },
+       "'./" + alone + "/kiv-e'", "k", "kiv-e: catalog: cannot start: no such program in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(false);
+    c.prepare(dir);
+    TmuxSession tmux(shellRunning(dir, c.commandLine));
+    if (c.keys != nullptr) {
+      ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+      tmux.sendKeys(c.keys);
+    }
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+    std::string report = c.report;
+    if (c.keys != nullptr) report += dir.path() + ", " + std::filesystem::canonical(dir.file(alone)).string();
+    // The report as the shell shows it, in rows of 80.
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < report.size(); at += 80) rows.push_back(report.substr(at, 80));
+    expectTheShellBack(tmux, dir, rows);
+  }
+}
+
+TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
+  ScratchDirectory dir(false);
+  writeDemoCatalogue(dir);
+  // The screen the scripted console keeps at the same wait.
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  RunOptions options;
+  options.keys = "pum";
+  options.keepHistory = true;
+  runProgram(scripted, "kiv-g", options);
+  const ScreenFile expected = loadScreen(scripted);
+  ASSERT_NE(expected.row(10).find("SEARCH FOR pum"), std::string::npos) << expected.row(10);
+
+  // A shell with job control, as a user has it.
+  TmuxSession tmux("cd '" + dir.path() + "' && PS1='$ ' HISTFILE=/dev/null exec bash --norc --noprofile -i");
+  ASSERT_TRUE(tmux.waitForText("$"));
+  const std::string command = "'" + binDirectory() + "/kiv-g'";
+  tmux.type(command);
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
+  tmux.type("pum");
+  ASSERT_TRUE(tmux.waitForText("SEARCH FOR pum"));
+  tmux.sendKeys("C-z");
+  // The shell's own screen is back: its command line and the note of the stopped job.
+  ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.text();
+  EXPECT_EQ(tmux.text().find("SEARCH FOR"), std::string::npos) << tmux.text();
+  EXPECT_EQ(tmux.text().rfind("$ " + command.substr(0, 60), 0), 0u) << tmux.text();
+  tmux.type("fg");
+  tmux.sendKeys("Enter");
+  // Back without a key, cell for cell, the cursor where the search text goes on.
+  EXPECT_TRUE(waitUntil([&] { return differences(expected, tmux.screen()).empty(); }))
+      << differences(expected, tmux.screen()) << tmux.text();
+  const ScreenFile shown = tmux.screen();
+  EXPECT_EQ(std::make_pair(shown.cursorRow, shown.cursorColumn),
+            std::make_pair(expected.cursorRow, expected.cursorColumn));
+  EXPECT_TRUE(shown.cursorShown);
+  // The search goes on from where it was.
+  tmux.type("ps");
+  tmux.sendKeys("Enter");
+  EXPECT_TRUE(tmux.waitForText("RECORDS FOUND:")) << tmux.text();
+}
+
+TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScreen) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  const ScreenFile counted = countedScreen();
+  ASSERT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
+  const std::string signal = "pkill -P " + tmux.panePid() + " -x kiv-e -";
+  ASSERT_EQ(std::system((signal + "STOP").c_str()), 0);
+  // Meanwhile something else writes over the screen.
+  std::ofstream(tmux.paneTty()) << "\x1b[12;30HWRITTEN OVER" << std::flush;
+  ASSERT_TRUE(tmux.waitForText("WRITTEN OVER"));
+  ASSERT_EQ(std::system((signal + "CONT").c_str()), 0);
+  EXPECT_TRUE(waitUntil([&] { return differences(counted, tmux.screen()).empty(); }))
+      << differences(counted, tmux.screen());
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
+  expectTheShellBack(tmux, dir);
+}
+
+TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuiteGoesOn) {
+  // The menu as the scripted console keeps it at its first key wait.
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  writeStub(scripted, "kiv-e");
+  runProgram(scripted, "catalog", {.keys = "G", .keepHistory = true});
+  const ScreenFile menu = historyScreen(scripted, 1);
+  ASSERT_NE(menu.row(23).find("PRESS THE KEY OF A MENU ENTRY"), std::string::npos) << menu.row(23);
+
+  ScratchDirectory dir(false);
+  writeDemoCatalogue(dir);
+  TmuxSession tmux(menuShell(dir));
+  // The whole menu, the rows below its prompt and the cursor included, before the window changes.
+  ASSERT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
+  tmux.resize(70, 20);
+  ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
+  EXPECT_EQ(tmux.text().find("MENU ENTRY"), std::string::npos) << tmux.text();
+  tmux.resize(80, 25);
+  EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
+  // Larger: the same screen in the top-left corner, nothing around it.
+  tmux.resize(100, 30);
+  EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty() && tmux.outsideTheScreen().empty(); }))
+      << differences(menu, tmux.screen()) << tmux.outsideTheScreen();
+  tmux.resize(80, 25);
+  tmux.sendKeys("G");
+  ASSERT_TRUE(tmux.waitForText("Press Any Key")) << tmux.text();
+  EXPECT_NE(tmux.rowText(13).find("=  40 "), std::string::npos) << tmux.rowText(13);
+  tmux.sendKeys("k");
+  EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
+}
+
+TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItDrew) {
+  // kiv-a, kiv-b, then kiv-c, held at the printer-error prompt by a printer that is off (a named
+  // pipe that nobody reads).
+  const auto prepare = [](const ScratchDirectory& dir) {
+    writeDemoCatalogue(dir);
+    dir.write("setup.dat", "LPT1N\r\n");
+    ASSERT_EQ(::mkfifo(dir.file("printer").c_str(), 0600), 0);
+    writeStub(dir, "catalog");
+  };
+  ScratchDirectory scripted(false);
+  prepare(scripted);
+  RunOptions options;
+  options.environment = {{"KIV_LPT1", scripted.file("printer")}};
+  runProgram(scripted, "kiv-a", options);
+  const ScreenFile expected = loadScreen(scripted);
+  ASSERT_NE(expected.row(14).find("PRINTER ERROR"), std::string::npos) << expected.row(14);
+  // kiv-a drew the title box; kiv-c wrote only its rows 13 and 14.
+  ASSERT_NE(expected.row(11).find("PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY"), std::string::npos);
+
+  ScratchDirectory dir(false);
+  prepare(dir);
+  writeMenuStub(dir);  // the chain ends in a program of the suite, which leaves the alternate screen
+  TmuxSession tmux(
+      shellRunning(dir, "KIV_LPT1='" + dir.file("printer") + "' '" + binDirectory() + "/kiv-a' 2> stderr.txt"));
+  ASSERT_TRUE(tmux.waitForText("PRINTER ERROR")) << tmux.text();
+  // The rest of that screen and the cursor come after the prompt's text.
+  waitUntil([&] { return differences(expected, tmux.screen()).empty(); });
+  EXPECT_EQ(differences(expected, tmux.screen()), "");
+  // The notice wipes the window; what comes back is the whole screen of the chain.
+  tmux.resize(70, 20);
+  ASSERT_TRUE(tmux.waitForText(kEnlargeNotice)) << tmux.text();
+  tmux.resize(100, 30);
+  EXPECT_TRUE(waitUntil([&] {
+    return differences(expected, tmux.screen()).empty() && tmux.outsideTheScreen().empty();
+  })) << differences(expected, tmux.screen())
+      << tmux.outsideTheScreen();
+  tmux.resize(80, 25);
+  tmux.sendKeys("x");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  waitUntil([&] { return tmux.text() == shellPane(); });
+  EXPECT_EQ(tmux.text(), shellPane());
+}
+
+TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  const struct {
+    const char* environment;
+    const char* report;
+  } cases[] = {
+      {"env -u TERM",
+       "kiv-e: TERM is not set: the catalogue needs a terminal that can place the cursor (such as xterm), named in "
+       "TERM\n"},
+      {"TERM=dumb",
+       "kiv-e: the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    ScratchDirectory dir(false);
+    writeMenuStub(dir);
+    TmuxSession tmux(shellRunning(dir, std::string(c.environment) + " '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
+    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+    EXPECT_EQ(slurp(dir.file("stderr.txt")), c.report);
+    EXPECT_FALSE(dir.exists("started.log"));
+    expectTheShellBack(tmux, dir);
+  }
+}
+
+TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellRunning(dir, "LANG=C '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key")) << tmux.text();
+  EXPECT_EQ(tmux.rowText(10).substr(27, 23), "+---------------------+");
+  EXPECT_EQ(tmux.rowText(11).substr(27, 23), "|  NUMBER OF RECORDS  |");
+  EXPECT_EQ(tmux.rowText(15).substr(27, 23), "+----Press Any Key----+");
+  EXPECT_EQ(tmux.rowText(8).substr(3, 27), "|  A   CREATE NEW REFERENCE");
+  // Nothing beyond ASCII reached the terminal.
+  const std::string text = tmux.text();
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << text;
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
 }
 
 TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
@@ -180,8 +569,10 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   const std::string catalogue = slurp(dir.file("catalog.dat"));
 
   TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
-                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; sleep 600");
-  ASSERT_TRUE(waitForFile(dir.file("stty-after.txt")));
+                     " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; echo ended; sleep 600");
+  ASSERT_TRUE(waitForLines(dir.file("stty-after.txt")));
+  // What the refused suite sent to its terminal has reached tmux once the shell's word after it shows.
+  ASSERT_TRUE(second.waitForText("ended")) << second.text();
   EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
   const std::string refused = slurp(dir.file("stderr-2.txt"));
   EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
@@ -189,11 +580,11 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
   EXPECT_EQ(second.text().find("CATALOGUE DATABASE"), std::string::npos) << "the refused suite drew its menu";
 
-  // The first goes on: back to the menu, then out.
+  // The first goes on: back to the menu (whose prompt shows under the counter's box too), then out.
   first.sendKeys("k");
-  ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
+  ASSERT_TRUE(waitUntil([&] { return first.showsTheMainMenu(); })) << first.text();
   first.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-1.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-1.txt")));
   EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
   EXPECT_EQ(slurp(dir.file("catalog.dat")), catalogue);
 
@@ -201,7 +592,7 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   TmuxSession third("cd '" + dir.path() + "' && " + catalog + " 2> stderr-3.txt; echo $? > status-3.txt; sleep 600");
   EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-3.txt"));
   third.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status-3.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
 }
 

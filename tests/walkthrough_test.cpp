@@ -1,14 +1,14 @@
 // The whole suite as a user first meets it: the menu program on the demo data in a real
 // terminal, every job of the menu in turn, the printer mapped to a file.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 #include "scratch_directory.h"
 #include "tmux_session.h"
@@ -45,13 +45,15 @@ class Walkthrough : public ::testing::Test {
     return file("printer.txt").substr(before);
   }
 
-  void backAtTheMenu(TmuxSession& tmux) {
-    ASSERT_TRUE(waitUntil([&] {
-      const std::string screen = tmux.text();
-      return screen.find("PRESS THE KEY OF A MENU ENTRY") != std::string::npos &&
-             screen.find("MANUFACTURERS' CATALOGUE DATABASE") != std::string::npos &&
-             screen.find("NUMBER OF RECORDS  ║") == std::string::npos;
-    })) << tmux.text();
+  // The menu is drawn anew (see showsTheMainMenu), the prompt saying the text.
+  void backAtTheMenu(TmuxSession& tmux, const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY") {
+    ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(prompt); })) << tmux.text();
+  }
+
+  // The bells the programs have sent since the output began to be recorded.
+  long bells() {
+    const std::string output = file("output.log");
+    return static_cast<long>(std::count(output.begin(), output.end(), '\a'));
   }
 
   void countShows(TmuxSession& tmux, const std::string& figure) {
@@ -77,17 +79,24 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   // Set the printer port and the help mode.
   tmux.sendKeys("I");
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
+  // Each wait is for what the key just sent brings: the setup menu itself says "SELECT PRINTER
+  // PORT", and the port box over it hides its "RETURN TO MAIN MENU" until a port is chosen.
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT "));
+  ASSERT_TRUE(tmux.waitForText("LPT 1"));
   tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("RETURN TO MAIN MENU"));
+  ASSERT_TRUE(waitUntil([&] {
+    const std::string shown = tmux.text();
+    return shown.find("LPT 1") == std::string::npos && shown.find("RETURN TO MAIN MENU") != std::string::npos;
+  })) << tmux.text();
   tmux.sendKeys("b");
   ASSERT_TRUE(tmux.waitForText("PRODUCT HELP MODE ON"));
   tmux.sendKeys("a");
   ASSERT_TRUE(tmux.waitForText("RETURN TO MAIN MENU"));
   tmux.sendKeys("x");
   backAtTheMenu(tmux);
-  EXPECT_EQ(file("setup.dat"), "LPT1Y\r\n");
+  // The menu's prompt stays on the screen under the setup's panels, so the menu may seem back
+  // before the setup has saved: wait for the file rather than the screen.
+  EXPECT_TRUE(waitUntil([&] { return file("setup.dat") == "LPT1Y\r\n"; })) << file("setup.dat");
 
   // The date-order list and the alphabetical list, each printed as it was written.
   const std::string byDate = printAfter(tmux, [&] { tmux.sendKeys("F"); });
@@ -148,7 +157,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
     tmux.type(value);
     tmux.sendKeys("Enter");
   }
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, "THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY");
   EXPECT_EQ(lineCount(file("catalog.dat")), 41);
   countShows(tmux, " 41 ");
   tmux.sendKeys("D");
@@ -156,7 +165,8 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   tmux.type("QUILLON");
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("RECORD :"));
-  EXPECT_NE(tmux.text().find("QUILLON TEST WORKS"), std::string::npos) << tmux.text();
+  // The record's rows come after the line that counts it.
+  EXPECT_TRUE(tmux.waitForText("QUILLON TEST WORKS")) << tmux.text();
   tmux.sendKeys("k");
   ASSERT_TRUE(tmux.waitForText("Print Selected Records ?"));
   tmux.sendKeys("n");
@@ -175,7 +185,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   tmux.sendKeys("Enter");
   tmux.sendKeys("Enter Enter Enter");                          // telephone, month and year stay
   ASSERT_TRUE(waitUntil([&] { return file("catalog.dat").find("TESTING BENCHES") != std::string::npos; }));
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, "THE RECORD IS AMENDED : PRESS THE KEY OF A MENU ENTRY");
   tmux.sendKeys("B");
   ASSERT_TRUE(tmux.waitForText("FIND NAME"));
   tmux.type("QUILLON");
@@ -185,15 +195,115 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   ASSERT_TRUE(tmux.waitForText("Delete This Reference ?"));
   tmux.sendKeys("Y");
   ASSERT_TRUE(waitUntil([&] { return lineCount(file("catalog.dat")) == 40; }));
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, "THE RECORD IS DELETED : PRESS THE KEY OF A MENU ENTRY");
   EXPECT_EQ(file("catalog.dat"), catalogue);
 
   // Leave: the backup equals the catalogue and the terminal is as it was.
   tmux.sendKeys("X");
-  ASSERT_TRUE(waitForFile(dir.file("status.txt")));
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(file("stderr.txt"), "");
   EXPECT_EQ(file("catalog.bak"), file("catalog.dat"));
   EXPECT_EQ(file("stty-after.txt"), file("stty-before.txt"));
+}
+
+// The record editor and the long lists as a user meets them on the demo data: the editing keys,
+// capitals of code page 437, a character it lacks, the refusals and the confirmations, Escape in
+// the long lists.
+TEST_F(Walkthrough, TheEditorAndTheLongLists) {
+  const std::string bin = binDirectory();
+  const std::string catalogue = file("catalog.dat");
+  TmuxSession tmux("cd '" + dir.path() + "' && '" + bin + "/catalog' 2> stderr.txt; echo done > status.txt; sleep 600");
+  backAtTheMenu(tmux);
+  tmux.recordOutput(dir.file("output.log"));
+
+  // A name typed with the cursor keys; ø is not in the code page and is refused with a bell.
+  tmux.sendKeys("A");
+  ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
+  tmux.type("müler gmbhø");
+  tmux.sendKeys("Home");
+  tmux.type("the ");
+  tmux.sendKeys("Right Right");
+  tmux.type("l");
+  tmux.sendKeys("End");
+  tmux.type("x");
+  tmux.sendKeys("BSpace DC Home DC");
+  tmux.type("T");
+  ASSERT_TRUE(tmux.waitForText("THE MÜLLER GMBH..")) << tmux.text();
+  EXPECT_TRUE(waitUntil([&] { return bells() == 1; })) << bells();
+  tmux.sendKeys("Enter");
+  tmux.type("gears");
+  tmux.sendKeys("Enter Enter");
+  // A month and a year that are refused say why and stay to be corrected.
+  tmux.type("smarch");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("NO MONTH IS CALLED SMARCH : TYPE 1 TO 12 OR THE START OF ITS NAME")) << tmux.text();
+  tmux.sendKeys("Home DC Enter");
+  tmux.type("24");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("24 IS NO YEAR")) << tmux.text();
+  EXPECT_NE(tmux.rowText(18).find("Month MARCH....       Year 24.."), std::string::npos) << tmux.rowText(18);
+  tmux.sendKeys("Home");
+  tmux.type("20");
+  tmux.sendKeys("Enter");
+  backAtTheMenu(tmux, "THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY");
+  // Every bell went out before the menu, but tmux hands the output to the recording on its own
+  // time: the count is awaited, then it must be exactly three.
+  waitUntil([&] { return bells() >= 3; });
+  EXPECT_EQ(bells(), 3);
+  const std::string added = catalogueRecord("THE M\x9aLLER GMBH", "GEARS", "", "MARCH....", "2024");
+  EXPECT_EQ(file("catalog.dat"), catalogue + added + "\r\n");
+
+  // The next key does its usual job: the search finds the new record by its small letters, and
+  // Escape at the first of many records goes straight to the print question.
+  tmux.sendKeys("D");
+  ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
+  tmux.type("E");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("RECORD :  1  of"));
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitForText("Print Selected Records ?")) << tmux.text();
+  tmux.sendKeys("n");
+  backAtTheMenu(tmux);
+
+  // The product types: Escape on the first page goes to the print question.
+  tmux.sendKeys("H");
+  ASSERT_TRUE(tmux.waitForText("Press Any Key to Continue")) << tmux.text();
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitForText("Print Selected Records ?")) << tmux.text();
+  EXPECT_NE(tmux.text().find("VIEW PRODUCT TYPES ALPHABETICALLY"), std::string::npos);
+  tmux.sendKeys("n");
+  backAtTheMenu(tmux);
+
+  // Found by the small letters of its name, accent included, and deleted with the record in view.
+  tmux.sendKeys("B");
+  ASSERT_TRUE(tmux.waitForText("FIND NAME"));
+  tmux.type("the mü");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("RECORD :  1  of  1"));
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("Delete This Reference ?"));
+  EXPECT_NE(tmux.rowText(15).find("MANUFACTURER'S NAME THE MÜLLER GMBH"), std::string::npos) << tmux.text();
+  tmux.sendKeys("Y");
+  backAtTheMenu(tmux, "THE RECORD IS DELETED : PRESS THE KEY OF A MENU ENTRY");
+  EXPECT_EQ(file("catalog.dat"), catalogue);
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(file("stderr.txt"), "");
+}
+
+// Started in a folder without a catalogue, the menu says so and creates nothing until the first
+// record is saved.
+TEST(WalkthroughFromNothing, TheMenuSaysThereIsNoCatalogueYet) {
+  ScratchDirectory dir(false);
+  TmuxSession tmux("cd '" + dir.path() + "' && '" + binDirectory() + "/catalog' 2> stderr.txt; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD")) << tmux.text();
+  EXPECT_FALSE(dir.exists("catalog.dat"));
+  tmux.sendKeys("A");
+  ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
+  tmux.type("first");
+  tmux.sendKeys("Enter Enter Enter Enter Enter");
+  ASSERT_TRUE(tmux.waitForText("THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("FIRST", "", "", "?????????", "????") + "\r\n");
 }
 
 }  // namespace

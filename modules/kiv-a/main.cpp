@@ -84,4 +84,14 @@ void firstSort(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-a", firstSort); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-a",
+      "kiv-a sorts the records of catalog.dat by their first letter into the letter\n"
+      "files a.d to z.d, the first step of the alphabetical list, and starts kiv-b.\n"
+      "It is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. The menu program catalog starts it (entry E, PRINT ALPHABETICAL LIST\n"
+      "OF MANUFACTURERS NAMES).\n"
+      "Start catalog there instead of running kiv-a on its own.\n"};
+  return kiv::runModule(kProgram, firstSort, argc, argv);
+}

@@ -73,4 +73,14 @@ void writeAlphabeticalReport(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-b", writeAlphabeticalReport); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-b",
+      "kiv-b writes the alphabetical list of the manufacturers' catalogues into\n"
+      "output.prn from the letter files that kiv-a left, removes them and starts\n"
+      "kiv-c to print the list. It is one step of the manufacturers' catalogue suite,\n"
+      "working in the current folder. kiv-a starts it, and the menu program catalog\n"
+      "starts kiv-a (entry E).\n"
+      "Start catalog there instead of running kiv-b on its own.\n"};
+  return kiv::runModule(kProgram, writeAlphabeticalReport, argc, argv);
+}

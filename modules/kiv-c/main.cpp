@@ -20,11 +20,7 @@ void printReport(Frame& frame) {
   if (!frame.files().exists("output.prn")) throw Error("output.prn: there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
-  const std::string frameRow = frameBlank(panel.frameWidth);
-  showStatusWord(console, 13, 16, frameRow, panel.panelColours);
-  showStatusWord(console, 14, 16, frameRow, panel.panelColours);
-  showStatusWord(console, 13, 18, "Printing...", panel.labelColours);
-  showPercentComplete(console, 13, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   printTextFile(frame, "output.prn", panel);
   frame.startProgram("catalog");
@@ -32,4 +28,13 @@ void printReport(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-c", printReport); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-c",
+      "kiv-c prints output.prn on the printer port chosen in setup.dat, then starts\n"
+      "catalog. It is one step of the manufacturers' catalogue suite, working in the\n"
+      "current folder. kiv-b and kiv-d start it after writing a list, and the menu\n"
+      "program catalog starts those (entries E and F).\n"
+      "Start catalog there instead of running kiv-c on its own.\n"};
+  return kiv::runModule(kProgram, printReport, argc, argv);
+}

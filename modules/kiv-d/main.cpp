@@ -61,4 +61,13 @@ void writeDateReport(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-d", writeDateReport); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-d",
+      "kiv-d writes the manufacturers' catalogues of catalog.dat in date order into\n"
+      "output.prn and starts kiv-c to print the list. It is one step of the\n"
+      "manufacturers' catalogue suite, working in the current folder. The menu\n"
+      "program catalog starts it (entry F, PRINT MANUFACTURER'S CATALOGUES BY DATE).\n"
+      "Start catalog there instead of running kiv-d on its own.\n"};
+  return kiv::runModule(kProgram, writeDateReport, argc, argv);
+}

@@ -21,12 +21,13 @@ void countRecords(Frame& frame) {
   LineReader catalogue = files.openForReading("catalog.dat");
   // Every line is a record, an empty one included. The count is kept wider than the 16 bits of
   // the old design, so a larger catalogue shows its true figure.
-  long long count = 0;
+  // It runs on every line, so only the last digits that changed are written.
+  RunningCount count;
   std::string_view line;
   while (catalogue.next(line)) {
-    ++count;
-    console.moveCursor(13, 33);
-    console.writeText(formatNumber(count));
+    const RunningCount::Change change = count.increment();
+    console.moveCursor(13, 33 + static_cast<int>(change.from));
+    console.writeText(change.text);
   }
   files.closeAll();
 
@@ -37,4 +38,13 @@ void countRecords(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-e", countRecords); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-e",
+      "kiv-e counts the records of catalog.dat and shows the figure; after a key it\n"
+      "starts catalog again. It is one step of the manufacturers' catalogue suite,\n"
+      "working in the current folder. The menu program catalog starts it (entry G,\n"
+      "NUMBER OF RECORDS).\n"
+      "Start catalog there instead of running kiv-e on its own.\n"};
+  return kiv::runModule(kProgram, countRecords, argc, argv);
+}

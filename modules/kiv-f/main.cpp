@@ -29,4 +29,12 @@ void backUpAndLeave(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-f", backUpAndLeave); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-f",
+      "kiv-f copies catalog.dat into the backup catalog.bak and leaves the suite for\n"
+      "the shell. It is one step of the manufacturers' catalogue suite, working in\n"
+      "the current folder. The menu program catalog starts it (entry X, EXIT TO DOS).\n"
+      "Start catalog there instead of running kiv-f on its own.\n"};
+  return kiv::runModule(kProgram, backUpAndLeave, argc, argv);
+}

@@ -113,7 +113,8 @@ void showRecordNumber(TextConsole& console, long long number, long long count) {
                  kRecordNumberColours);
 }
 
-// The records of output.prn one by one, five lines each, one key per record.
+// The records of output.prn one by one, five lines each, one key per record; Escape ends the
+// display at once.
 void showSelectedRecords(Frame& frame, long long count) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
@@ -133,7 +134,8 @@ void showSelectedRecords(Frame& frame, long long count) {
     showRecordField(console, recordBox::kMonth, date.substr(0, date.empty() ? 0 : std::min<std::size_t>(date.size() - 1, 9)));
     showRecordField(console, recordBox::kYear, date.size() > 10 ? date.substr(10) : std::string_view());
     nextLine();
-    console.waitForKey();
+    // Escape leaves a long selection early for the print question; any other key goes on.
+    if (console.readKey().isEscape()) break;
   }
   files.closeAll();
   showRecordNumber(console, count, count);
@@ -169,10 +171,7 @@ bool printSelection(Frame& frame) {
     armPrinterErrorHandling(frame, panel);
     return false;
   }
-  showStatusWord(console, 16, 16, frameBlank(panel.frameWidth), panel.panelColours);
-  showStatusWord(console, 17, 16, frameBlank(panel.frameWidth), panel.panelColours);
-  showStatusWord(console, 16, panel.labelColumn, "Printing...", panel.labelColours);
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   LineWriter titled = files.startAfresh("temp.dat");
   writeTitleBlock(titled, kTitle);
@@ -217,4 +216,13 @@ void searchCatalogue(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-g", searchCatalogue); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-g",
+      "kiv-g searches the records of catalog.dat for a piece of text, shows those\n"
+      "found one by one and prints them on request; then it starts catalog again. It\n"
+      "is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. The menu program catalog starts it (entry D, SEARCH REFERENCES).\n"
+      "Start catalog there instead of running kiv-g on its own.\n"};
+  return kiv::runModule(kProgram, searchCatalogue, argc, argv);
+}

@@ -42,4 +42,13 @@ void buildProductHelp(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-h", buildProductHelp); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-h",
+      "kiv-h builds the product help file records.hlp from the product types of\n"
+      "catalog.dat, A to O, and starts kiv-j, which adds P to Z and shows the list.\n"
+      "It is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. The menu program catalog starts it (entry H, LIST PRODUCT TYPES).\n"
+      "Start catalog there instead of running kiv-h on its own.\n"};
+  return kiv::runModule(kProgram, buildProductHelp, argc, argv);
+}

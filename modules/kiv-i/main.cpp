@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "module_main.h"
+#include "printer_port_names.h"
 #include "screen_kit.h"
 
 namespace {
@@ -44,10 +45,10 @@ void choosePort(TextConsole& console, Choices& choices) {
   highlightKeys(console, 28, {{12, "A"}, {13, "B"}, {14, "C"}, {15, "D"}, {16, "X"}});
   for (;;) {
     const std::string key = console.readKeyUpper();
-    static constexpr std::pair<const char*, const char*> kPorts[] = {{"A", "LPT1"}, {"B", "LPT2"}, {"C", "COM1"}, {"D", "COM2"}};
-    for (const auto& [letter, port] : kPorts) {
-      if (key == letter) {
-        choices.port = port;
+    // A to D choose the ports in the order of the list.
+    for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
+      if (key == std::string(1, static_cast<char>('A' + i))) {
+        choices.port = kPrinterPortNames[i];
         choices.portChosen = true;
         return;
       }
@@ -126,4 +127,13 @@ void setup(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-i", setup); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-i",
+      "kiv-i is the setup: it chooses the printer port and the product help mode and\n"
+      "keeps them in setup.dat; then it starts catalog again. It is one step of the\n"
+      "manufacturers' catalogue suite, working in the current folder. The menu\n"
+      "program catalog starts it (entry I, SETUP).\n"
+      "Start catalog there instead of running kiv-i on its own.\n"};
+  return kiv::runModule(kProgram, setup, argc, argv);
+}

@@ -37,16 +37,19 @@ void finishBuild(TextConsole& console, Files& files) {
   showBuildComplete(console);
 }
 
-void waitForNextPage(TextConsole& console) {
+// False when the user left the pages with Escape: the page shown stays under the print question.
+bool waitForNextPage(TextConsole& console) {
   showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
-  console.waitForKey();
+  if (console.readKey().isEscape()) return false;
   showStatusWord(console, 20, 20, frameBottom(41), colours::kFrame);
   for (int row = kFirstPageRow; row <= kLastPageRow; ++row) {
     showStatusWord(console, row, kPageColumn, std::string(kFieldWidth, ' '), colours::kFrame);
   }
+  return true;
 }
 
-// Every key turns the page; there is no way back and none out before the end.
+// Every key turns the page, and there is no way back; Escape leaves a long list early and goes
+// straight to the print question.
 void showProductTypePages(TextConsole& console, Files& files) {
   fillPanel(console, 10, 16, 7, 52, colours::kPanel);
   std::vector<std::string> inner(12, std::string(39, ' '));
@@ -60,7 +63,10 @@ void showProductTypePages(TextConsole& console, Files& files) {
   std::string_view line;
   while (shown < lines && help.next(line)) {
     if (row > kLastPageRow) {
-      waitForNextPage(console);
+      if (!waitForNextPage(console)) {
+        files.closeAll();
+        return;
+      }
       row = kFirstPageRow;
     }
     // A field is 35 characters; a longer line in a hand-edited file must not run over the frame.
@@ -90,8 +96,7 @@ char askPrintList(TextConsole& console) {
   const PrintPanel& panel = kProductTypePanel;
   const std::string blank(34, ' ');
   drawPopup(console, 12, 22, 36, {blank, blank, blank}, panel.panelColours);
-  showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+  showPrintingStart(console, panel);
 
   LineWriter report = files.startAfresh("output.prn");
   LineReader help = files.openForReading(kProductHelpFile);
@@ -123,4 +128,13 @@ void viewProductTypes(Frame& frame) {
 
 }  // namespace
 
-int main() { return kiv::runModule("kiv-j", viewProductTypes); }
+int main(int argc, char** argv) {
+  constexpr kiv::ProgramInfo kProgram{
+      "kiv-j",
+      "kiv-j adds the product types P to Z to the records.hlp that kiv-h began, shows\n"
+      "the list page by page and prints it on request; then it starts catalog again.\n"
+      "It is one step of the manufacturers' catalogue suite, working in the current\n"
+      "folder. kiv-h starts it, and the menu program catalog starts kiv-h (entry H).\n"
+      "Start catalog there instead of running kiv-j on its own.\n"};
+  return kiv::runModule(kProgram, viewProductTypes, argc, argv);
+}

@@ -98,4 +98,21 @@ std::vector<std::pair<std::string, std::string>> printerFiles(const ScratchDirec
           {"KIV_COM2", directory.file("com2.txt")}};
 }
 
+std::vector<std::string> mainMenuLines() {
+  const char* const entries[] = {"A   CREATE NEW REFERENCE",
+                                 "B   DELETE OLD REFERENCE",
+                                 "C   AMEND REFERENCE",
+                                 "D   SEARCH REFERENCES BY PRODUCT, TELEPHONE NUMBER OR NAME",
+                                 "E   PRINT ALPHABETICAL LIST OF MANUFACTURERS NAMES",
+                                 "F   PRINT MANUFACTURER'S CATALOGUES BY DATE",
+                                 "G   NUMBER OF RECORDS",
+                                 "H   LIST PRODUCT TYPES",
+                                 "I   SETUP",
+                                 "",
+                                 "X   EXIT TO DOS"};
+  std::vector<std::string> lines;
+  for (const char* entry : entries) lines.push_back("║" + padded(std::string("  ") + entry, 71) + "║");
+  return lines;
+}
+
 }  // namespace kiv::testing

@@ -57,6 +57,9 @@ ScreenFile reportTitleBoxScreen(const std::string& titleRow);
 // scale, "Sorting..." and that many cells of the bar.
 ScreenFile helpBuilderScreen(std::optional<int> barCells);
 
+// The eleven main-menu lines as they stand on rows 8-18 from column 4, 73 characters each.
+std::vector<std::string> mainMenuLines();
+
 // The four printer ports mapped to files of the directory: KIV_LPT1 to lpt1.txt, ... KIV_COM2 to
 // com2.txt.
 std::vector<std::pair<std::string, std::string>> printerFiles(const ScratchDirectory& directory);

@@ -70,8 +70,15 @@ class FakeLauncher final : public Launcher {
 // A printer whose sends can be made to fail: everything that arrived is kept in received.
 class FakePrinter final : public PrinterDevice {
  public:
-  FakePrinter(std::string* received, std::vector<int>* failing, int* sends, std::size_t* takenBeforeFailing)
-      : received_(received), failing_(failing), sends_(sends), takenBeforeFailing_(takenBeforeFailing) {}
+  FakePrinter(std::string* received, std::vector<int>* failing, int* sends, std::size_t* takenBeforeFailing,
+              const PrinterResume* resume, int* handOversToFail, std::vector<std::string>* handedOver)
+      : received_(received),
+        failing_(failing),
+        sends_(sends),
+        takenBeforeFailing_(takenBeforeFailing),
+        resume_(resume),
+        handOversToFail_(handOversToFail),
+        handedOver_(handedOver) {}
   void send(std::string_view bytes) override {
     const int number = ++*sends_;
     for (int f : *failing_) {
@@ -79,18 +86,31 @@ class FakePrinter final : public PrinterDevice {
         // Switched off in the middle of the send: what went before stays printed.
         const std::size_t taken = std::min(*takenBeforeFailing_, bytes.size());
         received_->append(bytes.substr(0, taken));
-        throw PrinterFailure("LPT1: cannot write: printer off", taken);
+        throw PrinterFailure("LPT1: cannot write: printer off", taken, *resume_);
       }
     }
     received_->append(bytes);
   }
+  // A printout ends: what arrived since the last one is handed over, unless the hand-over fails.
+  void finishPrintout() override {
+    if (*handOversToFail_ > 0) {
+      --*handOversToFail_;
+      throw Error("LPT1: cannot submit the job: refused");
+    }
+    handedOver_->push_back(received_->substr(handedUpTo_));
+    handedUpTo_ = received_->size();
+  }
   void close() override {}
 
  private:
+  std::size_t handedUpTo_ = 0;
   std::string* received_;
   std::vector<int>* failing_;
   int* sends_;
   std::size_t* takenBeforeFailing_;
+  const PrinterResume* resume_;
+  int* handOversToFail_;
+  std::vector<std::string>* handedOver_;
 };
 
 // The ports of the fake machine: every port prints into one string.
@@ -100,11 +120,15 @@ class FakePrinterPorts final : public PrinterPorts {
   std::string lastPort;
   std::vector<int> failingSends;  // the numbers (from 1) of sends that fail
   std::size_t takenBeforeFailing = 0;  // bytes a failing send still takes
+  PrinterResume resume = PrinterResume::kFromLine;  // where a failing send says to go on
+  int handOversToFail = 0;                          // printouts whose hand-over fails first
+  std::vector<std::string> handedOver;              // each printout handed over
   int sends = 0;
 
   std::unique_ptr<PrinterDevice> open(std::string_view port) override {
     lastPort = std::string(port);
-    return std::make_unique<FakePrinter>(&received, &failingSends, &sends, &takenBeforeFailing);
+    return std::make_unique<FakePrinter>(&received, &failingSends, &sends, &takenBeforeFailing, &resume,
+                                         &handOversToFail, &handedOver);
   }
 };
 

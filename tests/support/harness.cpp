@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +46,23 @@ std::string readFd(int fd) {
 
 std::string binDirectory() { return KIV_BIN_DIR; }
 
+std::string readWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text = readFd(fd);
+  ::close(fd);
+  return text;
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  text = readFd(::fileno(pipe));
+  ::pclose(pipe);
+  return text;
+}
+
 std::u32string decodeUtf8Text(const std::string& text) { return decode(text); }
 
 std::string utf8(const std::u32string& text) {
@@ -74,9 +92,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
   if (options.stubsFound) environment.push_back("KIV_PROGRAM_PATH=" + directory.path());
+  if (options.unprivileged) ::chmod(directory.path().c_str(), 0777);
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);
+    ::chmod(history.c_str(), 0777);
     environment.push_back("KIV_SCREEN_HISTORY=" + history);
   }
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
@@ -91,6 +111,10 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     path = folder + "/" + program;
   }
 
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   int input[2], output[2], error[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -100,14 +124,21 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     ::dup2(input[0], 0);
     ::dup2(output[1], 1);
     ::dup2(error[1], 2);
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(126);
+    const std::string working =
+        options.workingFolder.empty() ? directory.path() : directory.file(options.workingFolder);
+    if (::chdir(working.c_str()) != 0) ::_exit(126);
+    if (options.unprivileged && ::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+    }
+    // The programs must stand a file-size limit on their own: the signal it raises reaches them
+    // with its default action (ending the process), as from a shell.
+    ::signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(input[0]);

@@ -21,11 +21,15 @@ struct RunOptions {
   std::string keys;
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
-  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
   bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
   std::string programFolder;             // where the program is, when not binDirectory()
+  std::vector<std::string> arguments;    // after the program's name (the chain passes none)
+  std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
+  bool unprivileged = false;             // as the user nobody when the tests run as root, so that
+                                         // permissions hold (the directory is opened to all)
 };
 
 struct RunResult {
@@ -124,6 +128,11 @@ ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
 
 std::string utf8(const std::u32string& text);
+
+// The whole file at the path ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+// What the shell command writes to standard output.
+std::string commandOutput(const std::string& command);
 std::u32string decodeUtf8Text(const std::string& text);
 
 }  // namespace kiv::testing

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -88,12 +91,16 @@ void applySgr(const std::string& parameters, ShownCell& pen) {
 
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
     : socket_("kiv-test-" + std::to_string(::getpid()) + "-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
+      columns_(columns) {
   // The status line is off from the start, so the pane has the whole window.
   const std::string config = std::filesystem::temp_directory_path() / (socket_ + ".conf");
   std::FILE* file = std::fopen(config.c_str(), "w");
   if (file == nullptr) throw std::runtime_error("cannot write " + config);
-  std::fputs("set -g status off\nset -g default-terminal tmux-256color\n", file);
+  std::fputs(
+      "set -g status off\nset -g default-terminal tmux-256color\n"
+      "set-environment -g LANG C.UTF-8\nset-environment -gu LC_ALL\nset-environment -gu LC_CTYPE\n",
+      file);
   std::fclose(file);
   tmux("-f " + config + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        quote(command));
@@ -103,7 +110,8 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
 TmuxSession::~TmuxSession() { tmux("kill-server"); }
 
 std::string TmuxSession::tmux(const std::string& arguments) {
-  return run("tmux -L " + socket_ + " " + arguments + " 2>&1");
+  // -u: the pane's text is UTF-8 whatever the locale of the tests.
+  return run("tmux -u -L " + socket_ + " " + arguments + " 2>&1");
 }
 
 void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
@@ -112,10 +120,18 @@ void TmuxSession::type(const std::string& text) { tmux("send-keys -l " + quote(t
 
 std::string TmuxSession::text() { return tmux("capture-pane -p"); }
 
+void TmuxSession::recordOutput(const std::string& path) { tmux("pipe-pane -o " + quote("cat >> " + quote(path))); }
+
 std::string TmuxSession::panePid() {
   std::string pid = tmux("list-panes -F '#{pane_pid}'");
   while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
   return pid;
+}
+
+std::string TmuxSession::paneTty() {
+  std::string tty = tmux("display -p '#{pane_tty}'");
+  while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+  return tty;
 }
 
 std::vector<std::vector<ShownCell>> TmuxSession::capture() {
@@ -149,7 +165,7 @@ std::vector<std::vector<ShownCell>> TmuxSession::capture() {
   if (!row.empty()) rows.push_back(row);
   // tmux leaves out trailing blanks: fill every row up to the full width.
   for (auto& r : rows) {
-    while (r.size() < 80) {
+    while (r.size() < 80 || r.size() < static_cast<std::size_t>(columns_)) {
       ShownCell blank;
       blank.foreground = blank.background = -1;
       r.push_back(blank);
@@ -167,12 +183,60 @@ std::string TmuxSession::rowText(int row) {
 }
 
 bool TmuxSession::waitForText(const std::string& wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (tmux("capture-pane -p").find(wanted) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return waitUntil([&] { return tmux("capture-pane -p").find(wanted) != std::string::npos; });
+}
+
+bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
+  std::vector<std::string> expected(15);
+  const std::vector<std::string> lines = mainMenuLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) expected[i + 1] = "   " + lines[i];
+  const std::string screen = text();
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string row; std::getline(in, row);) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  if (rows.size() < 24 || screen.find("MANUFACTURERS' CATALOGUE DATABASE") == std::string::npos) return false;
+  return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected &&
+         rows[22].find("  " + prompt + "  ") != std::string::npos;
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  columns_ = columns;
+  tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+ScreenFile TmuxSession::screen() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto rows = capture();
+  ScreenFile screen = blankScreen();
+  for (std::size_t r = 0; r < 25 && r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < 80; ++c) {
+      const ShownCell& cell = rows[r][c];
+      screen.text[r][c] = cell.character;
+      screen.foregrounds[r][c] = cell.foreground < 0 || cell.bold ? 'x' : kHex[cell.foreground];
+      screen.backgrounds[r][c] = cell.background < 0 ? 'x' : kHex[cell.background | (cell.blink ? 8 : 0)];
+    }
   }
-  return false;
+  std::istringstream cursor(tmux("display -p '#{cursor_y} #{cursor_x} #{cursor_flag}'"));
+  int shown = 0;
+  cursor >> screen.cursorRow >> screen.cursorColumn >> shown;
+  ++screen.cursorRow;
+  ++screen.cursorColumn;
+  screen.cursorShown = shown != 0;
+  return screen;
+}
+
+std::string TmuxSession::outsideTheScreen() {
+  std::string out;
+  const auto rows = capture();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = r < 25 ? 80 : 0; c < rows[r].size(); ++c) {
+      const ShownCell& cell = rows[r][c];
+      if (cell.character != U' ' || cell.foreground != -1 || cell.background != -1) {
+        out += std::to_string(r + 1) + "," + std::to_string(c + 1) + " ";
+      }
+    }
+  }
+  return out;
 }
 
 bool waitUntil(const std::function<bool()>& condition) {
@@ -184,13 +248,13 @@ bool waitUntil(const std::function<bool()>& condition) {
   return false;
 }
 
-bool waitForFile(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+bool waitForLines(const std::string& path) {
+  return waitUntil([&] {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().ends_with('\n');
+  });
 }
 
 }  // namespace kiv::testing

@@ -1,10 +1,12 @@
-// A real terminal for tests: a private tmux server with one 80 x 25 window, keys typed with
-// send-keys, and the screen read back with capture-pane, characters and colours.
+// A real terminal for tests: a private tmux server with one window (80 x 25 unless told), keys
+// typed with send-keys, and the screen read back with capture-pane, characters and colours.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "harness.h"
 
 namespace kiv::testing {
 
@@ -19,7 +21,8 @@ struct ShownCell {
 
 class TmuxSession {
  public:
-  // Starts the shell command in a new window of the given size.
+  // Starts the shell command in a new window of the given size. The programs in it find a UTF-8
+  // locale (LANG=C.UTF-8, no LC_ALL or LC_CTYPE) unless the command sets another.
   TmuxSession(const std::string& command, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -33,21 +36,43 @@ class TmuxSession {
   std::string text();
   // The process id of the shell that runs the command.
   std::string panePid();
+  // The terminal device of the pane, which anything may write to.
+  std::string paneTty();
   // The pane's rows, parsed from capture-pane -e.
   std::vector<std::vector<ShownCell>> capture();
   // The text of one row (1-based) as UTF-8.
   std::string rowText(int row);
-  // Waits up to ten seconds for the text to appear anywhere on the screen.
+  // Waits up to thirty seconds for the text to appear anywhere on the screen. A text that the
+  // screen shows already says nothing of a key just sent: wait for what the key brings.
   bool waitForText(const std::string& text);
+  // Whether the main menu stands drawn anew: its title, its lines whole on rows 8-18 with nothing
+  // of a module on the rows around them, and the prompt (whose box stays under the modules)
+  // saying the text. The prompt alone shows under a module's screen as well.
+  bool showsTheMainMenu(const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY");
+  // Gives the window a new size, as a user dragging its edge would.
+  void resize(int columns, int rows);
+  // The 80 x 25 cells at the top left and the cursor, in the terms of the scripted console's
+  // screen file (a colour left to the terminal's default shows as 'x'), so that the two can be
+  // compared with differences().
+  ScreenFile screen();
+  // What the window shows outside its top-left 80 x 25 cells ("row,column" of each cell that is
+  // not a blank in the terminal's default colours); empty when nothing.
+  std::string outsideTheScreen();
+  // Appends every byte the programs send to the terminal from now on to the file, so that a test
+  // can count the bells.
+  void recordOutput(const std::string& path);
 
  private:
   std::string tmux(const std::string& arguments);
 
   std::string socket_;
+  int columns_;
 };
 
-// Waits up to ten seconds for the file to exist.
-bool waitForFile(const std::string& path);
+// Waits up to thirty seconds for the file to hold whole lines (it ends with a line feed). A shell
+// makes the file of `echo $? > status.txt` before echo writes to it, so that the file's being
+// there says nothing of what it holds.
+bool waitForLines(const std::string& path);
 // Waits up to thirty seconds for the condition to hold.
 bool waitUntil(const std::function<bool()>& condition);
 

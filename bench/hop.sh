@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Measures one program hop: the menu starting the record counter kiv-e and kiv-e starting the
+# menu again, on the demo catalogue. Each run starts the menu and leaves it with X (through
+# kiv-f); the hop is the run that goes through G and a key first, less the run that does not.
+# Both are measured through the scripted console and on a real 80 x 25 terminal (pty-run).
+#
+#   bench/hop.sh [BIN_DIR]
+#
+# BIN_DIR holds catalog, kiv-e, kiv-f and pty-run. Without it a release build is made in
+# build/release first. KIV_BENCH_REPS changes the number of runs (5); medians are reported.
+# There is no aim; the figures are for comparing builds. Exit status: 0, or 1 when a run failed.
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+findTools release "${1:-}" catalog kiv-e kiv-f pty-run
+makeScratch
+dir=$scratch
+cp "$root/demo-data/catalog.dat" "$dir/catalog.dat"
+cd "$dir"
+
+nowUs() {
+    local t=$EPOCHREALTIME
+    echo "${t/[.,]/}"
+}
+
+# scriptedMs KEYS: milliseconds of one chain through the scripted console.
+scriptedMs() {
+    rm -f "$dir/screen.txt"
+    local start finish
+    start=$(nowUs)
+    if ! printf '%s' "$1" | KIV_SCREEN_FILE=$dir/screen.txt "$bindir/catalog" >/dev/null 2>"$dir/stderr.txt"; then
+        echo "hop.sh: scripted run with keys $1 failed:" >&2
+        cat "$dir/stderr.txt" >&2
+        exit 1
+    fi
+    finish=$(nowUs)
+    awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }'
+}
+
+# terminalMs KEYS: milliseconds of one chain on a pseudo-terminal.
+terminalMs() {
+    local line
+    if ! line=$("$bindir/pty-run" --keys "$1" "$bindir/catalog"); then
+        echo "hop.sh: terminal run with keys $1 failed: $line" >&2
+        exit 1
+    fi
+    line=${line%% *}
+    echo "${line#elapsed_ms=}"
+}
+
+scriptedOut=()
+scriptedHop=()
+terminalOut=()
+terminalHop=()
+for ((run = 1; run <= reps; run++)); do
+    scriptedOut+=("$(scriptedMs X)")
+    scriptedHop+=("$(scriptedMs GkX)")
+    terminalOut+=("$(terminalMs X)")
+    terminalHop+=("$(terminalMs GkX)")
+done
+
+hop() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a - b }'
+}
+sOut=$(median "${scriptedOut[@]}")
+sHop=$(median "${scriptedHop[@]}")
+tOut=$(median "${terminalOut[@]}")
+tHop=$(median "${terminalHop[@]}")
+printf '%-10s %12s %14s %8s\n' console menu_x_ms menu_g_k_x_ms hop_ms
+printf '%-10s %12.2f %14.2f %8s\n' scripted "$sOut" "$sHop" "$(hop "$sHop" "$sOut")"
+printf '%-10s %12.2f %14.2f %8s\n' terminal "$tOut" "$tHop" "$(hop "$tHop" "$tOut")"
+echo "($reps runs each, medians; the hop is catalog -> kiv-e -> catalog)"

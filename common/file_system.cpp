@@ -1,0 +1,153 @@
+#include "file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace kiv {
+namespace {
+
+template <class Call>
+auto again(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override {
+    return again([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  }
+  ssize_t read(int fd, void* buffer, std::size_t size) override {
+    return again([&] { return ::read(fd, buffer, size); });
+  }
+  ssize_t write(int fd, const void* bytes, std::size_t size) override {
+    return again([&] { return ::write(fd, bytes, size); });
+  }
+  int close(int fd) override {
+    // On Linux the descriptor is gone even when close(2) is interrupted: never close it twice.
+    const int result = ::close(fd);
+    return result != 0 && errno == EINTR ? 0 : result;
+  }
+  int sync(int fd) override {
+    return again([&] { return ::fsync(fd); });
+  }
+  int rewind(int fd) override { return ::lseek(fd, 0, SEEK_SET) < 0 ? -1 : 0; }
+  int changeMode(int fd, mode_t mode) override {
+    return again([&] { return ::fchmod(fd, mode); });
+  }
+  int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
+  int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int fileStatus(int fd, struct stat& status) override { return ::fstat(fd, &status); }
+  int linkStatus(const std::string& path, struct stat& status) override { return ::lstat(path.c_str(), &status); }
+  int status(const std::string& path, struct stat& status) override { return ::stat(path.c_str(), &status); }
+  bool canWrite(const std::string& path) override { return ::access(path.c_str(), W_OK) == 0; }
+  std::optional<std::string> followLinks(const std::string& path) override {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+    return std::string(resolved);
+  }
+  std::vector<std::string> listFolder(const std::string& folder) override {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+      }
+      ::closedir(dir);
+    }
+    return names;
+  }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem system;
+  return system;
+}
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& base, long failAt, int errnoValue, std::string logPath,
+                                                   bool lasting)
+    : base_(base), failAt_(failAt), errno_(errnoValue), logPath_(std::move(logPath)), lasting_(lasting) {}
+
+bool FaultInjectingFileSystem::failsNow(const char* operation, const std::string& subject) {
+  ++count_;
+  if (count_ < failAt_ || (count_ > failAt_ && !lasting_)) return false;
+  if (!logPath_.empty()) {
+    const int fd = base_.open(logPath_, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd >= 0) {
+      const std::string entry = std::to_string(count_) + " " + operation + " " + subject + "\n";
+      base_.write(fd, entry.data(), entry.size());
+      base_.close(fd);
+    }
+  }
+  errno = errno_;
+  return true;
+}
+
+int FaultInjectingFileSystem::open(const std::string& path, int flags, mode_t mode) {
+  return failsNow("open", path) ? -1 : base_.open(path, flags, mode);
+}
+
+ssize_t FaultInjectingFileSystem::read(int fd, void* buffer, std::size_t size) {
+  return failsNow("read", std::to_string(fd)) ? -1 : base_.read(fd, buffer, size);
+}
+
+ssize_t FaultInjectingFileSystem::write(int fd, const void* bytes, std::size_t size) {
+  return failsNow("write", std::to_string(fd)) ? -1 : base_.write(fd, bytes, size);
+}
+
+int FaultInjectingFileSystem::close(int fd) {
+  if (!failsNow("close", std::to_string(fd))) return base_.close(fd);
+  // As on Linux: the descriptor is closed all the same.
+  base_.close(fd);
+  errno = errno_;
+  return -1;
+}
+
+int FaultInjectingFileSystem::sync(int fd) { return failsNow("sync", std::to_string(fd)) ? -1 : base_.sync(fd); }
+
+int FaultInjectingFileSystem::rewind(int fd) { return failsNow("rewind", std::to_string(fd)) ? -1 : base_.rewind(fd); }
+
+int FaultInjectingFileSystem::changeMode(int fd, mode_t mode) {
+  return failsNow("chmod", std::to_string(fd)) ? -1 : base_.changeMode(fd, mode);
+}
+
+int FaultInjectingFileSystem::rename(const std::string& from, const std::string& to) {
+  return failsNow("rename", from) ? -1 : base_.rename(from, to);
+}
+
+int FaultInjectingFileSystem::unlink(const std::string& path) {
+  return failsNow("unlink", path) ? -1 : base_.unlink(path);
+}
+
+FileSystem& processFileSystem() {
+#ifdef KIV_FAULT_HOOK
+  static FileSystem* chosen = []() -> FileSystem* {
+    const char* at = std::getenv("KIV_FAULT_AT");
+    if (at == nullptr || *at == '\0') return &systemFileSystem();
+    char* rest = nullptr;
+    const long failAt = std::strtol(at, &rest, 10);
+    int errnoValue = EIO;
+    if (rest != nullptr && *rest == ':') errnoValue = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    const char* log = std::getenv("KIV_FAULT_LOG");
+    static FaultInjectingFileSystem faulty(systemFileSystem(), failAt, errnoValue, log != nullptr ? log : "");
+    ::unsetenv("KIV_FAULT_AT");
+    ::unsetenv("KIV_FAULT_LOG");
+    return &faulty;
+  }();
+  return *chosen;
+#else
+  return systemFileSystem();
+#endif
+}
+
+}  // namespace kiv

@@ -1,0 +1,93 @@
+// The file system as the suite uses it: every file operation of common/ goes through one
+// FileSystem, so that a test can make any one of them fail (in the manner of leveldb's Env).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+// Thin forms of the system calls. Each returns what the call returns: -1 (or false) with errno
+// set on failure; an interrupted call (EINTR) is made again inside, never reported.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
+  virtual ssize_t write(int fd, const void* bytes, std::size_t size) = 0;
+  // The descriptor is closed even when this fails.
+  virtual int close(int fd) = 0;
+  virtual int sync(int fd) = 0;
+  virtual int rewind(int fd) = 0;
+  virtual int changeMode(int fd, mode_t mode) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+
+  // Questions about names; not counted as steps by the fault-injecting form, since their failure
+  // reads as a missing file.
+  virtual int fileStatus(int fd, struct stat& status) = 0;
+  virtual int linkStatus(const std::string& path, struct stat& status) = 0;
+  virtual int status(const std::string& path, struct stat& status) = 0;
+  virtual bool canWrite(const std::string& path) = 0;
+  // The path with every link followed (realpath); std::nullopt with errno set when a link
+  // leads nowhere.
+  virtual std::optional<std::string> followLinks(const std::string& path) = 0;
+  // The names in the folder ("." and ".." left out); empty when it cannot be read.
+  virtual std::vector<std::string> listFolder(const std::string& folder) = 0;
+};
+
+// The real file system.
+FileSystem& systemFileSystem();
+
+// Fails one operation that changes or reads a file (open, read, write, close, sync, rewind,
+// change of mode, rename, unlink): the one numbered failAt, counted from 1, fails once with
+// errnoValue and every other goes to the base, so a retry of the step succeeds. Lasting, every
+// operation from that one on fails (a disk that has gone). When a log path is given, the failure
+// is appended to it as "<k> <operation> <path or descriptor>".
+class FaultInjectingFileSystem final : public FileSystem {
+ public:
+  FaultInjectingFileSystem(FileSystem& base, long failAt, int errnoValue, std::string logPath = {},
+                           bool lasting = false);
+
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, std::size_t size) override;
+  ssize_t write(int fd, const void* bytes, std::size_t size) override;
+  int close(int fd) override;
+  int sync(int fd) override;
+  int rewind(int fd) override;
+  int changeMode(int fd, mode_t mode) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int fileStatus(int fd, struct stat& status) override { return base_.fileStatus(fd, status); }
+  int linkStatus(const std::string& path, struct stat& status) override { return base_.linkStatus(path, status); }
+  int status(const std::string& path, struct stat& status) override { return base_.status(path, status); }
+  bool canWrite(const std::string& path) override { return base_.canWrite(path); }
+  std::optional<std::string> followLinks(const std::string& path) override { return base_.followLinks(path); }
+  std::vector<std::string> listFolder(const std::string& folder) override { return base_.listFolder(folder); }
+
+  long operations() const { return count_; }
+
+ private:
+  // True (errno set) when this operation is the one to fail.
+  bool failsNow(const char* operation, const std::string& subject);
+
+  FileSystem& base_;
+  long failAt_;
+  int errno_;
+  std::string logPath_;
+  bool lasting_;
+  long count_ = 0;
+};
+
+// The file system of this process: the real one; in builds with the test hook, the
+// fault-injecting one when KIV_FAULT_AT=<k>[:<errno>] is set (KIV_FAULT_LOG names its log). The
+// variables are read once and removed, so that only the first program of a chain is faulted.
+FileSystem& processFileSystem();
+
+}  // namespace kiv

@@ -1,0 +1,72 @@
+#include "printer_channel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "error.h"
+
+namespace kiv {
+namespace {
+
+long long lineCount(std::string_view text) {
+  return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+Error noPortSetUp() {
+  std::string names;
+  for (std::string_view name : kPrinterPortNames) names.append(names.empty() ? "" : ", ").append(name);
+  return Error("printer: no port is set up (the setup names none of " + names + ")");
+}
+
+}  // namespace
+
+void PrinterChannel::open(std::string_view port) {
+  if (device_) device_->close();
+  device_.reset();
+  if (isPrinterPortName(port)) device_ = ports_.open(port);
+}
+
+void PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
+  bool lost = false;
+  steps_.attempt([&] {
+    // The retry after a lost printout sends nothing here: the caller starts the printout again.
+    if (lost) return;
+    if (!device_) throw noPortSetUp();
+    try {
+      device_->send(lines);
+    } catch (const PrinterFailure& failure) {
+      const std::string_view went = lines.substr(0, std::min(failure.accepted(), lines.size()));
+      switch (failure.resume()) {
+        case PrinterResume::kFromStart:
+          lost = true;
+          throw;
+        case PrinterResume::kFromNextByte:
+          // The printer holds the bytes it took: sending them again would print them twice.
+          lines.remove_prefix(went.size());
+          break;
+        case PrinterResume::kFromLine: {
+          const std::size_t lastEnd = went.rfind('\n');
+          lines.remove_prefix(lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+          break;
+        }
+      }
+      // The lines the printer took whole are told as taken once they are off the list, so
+      // nothing is sent twice whatever the telling does.
+      if (const long long whole = lineCount(went); whole > 0) taken(whole);
+      throw;
+    }
+  });
+  if (lost) throw PrintoutRestart{};
+  taken(lineCount(lines));
+}
+
+void PrinterChannel::endPrintout() {
+  sendLines("\f\r\n", [](long long) {});
+  steps_.attempt([&] { device_->finishPrintout(); });
+}
+
+void PrinterChannel::close() {
+  if (device_) steps_.attempt([&] { device_->close(); });
+}
+
+}  // namespace kiv

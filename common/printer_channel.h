@@ -1,0 +1,47 @@
+// The printer channel of a module: the port the setup names, the lines sent to it as steps of
+// the failure policy, and where a retry takes up a send the printer failed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform_api.h"
+#include "printer_port_names.h"
+#include "steps.h"
+
+namespace kiv {
+
+// Thrown out of a send, after the user had it retried, when the printer lost the printout (a
+// pipe whose reader went away): the printout is sent again from its first line.
+struct PrintoutRestart {};
+
+class PrinterChannel {
+ public:
+  PrinterChannel(StepRunner& steps, PrinterPorts& ports) : steps_(steps), ports_(ports) {}
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+  // The port named opens when the first bytes are sent. A name that is none of the four gives
+  // no channel: every send through it fails.
+  void open(std::string_view port);
+  // Sends whole lines, each ended by CR LF, as one step. taken(n) is told of every n lines the
+  // printer has taken. After a failure the lines the printer took stay sent, and the retry goes
+  // on where the printer says: from the first byte not taken when the port stayed open, from the
+  // start of the line it failed in when the port was closed; when the printer lost the printout,
+  // the retry throws PrintoutRestart instead.
+  void sendLines(std::string_view lines, const std::function<void(long long)>& taken);
+  // The form feed with its CR LF, then the printout handed over (a queue's job, a document), as
+  // steps: a hand-over that fails is done again in full, the form feed is not sent twice.
+  void endPrintout();
+  // Closes the port as a step (armed, a failure shows the prompt); a printout not handed over
+  // is dropped.
+  void close();
+
+ private:
+  StepRunner& steps_;
+  PrinterPorts& ports_;
+  std::unique_ptr<PrinterDevice> device_;
+};
+
+}  // namespace kiv

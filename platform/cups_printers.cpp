@@ -1,0 +1,141 @@
+#include "cups_printers.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "cp437.h"
+#include "error.h"
+
+namespace kiv {
+namespace {
+
+constexpr const char* kJobTitle = "Catalogue printout";
+
+// A connection to the print service whose every read and write gives up after the limit.
+class Connection {
+ public:
+  Connection(const std::string& subject, std::chrono::milliseconds limit) {
+    const char* server = cupsServer();
+    errno = 0;
+    http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, static_cast<int>(limit.count()),
+                         nullptr);
+    if (http_ == nullptr) {
+      const int err = errno != 0 ? errno : ECONNREFUSED;
+      try {
+        throwSystemError(subject, std::string("reach the print service at ") + server, err);
+      } catch (const Error& error) {
+        throw PrinterFailure(error.what(), 0);
+      }
+    }
+    // The callback says "give up" whenever a read or write has waited for the whole limit.
+    httpSetTimeout(
+        http_, static_cast<double>(limit.count()) / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  }
+  ~Connection() { httpClose(http_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  http_t* get() const { return http_; }
+
+ private:
+  http_t* http_ = nullptr;
+};
+
+bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// The service's own words for its last failure.
+std::string lastFailure() {
+  const char* text = cupsLastErrorString();
+  return text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
+}
+
+}  // namespace
+
+std::string printoutAsText(std::string_view printout) {
+  if (printout.ends_with("\f\r\n")) printout.remove_suffix(2);
+  std::string text;
+  text.reserve(printout.size() + printout.size() / 4);
+  for (const char c : printout) {
+    if (c == '\r' || c == '\n' || c == '\f') {
+      text.push_back(c);
+    } else {
+      text.append(cp437ToUtf8(static_cast<std::uint8_t>(c)));
+    }
+  }
+  return text;
+}
+
+CupsQueue::CupsQueue(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+    : port_(std::move(port)), queue_(std::move(queue)), answerLimit_(answerLimit) {}
+
+std::string CupsQueue::subject() const {
+  return port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")";
+}
+
+void CupsQueue::check() {
+  const Connection connection(subject(), answerLimit_);
+  const auto refuse = [&](const std::string& why) { throw PrinterFailure(subject() + ": cannot print: " + why, 0); };
+  std::string name = queue_;
+  if (name.empty()) {
+    const char* found = cupsGetDefault2(connection.get());
+    if (found == nullptr) refuse("no default queue is set (" + lastFailure() + ")");
+    name = found;
+  }
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-is-accepting-jobs");
+  const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
+                                                              &ippDelete);
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) refuse("there is no queue " + name);
+  if (response == nullptr || !succeeded(cupsLastError())) refuse(lastFailure());
+  ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  if (accepting != nullptr && !ippGetBoolean(accepting, 0)) refuse("the queue " + name + " is not accepting jobs");
+  resolved_ = name;
+}
+
+void CupsQueue::submit(std::string_view document, const char* format) {
+  cancelIncompleteJob();
+  // The queue is looked at again: a server started anew, a queue removed since the first lines.
+  check();
+  const Connection connection(subject(), answerLimit_);
+  const auto refuse = [&](const std::string& why) { throw Error(subject() + ": cannot submit the job: " + why); };
+  http_t* http = connection.get();
+  const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
+  if (job == 0) refuse(lastFailure());
+  incompleteJob_ = job;
+  if (cupsStartDocument(http, resolved_.c_str(), job, kJobTitle, format, 1) != HTTP_STATUS_CONTINUE) {
+    refuse(lastFailure());
+  }
+  constexpr std::size_t kChunk = 64 * 1024;
+  for (std::size_t at = 0; at < document.size(); at += kChunk) {
+    const std::string_view chunk = document.substr(at, kChunk);
+    if (cupsWriteRequestData(http, chunk.data(), chunk.size()) != HTTP_STATUS_CONTINUE) refuse(lastFailure());
+  }
+  if (!succeeded(cupsFinishDocument(http, resolved_.c_str()))) refuse(lastFailure());
+  incompleteJob_ = 0;
+}
+
+void CupsQueue::cancelIncompleteJob() noexcept {
+  if (incompleteJob_ == 0) return;
+  const int job = incompleteJob_;
+  incompleteJob_ = 0;
+  try {
+    const Connection connection(subject(), answerLimit_);
+    cupsCancelJob2(connection.get(), resolved_.c_str(), job, 0);
+  } catch (...) {
+    // An incomplete job is never printed; a server that cannot be reached now drops it after a
+    // time-out of its own.
+  }
+}
+
+void CupsTextPrinter::handOver(std::string_view printout) { queue_.submit(printoutAsText(printout), CUPS_FORMAT_TEXT); }
+
+void CupsRawPrinter::handOver(std::string_view printout) { queue_.submit(printout, CUPS_FORMAT_RAW); }
+
+}  // namespace kiv

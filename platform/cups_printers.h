@@ -1,0 +1,77 @@
+// Printers on a queue of the print service (CUPS), reached through its C library at the server
+// CUPS_SERVER or the client's configuration names. Each printout is one job, submitted at its
+// form feed. cups:QUEUE sends the printout as UTF-8 text for the service to render on whatever
+// printer the queue has; cups-raw:QUEUE sends its bytes unchanged, for a printer that takes the
+// text itself. An empty queue name means the user's default queue.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "spooled_printer.h"
+
+namespace kiv {
+
+// The printout as UTF-8 text: every byte becomes the character of its code page 437 glyph (box
+// drawing, and a control byte inside a line too), except carriage return, line feed and form
+// feed; the line end after the final form feed goes, since it would start a blank page.
+std::string printoutAsText(std::string_view printout);
+
+// One queue of the print service. Every request gives up when the server has not answered
+// within the limit (the library would otherwise wait for minutes).
+class CupsQueue {
+ public:
+  CupsQueue(std::string port, std::string queue, std::chrono::milliseconds answerLimit);
+  // Throws PrinterFailure (nothing taken) when the server does not answer, the queue is unknown
+  // or it accepts no jobs. A paused queue accepts jobs: they wait there.
+  void check();
+  // Submits one job of one document in the format; a job it created and could not complete is
+  // cancelled before the next one. Throws Error when the server refuses or does not answer.
+  void submit(std::string_view document, const char* format);
+  // Cancels the job left incomplete by a failed submission, if any; failures are ignored.
+  void cancelIncompleteJob() noexcept;
+
+ private:
+  std::string subject() const;
+
+  std::string port_;
+  std::string queue_;     // as the port names it; empty for the default queue
+  std::string resolved_;  // the queue the last check found
+  std::chrono::milliseconds answerLimit_;
+  int incompleteJob_ = 0;
+};
+
+// A printer on a queue: the queue is checked when a printout begins, and a job the printer left
+// incomplete is cancelled when the port closes.
+class CupsPrinter : public SpooledPrinter {
+ public:
+  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+      : queue_(std::move(port), std::move(queue), answerLimit) {}
+
+ protected:
+  void checkDestination() override { queue_.check(); }
+  void abandon() noexcept override { queue_.cancelIncompleteJob(); }
+
+  CupsQueue queue_;
+};
+
+// cups:QUEUE, the printout as UTF-8 text.
+class CupsTextPrinter final : public CupsPrinter {
+ public:
+  using CupsPrinter::CupsPrinter;
+
+ private:
+  void handOver(std::string_view printout) override;
+};
+
+// cups-raw:QUEUE, the bytes unchanged.
+class CupsRawPrinter final : public CupsPrinter {
+ public:
+  using CupsPrinter::CupsPrinter;
+
+ private:
+  void handOver(std::string_view printout) override;
+};
+
+}  // namespace kiv

@@ -1,0 +1,48 @@
+// The screen model handed down a chain of programs on a terminal. A terminal's contents cannot
+// be read back, so the first program of a chain keeps the model in a memory file whose
+// descriptor stays open across exec and is named in KIV_TERMINAL_SCREEN; every program loads
+// it at start and stores it before it starts the next one. So any program can repaint the whole
+// screen, cells that earlier programs drew included.
+#pragma once
+
+#include "screen.h"
+
+namespace kiv {
+
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+
+  bool holdsScreen() const { return columns >= kColumns && rows >= kRows; }
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+class SharedScreen {
+ public:
+  // With startChain, makes a new memory file holding a blank screen and names it in the
+  // environment for the programs this one starts; otherwise opens the one the chain handed
+  // down. When the system gives no memory file, or the one named is not a screen of this
+  // suite, the model stays in this program alone (inherited() is false): nothing fails.
+  explicit SharedScreen(bool startChain);
+  ~SharedScreen();
+  SharedScreen(const SharedScreen&) = delete;
+  SharedScreen& operator=(const SharedScreen&) = delete;
+
+  // True when the screen came from the program before this one.
+  bool inherited() const { return inherited_; }
+  // The screen as the chain left it: cells, cursor, current colours (a blank screen for a new
+  // chain). The beeps and waits are this program's own and start at 0.
+  Screen load() const;
+  // The window the screen was last painted whole for (0 x 0 when unknown).
+  WindowSize paintedFor() const;
+  // Keeps the screen and the window it was painted for, for the next program.
+  void store(const Screen& screen, WindowSize paintedFor);
+
+ private:
+  struct Layout;
+  Layout* layout_ = nullptr;
+  bool mapped_ = false;
+  bool inherited_ = false;
+};
+
+}  // namespace kiv

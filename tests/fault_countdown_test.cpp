@@ -1,0 +1,228 @@
+// Every program that writes, with each of its file operations failed in turn: the first run fails
+// the first operation, the next run the second, and so on until a run ends before the operation
+// to fail (KIV_FAULT_AT, a hook of the test builds). A failed operation fails once, so where the
+// printer-error prompt is armed the key after the keys retries it and the retry succeeds. After
+// every run: the user's files (catalog.dat, catalog.bak, setup.dat) are the old ones byte for byte
+// or the new ones whole, no temporary file is left, the program ended, and a run that did not
+// come out as the clean one told the user. A report's work file started afresh (output.prn,
+// records.hlp, temp.dat) takes the old one's place only when complete, but those that are
+// appended to (the letter files, records.hlp in kiv-j, output.prn in kiv-b) or that pass through
+// a version of their own on the way (kiv-g's selection before its title) may be left neither old
+// nor new: then the run must have ended with its report, never as a success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "catalogue_fixtures.h"
+#include "harness.h"
+
+namespace kiv::testing {
+namespace {
+
+using FileSet = std::map<std::string, std::string>;
+
+struct Writer {
+  const char* name;     // of the test case
+  const char* program;  // started
+  FileSet before;       // the data folder at the start
+  std::string keys;
+  std::vector<const char*> stubs;
+  std::vector<std::pair<std::string, std::string>> environment = {};
+};
+
+const std::string kAcme = catalogueRecord("ACME ENGINEERING LTD", "VALVES, PUMPS");
+const std::string kBolt = catalogueRecord("BOLT & NUT CO", "FASTENERS", "01632 960 111", "?????????", "????");
+const std::string kZinc = catalogueRecord("ZINC WORKS", "ZINC SHEET", "0113 496 0999", "MAY......", "1991");
+const std::string kCatalogue = catalogueFile({kAcme, kBolt, kZinc, catalogueRecord("ALPHA", "ADHESIVES")});
+
+// The files a run leaves that are not the data's: the stand-ins, the screen, the logs, the
+// folder's lock (which names the process that held it).
+bool isUsersFile(const std::string& name) {
+  return name == "catalog.dat" || name == "catalog.bak" || name == "setup.dat";
+}
+
+bool isHarnessFile(const std::string& name) {
+  static const std::set<std::string> kNames = {"catalog.lck", "screen.txt", "history",  "started.log", "menu-keys.txt",
+                                               "fault.log",   "lpt1.txt",   "lpt2.txt", "com1.txt",    "com2.txt",
+                                               "catalog",     "kiv-b",      "kiv-c",    "kiv-e",       "kiv-j"};
+  return kNames.count(name) != 0;
+}
+
+FileSet dataFiles(const ScratchDirectory& dir) {
+  FileSet files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!isHarnessFile(name)) files[name] = dir.read(name);
+  }
+  return files;
+}
+
+struct Outcome {
+  bool faulted = false;   // the operation to fail was reached
+  bool ended = false;     // the program ended with its report
+  bool prompted = false;  // the printer-error prompt was shown (and the step retried)
+  bool popUp = false;     // the record editor's "could not be saved" or "could not be read"
+  FileSet after;
+  RunResult result;
+};
+
+bool anyScreenShows(const ScratchDirectory& dir, const std::string& text) {
+  const std::string history = dir.file("history");
+  if (!std::filesystem::exists(history)) return false;
+  for (const auto& entry : std::filesystem::directory_iterator(history)) {
+    const ScreenFile screen = loadScreen(dir, "history/" + entry.path().filename().string());
+    for (int row = 1; row <= 25; ++row) {
+      if (screen.row(row).find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+Outcome run(const Writer& w, long faultAt) {
+  ScratchDirectory dir(false);
+  for (const auto& [name, bytes] : w.before) dir.write(name, bytes);
+  for (const char* stub : w.stubs) writeStub(dir, stub);
+  RunOptions options{.keys = w.keys, .environment = w.environment, .keepHistory = true};
+  for (const auto& port : printerFiles(dir)) options.environment.push_back(port);
+  if (faultAt > 0) {
+    options.environment.push_back({"KIV_FAULT_AT", std::to_string(faultAt) + ":5"});  // EIO
+    options.environment.push_back({"KIV_FAULT_LOG", dir.file("fault.log")});
+  }
+  Outcome outcome;
+  outcome.result = runProgram(dir, w.program, options);
+  outcome.faulted = dir.exists("fault.log");
+  outcome.ended = outcome.result.exitStatus == 1 && !outcome.result.standardError.empty();
+  outcome.prompted = anyScreenShows(dir, "ERROR : X");
+  outcome.popUp = anyScreenShows(dir, "COULD NOT BE SAVED") || anyScreenShows(dir, "COULD NOT BE READ");
+  outcome.after = dataFiles(dir);
+  return outcome;
+}
+
+// The operations to fail: every one, 1 .. total. A writer that reads its files hundreds of times
+// over (kiv-b reads a letter file once for each of its 601 keys) repeats the same few operations
+// in the middle: there the first and last 150 are failed and every n-th of those between.
+std::vector<long> schedule(long total) {
+  constexpr long kEnds = 150, kMiddle = 100;
+  std::vector<long> ks;
+  for (long k = 1; k <= total; ++k) {
+    const bool atAnEnd = k <= kEnds || k > total - kEnds;
+    if (atAnEnd || total <= 2 * kEnds + kMiddle || (k - kEnds) % ((total - 2 * kEnds) / kMiddle + 1) == 0) {
+      ks.push_back(k);
+    }
+  }
+  return ks;
+}
+
+class FaultCountdown : public ::testing::TestWithParam<Writer> {};
+
+void PrintTo(const Writer& w, std::ostream* out) { *out << w.program << " with keys of " << w.keys.size(); }
+
+TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUser) {
+  const Writer& w = GetParam();
+  const Outcome clean = run(w, 0);
+  ASSERT_EQ(clean.result.exitStatus, 0) << clean.result.standardError;
+  ASSERT_NE(clean.after, w.before) << "the clean run changed nothing";
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : w.before) names.insert(name);
+  for (const auto& [name, bytes] : clean.after) names.insert(name);
+
+  // The number of operations: the last k whose run reaches the fault.
+  long reached = 0, beyond = 1;
+  while (run(w, beyond).faulted) reached = beyond, beyond *= 2;
+  while (beyond - reached > 1) {
+    const long middle = (reached + beyond) / 2;
+    (run(w, middle).faulted ? reached : beyond) = middle;
+  }
+  const Outcome past = run(w, reached + 1);
+  EXPECT_EQ(past.after, clean.after) << "past the last operation the run is the clean one";
+
+  long faulted = 0, ended = 0, prompted = 0, popUps = 0, wholeNew = 0, partWritten = 0;
+  for (const long k : schedule(reached)) {
+    const Outcome o = run(w, k);
+    EXPECT_TRUE(o.faulted) << "k=" << k << " was not reached";
+    ++faulted;
+    const std::string at = "k=" + std::to_string(k) + " " + o.result.standardError;
+    EXPECT_EQ(o.result.standardError.find("did not end"), std::string::npos) << at;
+    for (const auto& [name, bytes] : o.after) {
+      EXPECT_EQ(name.find("~kiv-"), std::string::npos) << at << ": a temporary file was left: " << name;
+    }
+    for (const std::string& name : names) {
+      const auto old = w.before.find(name);
+      const auto now = o.after.find(name);
+      const auto fresh = clean.after.find(name);
+      const bool asBefore =
+          (old == w.before.end()) == (now == o.after.end()) && (now == o.after.end() || now->second == old->second);
+      const bool asNew = (fresh == clean.after.end()) == (now == o.after.end()) &&
+                         (now == o.after.end() || now->second == fresh->second);
+      if (asBefore || asNew) continue;
+      if (isUsersFile(name)) {
+        ADD_FAILURE() << at << ": " << name << " is neither the old file nor the new one";
+      } else {
+        ++partWritten;
+        EXPECT_TRUE(o.ended) << at << ": " << name << " is neither old nor new, and the run did not say so";
+      }
+    }
+    // A failure that changed nothing the user can see (a file only read that did not close)
+    // needs no word; any other must have been told.
+    const bool asClean = o.after == clean.after && o.result.exitStatus == 0;
+    EXPECT_TRUE(asClean || o.ended || o.prompted || o.popUp) << at << ": the failure was not shown";
+    ended += o.ended;
+    prompted += o.prompted;
+    popUps += o.popUp;
+    wholeNew += o.after == clean.after;
+  }
+  std::printf(
+      "%s: %ld operations, %ld of them faulted: %ld ended with the report, %ld prompts retried, %ld pop-ups; "
+      "%ld runs came out as the clean one; %ld work files left neither old nor new\n",
+      w.name, reached, faulted, ended, prompted, popUps, wholeNew, partWritten);
+  EXPECT_GT(faulted, 0);
+}
+
+std::vector<Writer> writers() {
+  const std::string help = helpLine("ABRASIVES") + helpLine("ABRASIVES") + helpLine("ADHESIVES");
+  return {
+      {"kiv_f", "kiv-f", {{"catalog.dat", kCatalogue}, {"catalog.bak", "AN OLD BACKUP\r\n"}}, "", {}},
+      {"kiv_i", "kiv-i", {{"setup.dat", "LPT1Y\r\n"}}, "ABX", {"catalog"}},
+      {"editor_add", "catalog", {{"catalog.dat", kCatalogue}}, "ANEW\rT\rP\r1\r2000\rkG", {"kiv-e"}},
+      {"editor_amend", "catalog", {{"catalog.dat", kCatalogue}}, "Cbolt\r\r\r\r\r\r2024\rkG", {"kiv-e"}},
+      {"editor_delete", "catalog", {{"catalog.dat", kCatalogue}}, "Bacme\r\rYkG", {"kiv-e"}},
+      {"kiv_a", "kiv-a", {{"catalog.dat", kCatalogue}}, "", {"kiv-b", "catalog"}},
+      {"kiv_b",
+       "kiv-b",
+       {{"catalog.dat", catalogueFile({kAcme, catalogueRecord("ALPHA", "ADHESIVES")})},
+        {"a.d", catalogueFile({kAcme, catalogueRecord("ALPHA", "ADHESIVES")})},
+        {"output.prn", "AN EARLIER REPORT\r\n"}},
+       "",
+       {"kiv-c"}},
+      {"kiv_d",
+       "kiv-d",
+       {{"catalog.dat", kCatalogue}, {"output.prn", "AN EARLIER REPORT\r\n"}},
+       "",
+       {"kiv-c", "catalog"},
+       {{"KIV_YEAR", "1994"}}},
+      {"kiv_g_save",
+       "kiv-g",
+       {{"catalog.dat", kCatalogue}, {"output.prn", "AN EARLIER REPORT\r\n"}},
+       "acme\rkN",
+       {"catalog"}},
+      {"kiv_g_print_and_save",
+       "kiv-g",
+       {{"catalog.dat", kCatalogue}, {"output.prn", "AN EARLIER REPORT\r\n"}, {"setup.dat", "LPT1Y\r\n"}},
+       "acme\rkY ",
+       {"catalog"}},
+      {"kiv_h", "kiv-h", {{"catalog.dat", kCatalogue}}, "", {"kiv-j", "catalog"}},
+      {"kiv_j",
+       "kiv-j",
+       {{"catalog.dat", kCatalogue}, {"records.hlp", help}, {"temp.dat", " 3 \r\n"}, {"setup.dat", "LPT1Y\r\n"}},
+       "ky ",
+       {"catalog"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FaultCountdown, ::testing::ValuesIn(writers()),
+                         [](const ::testing::TestParamInfo<Writer>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kiv::testing
