@@ -90,16 +90,31 @@ class LineSplitter {
 template <class Visit>
 bool LineSplitter::eachWholeLine(Visit&& visit) {
   if (carrying_ || next_ == end_) return true;
+  // The loop works on copies, which the compiler keeps in registers across the visits; they go
+  // back into the splitter however the loop ends, an exception from visit included.
   const char* from = next_;
+  long long lines = lines_;
+  struct WriteBack {
+    LineSplitter& splitter;
+    const char*& from;
+    long long& lines;
+    ~WriteBack() {
+      splitter.next_ = from;
+      splitter.lines_ = lines;
+    }
+  } writeBack{*this, from, lines};
   const char* const end = end_;
+  const std::size_t longest = longest_;
   while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
     const char* const newline = static_cast<const char*>(found);
     std::string_view piece(from, static_cast<std::size_t>(newline - from));
-    from = newline + 1;
     if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (piece.size() > longest_) throwTooLong();
-    next_ = from;
-    ++lines_;
+    if (piece.size() > longest) {
+      lines_ = lines;
+      throwTooLong();
+    }
+    from = newline + 1;
+    ++lines;
     if (!visit(piece)) return false;
   }
   return true;
