@@ -42,8 +42,9 @@ class LineSplitter {
   }
   // Hands every line that lies whole in the rest of the block to visit, as next() would hand them
   // one by one, but in one loop compiled into the caller's: the passes of LineScan look at every
-  // line of a file thousands of times. Returns false as soon as visit returns false. The line
-  // that goes on in the next block is left to next(); lineEnd() is not kept up by this loop.
+  // line of a file thousands of times. Returns false as soon as visit returns false; throws as
+  // next() does. The line that goes on in the next block is left to next(); lineEnd() is not kept
+  // up by this loop.
   template <class Visit>
   bool eachWholeLine(Visit&& visit);
   // The next block of the file, which must stay as it is until the splitter asks for another;
