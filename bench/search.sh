@@ -13,10 +13,11 @@
 #
 # kiv-g runs through the scripted console with the text and Enter as its only
 # keys: it starts, draws its screen, takes the text, writes every record found
-# into output.prn while its count runs, shows the first record and ends there
-# with "no more keys" (the display of the records, one key each, is not the
-# search). Each run is checked: output.prn must hold as many entries as grep
-# finds lines.
+# into its selection while its count runs, shows the first record and ends
+# there with "no more keys" (the display of the records, one key each, is not
+# the search; output.prn is not replaced by a search that ends there). Each
+# run is checked: the count on the screen must be the number of lines grep
+# finds.
 # Exit status: 0 aim met, 3 aim missed, 1 a run failed.
 # shellcheck source=bench/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -62,9 +63,9 @@ for searched in "$text" ""; do
             cat kiv.txt >&2
             exit 1
         fi
-        lines=$(wc -l <output.prn)
-        if ((lines != 5 * expected)); then
-            echo "search.sh: kiv-g run $run for \"$label\" wrote $((lines / 5)) entries, grep finds $expected lines" >&2
+        shown=$(grep -o 'RECORD :  1  of  [0-9]*' screen.txt | sed 's/.* //')
+        if [[ $shown != "$expected" ]]; then
+            echo "search.sh: kiv-g run $run for \"$label\" found ${shown:-no} records, grep finds $expected lines" >&2
             exit 1
         fi
         kivMs+=("$(field elapsed_ms kiv.txt)")

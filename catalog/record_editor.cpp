@@ -215,6 +215,22 @@ struct Found {
   std::string line;
 };
 
+// A failed step of reading catalog.dat while a record is looked for. It is a type of its own so
+// that only the file's steps become the pop-up: an Error of the keyboard (the end of scripted
+// input) still ends the program.
+struct CatalogueUnreadable {
+  std::string what;
+};
+
+template <class Step>
+auto fileStep(Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Error& error) {
+    throw CatalogueUnreadable{error.what()};
+  }
+}
+
 // Asks for part of a name and lets the user step through the records whose name holds it:
 // Enter takes the record shown, any other key shows the next (after the last, the first again),
 // Escape leaves. std::nullopt when nothing was taken.
@@ -228,49 +244,51 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   showStatusWord(console, 10, 29, wanted, colours::kValue);
 
   Files& files = frame.files();
-  long long matches = 0;
   try {
-    files.ensureFileExists("catalog.dat");
-    LineReader reader = files.openForReading("catalog.dat");
-    std::string_view line;
-    while (reader.next(line)) {
-      if (CatalogueRecord(line).manufacturer().find(wanted) != std::string_view::npos && !line.empty()) ++matches;
-    }
-  } catch (const Error& error) {
-    // A catalogue that cannot be made or read (a read-only folder, a named pipe) is said here,
-    // and the menu goes on.
-    frame.closeAllQuietly();
-    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", error.what()});
-    return std::nullopt;
-  }
-  if (matches == 0) {
-    tellUser(console, {"NO RECORDS FOUND"});
-    return std::nullopt;
-  }
-  for (;;) {
-    LineReader reader = files.openForReading("catalog.dat");
-    std::string_view line;
-    long long shown = 0;
-    for (long long index = 0; reader.next(line); ++index) {
-      if (line.empty() || CatalogueRecord(line).manufacturer().find(wanted) == std::string_view::npos) continue;
-      ++shown;
-      showHint(console, " RECORD : " + formatNumber(shown) + " of " + formatNumber(matches) + " : ESC LEAVES ");
-      showRecord(console, CatalogueRecord(line));
-      const Key key = console.readKey();
-      if (key.hasCharacter && (key.character == 13 || key.character == 10)) {
-        Found found{index, std::string(line)};
-        reader.close();
-        return found;
+    long long matches = 0;
+    fileStep([&] {
+      files.ensureFileExists("catalog.dat");
+      LineReader reader = files.openForReading("catalog.dat");
+      std::string_view line;
+      while (reader.next(line)) {
+        if (CatalogueRecord(line).manufacturer().find(wanted) != std::string_view::npos && !line.empty()) ++matches;
       }
-      if (key.hasCharacter && key.character == 27) return std::nullopt;
-    }
-    // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
-    // again without a key.
-    if (shown == 0) {
-      reader.close();
+    });
+    if (matches == 0) {
       tellUser(console, {"NO RECORDS FOUND"});
       return std::nullopt;
     }
+    for (;;) {
+      LineReader reader = fileStep([&] { return files.openForReading("catalog.dat"); });
+      std::string_view line;
+      long long shown = 0;
+      for (long long index = 0; fileStep([&] { return reader.next(line); }); ++index) {
+        if (line.empty() || CatalogueRecord(line).manufacturer().find(wanted) == std::string_view::npos) continue;
+        ++shown;
+        showHint(console, " RECORD : " + formatNumber(shown) + " of " + formatNumber(matches) + " : ESC LEAVES ");
+        showRecord(console, CatalogueRecord(line));
+        const Key key = console.readKey();
+        if (key.hasCharacter && (key.character == 13 || key.character == 10)) {
+          Found found{index, std::string(line)};
+          fileStep([&] { reader.close(); });
+          return found;
+        }
+        if (key.hasCharacter && key.character == 27) return std::nullopt;
+      }
+      // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
+      // again without a key.
+      if (shown == 0) {
+        fileStep([&] { reader.close(); });
+        tellUser(console, {"NO RECORDS FOUND"});
+        return std::nullopt;
+      }
+    }
+  } catch (const CatalogueUnreadable& failure) {
+    // A catalogue that cannot be made or read (a read-only folder, a named pipe, a disk that fails
+    // between two keys) is said here, and the menu goes on.
+    frame.closeAllQuietly();
+    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", failure.what});
+    return std::nullopt;
   }
 }
 

@@ -554,6 +554,106 @@ void Files::closeAllQuietly() noexcept {
   } catch (...) {
   }
   abandoning_ = false;
+  dropDrafts();
+}
+
+void Files::dropDrafts() noexcept {
+  while (!drafts_.empty()) drafts_.back()->drop();
+}
+
+WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start) : files_(files), name_(name) {
+  const int fd = files_.attempt([&] {
+    const std::string path = lowerCase(name_);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return files_.createTemporary(path, path, 0666 & ~mask, temporaryName_, slot_);
+  });
+  files_.drafts_.push_back(this);
+  try {
+    LineWriter draft(files_, name_, fd);
+    if (start == Start::kAsTheFile) {
+      std::string path;
+      const int old = files_.attempt([&]() -> int {
+        path = files_.resolve(name_);
+        // A link at the name of one of the suite's own files is not followed: it is replaced
+        // by the new version, as a file opened for appending would replace it.
+        if (files_.standing(path, "open for reading") != Files::Standing::kPlainFile) return -1;
+        return files_.openPlainForReading(path);
+      });
+      if (old >= 0) {
+        LineReader reader(files_, path, old);
+        std::vector<char> block(kBlockSize);
+        for (;;) {
+          const ssize_t n = files_.attempt([&] {
+            const ssize_t got = files_.fileSystem().read(old, block.data(), block.size());
+            if (got < 0) throwSystemError(path, "read", errno);
+            return got;
+          });
+          if (n == 0) break;
+          draft.write(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        }
+        reader.close();
+      }
+    }
+    draft.close();
+  } catch (...) {
+    drop();
+    throw;
+  }
+}
+
+WorkFileDraft::~WorkFileDraft() { drop(); }
+
+int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
+  return files_.attempt([&] {
+    if (temporaryName_.empty()) throw Error(name_ + ": cannot " + std::string(operation) + ": its draft is gone");
+    const int fd = files_.fileSystem().open(temporaryName_, flags | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) throwSystemError(name_, operation, errno);
+    return fd;
+  });
+}
+
+LineWriter WorkFileDraft::openForAppending() {
+  return LineWriter(files_, name_, openTemporary(O_WRONLY | O_APPEND, "open for appending"));
+}
+
+LineReader WorkFileDraft::openForReading() {
+  return LineReader(files_, name_, openTemporary(O_RDONLY, "open for reading"));
+}
+
+void WorkFileDraft::takeOver(WorkFileDraft& other) {
+  files_.attempt([&] {
+    if (files_.fileSystem().rename(other.temporaryName_, temporaryName_) != 0) {
+      throwSystemError(name_, "save its new version", errno);
+    }
+  });
+  releaseTemporaryPath(other.slot_);
+  other.slot_ = -1;
+  other.temporaryName_.clear();
+  std::erase(files_.drafts_, &other);
+}
+
+void WorkFileDraft::putInPlace() {
+  files_.attempt([&] {
+    if (temporaryName_.empty()) throw Error(name_ + ": cannot put its new version in place: its draft is gone");
+    const std::string target = files_.resolve(name_);
+    files_.standing(target, "put its new version in place");
+    if (files_.fileSystem().rename(temporaryName_, target) != 0) {
+      throwSystemError(name_, "put its new version in place", errno);
+    }
+  });
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
+  temporaryName_.clear();
+  std::erase(files_.drafts_, this);
+}
+
+void WorkFileDraft::drop() noexcept {
+  if (!temporaryName_.empty()) files_.removeTemporary(temporaryName_);
+  temporaryName_.clear();
+  releaseTemporaryPath(slot_);
+  slot_ = -1;
+  std::erase(files_.drafts_, this);
 }
 
 }  // namespace kiv

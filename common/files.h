@@ -16,6 +16,7 @@
 namespace kiv {
 
 class Files;
+class WorkFileDraft;
 
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
@@ -136,6 +137,40 @@ class ReplacementFile final : public OutputFile {
   std::string target_;  // the file replaced: the name itself, or where the user's link leads
 };
 
+// A work file built in steps (written, read back, added to) under a temporary name of its own
+// beside the file it becomes: the old file stays as it was until putInPlace renames the new
+// version over it in one step. A draft not put in place is removed when it goes, when the files
+// are closed quietly after a failure, when the next program starts, and by an ending signal, so
+// a failure on the way never leaves a work file that is neither the old one nor the new one.
+// Errors name the file, never the temporary one.
+class WorkFileDraft {
+ public:
+  enum class Start { kEmpty, kAsTheFile };
+  // Creates the draft, empty or holding the old file's bytes (none when it is missing), as a
+  // step; throws Error.
+  WorkFileDraft(Files& files, std::string_view name, Start start = Start::kEmpty);
+  WorkFileDraft(const WorkFileDraft&) = delete;
+  WorkFileDraft& operator=(const WorkFileDraft&) = delete;
+  ~WorkFileDraft();
+
+  LineWriter openForAppending();
+  LineReader openForReading();
+  // The draft takes the contents of other, which is gone afterwards (one rename).
+  void takeOver(WorkFileDraft& other);
+  // Renames the draft over the file, keeping the spelling of the old file's name.
+  void putInPlace();
+  // Removes the draft; the old file stays.
+  void drop() noexcept;
+
+ private:
+  int openTemporary(int flags, std::string_view operation);
+
+  Files& files_;
+  std::string name_;
+  std::string temporaryName_;  // empty once put in place or dropped
+  int slot_ = -1;
+};
+
 // Removes the temporary files of the replacements in progress. Async-signal-safe: for the
 // handlers of the signals that end a program.
 void removeTemporaryFilesInProgress() noexcept;
@@ -199,13 +234,16 @@ class Files {
 
   // Closes every open file; reports the first failure after closing them all.
   void closeAll();
-  // Closes every open file, ignoring failures, and abandons the new versions begun (for the way
-  // out after a failure).
+  // Closes every open file, ignoring failures, and abandons the new versions begun and the
+  // drafts (for the way out after a failure).
   void closeAllQuietly() noexcept;
+  // Removes the drafts not put in place (before another program starts).
+  void dropDrafts() noexcept;
 
  private:
   friend class OpenFile;
   friend class LineWriter;
+  friend class WorkFileDraft;
   enum class Standing { kMissing, kPlainFile, kOwnLink };
   // What stands at the name; throws Error for anything but a plain file, a missing one or a link
   // at one of the suite's own names (the user's links are followed).
@@ -218,6 +256,7 @@ class Files {
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
+  std::vector<WorkFileDraft*> drafts_;
   StepRunner steps_;
   bool abandoning_ = false;  // closing quietly: new versions begun are abandoned
   std::function<void()> progress_;

@@ -298,5 +298,83 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
   EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
 }
 
+TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
+  ScratchDirectory dir;
+  // A last line without its end and an end mark: the draft begins as the file, byte for byte,
+  // so what is added joins that line as it would in the file itself.
+  dir.write("RECORDS.HLP", "OLD\r\nLAST\x1A");
+  Files files;
+  WorkFileDraft draft(files, "records.hlp", WorkFileDraft::Start::kAsTheFile);
+  {
+    LineWriter more = draft.openForAppending();
+    more.writeLine("MORE");
+    more.close();
+  }
+  LineReader back = draft.openForReading();
+  std::string_view line;
+  std::vector<std::string> lines;
+  while (back.next(line)) lines.emplace_back(line);
+  back.close();
+  EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LAST\x1AMORE"}));
+  EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1A");
+  draft.putInPlace();
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"RECORDS.HLP"});
+  EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1AMORE\r\n");
+  // Missing, the file begins empty and comes in the suite's spelling.
+  WorkFileDraft fresh(files, "a.d", WorkFileDraft::Start::kAsTheFile);
+  fresh.putInPlace();
+  EXPECT_EQ(dir.read("a.d"), "");
+}
+
+TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
+  // Each operation failed in turn (create, mode, the copy's open, read and close, the draft's
+  // close, open, write and close, the rename), until one is past the last.
+  long failAt = 1;
+  for (bool reached = true; reached; ++failAt) {
+    ScratchDirectory dir;
+    dir.write("records.hlp", "OLD\r\n");
+    FaultInjectingFileSystem faulty(systemFileSystem(), failAt, EIO);
+    Files files(faulty);
+    reached = false;
+    try {
+      WorkFileDraft draft(files, "records.hlp", WorkFileDraft::Start::kAsTheFile);
+      LineWriter more = draft.openForAppending();
+      more.writeLine("NEW");
+      more.close();
+      draft.putInPlace();
+    } catch (const Error& e) {
+      reached = true;
+      EXPECT_NE(std::string(e.what()).find("records.hlp: "), std::string::npos) << failAt;
+      EXPECT_EQ(std::string(e.what()).find("~kiv-"), std::string::npos) << failAt << e.what();
+    }
+    if (reached) {
+      EXPECT_EQ(dir.read("records.hlp"), "OLD\r\n") << failAt;
+    } else {
+      EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nNEW\r\n") << failAt;
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
+  }
+  EXPECT_GT(failAt, 8);
+  // Left after a failure elsewhere, or before another program starts: removed, the old file kept.
+  for (const bool quietly : {true, false}) {
+    ScratchDirectory dir;
+    dir.write("output.prn", "OLD\r\n");
+    Files files;
+    WorkFileDraft draft(files, "output.prn");
+    LineWriter half = draft.openForAppending();
+    half.writeLine("HALF");
+    if (quietly) {
+      files.closeAllQuietly();
+    } else {
+      files.closeAll();
+      files.dropDrafts();
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << quietly;
+    EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
+    EXPECT_THROW(draft.putInPlace(), Error) << quietly;
+    EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

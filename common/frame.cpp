@@ -18,6 +18,8 @@ Frame::Frame(std::string moduleName, Platform platform, FileSystem& fileSystem)
 void Frame::moduleStartup() { closeAll(); }
 
 void Frame::startProgram(std::string_view name) {
+  // exec runs no destructors: a work file's draft that was not put in place goes now.
+  files_.dropDrafts();
   closeAll();
   console_.present(Moment::kExec);
   platform_.launcher.startProgram(name);
@@ -27,6 +29,7 @@ void Frame::startProgram(std::string_view name) {
 
 void Frame::exitToSystem() {
   console_.setColour(7, 8);
+  files_.dropDrafts();
   closeAll();
   console_.present(Moment::kExit);
   throw ExitToSystem{0};

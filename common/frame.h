@@ -35,8 +35,9 @@ class Frame {
   // The first steps of every module: no file open, the 80 x 25 screen selected as the previous
   // program left it.
   void moduleStartup();
-  // Closes every open file (a failure to close is an Error: nothing written is lost silently),
-  // shows the screen, and replaces this program by the named one. Throws Error when the program
+  // Removes the work files' drafts not put in place, closes every open file (a failure to close
+  // is an Error: nothing written is lost silently), shows the screen, and replaces this program
+  // by the named one. Throws Error when the program
   // cannot be started; never returns otherwise.
   [[noreturn]] void startProgram(std::string_view name);
   bool programExists(std::string_view name) { return platform_.launcher.programExists(name); }

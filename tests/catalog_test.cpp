@@ -391,6 +391,40 @@ TEST(RecordEditor, StepsThroughMatchesThatWentMeanwhileEndWithAMessage) {
   EXPECT_EQ(dir.read("catalog.dat"), kAlfa + "\r\n" + kGolf + "\r\n");
 }
 
+// A catalogue that cannot be read while the user steps through the matches is said in the
+// pop-up, and the menu goes on; the end of the keys while a match is shown still ends the program.
+TEST(RecordEditor, ACatalogueUnreadableBetweenKeysIsSaidAndTheMenuGoesOn) {
+  for (const char* entry : {"B", "C"}) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAlfa + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n");
+    writeStub(dir, "kiv-e");
+    RunningProgram menu(dir, "catalog", {.keys = std::string(entry) + "FOX\r", .keepHistory = true});
+    ASSERT_TRUE(menu.waitForWait(6)) << entry;
+    // The next pass over the catalogue finds a folder in its place.
+    std::filesystem::remove(dir.file("catalog.dat"));
+    std::filesystem::create_directory(dir.file("catalog.dat"));
+    menu.type(" ");
+    ASSERT_TRUE(menu.waitForWait(7)) << entry << ": the editor did not wait for a key";
+    const ScreenFile screen = loadScreen(dir);
+    std::string shown;
+    for (int row = 12; row <= 17; ++row) shown += screen.row(row);
+    EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE READ"), std::string::npos) << entry << shown;
+    EXPECT_NE(shown.find("catalog.dat: cannot open for reading: it is a folder"), std::string::npos) << entry << shown;
+    menu.type("kG");
+    const RunResult result = menu.finish();
+    EXPECT_EQ(result.exitStatus, 0) << entry << result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << entry;
+  }
+  for (const char* entry : {"B", "C"}) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAlfa + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n");
+    const ProgramRun run = runAndLoadScreen(dir, "catalog", {.keys = std::string(entry) + "FOX\r"});
+    EXPECT_EQ(run.result.exitStatus, 1) << entry;
+    EXPECT_EQ(run.result.standardError, "catalog: no more keys\n") << entry;
+    EXPECT_EQ(run.screen.textAt(15, 34, 11), "FOXTROT SIX") << entry;
+  }
+}
+
 TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   ScratchDirectory dir(false);
   std::string catalogue;

@@ -87,7 +87,7 @@ TEST(DataFolder, LinksAtTheNamesOfTheSuitesOwnFilesAreNeverFollowed) {
       {"letter file, dangling", "kiv-a", "", "z.d", true},
       {"letter file", "kiv-a", "", "a.d", false},
       {"report", "kiv-g", "acme\rkN", "output.prn", false},
-      {"report's work file", "kiv-g", "acme\rkN", "temp.dat", false},
+      {"product types count, a file elsewhere", "kiv-h", "", "temp.dat", false},
       {"product types list", "kiv-h", "", "records.hlp", false},
       {"product types count", "kiv-h", "", "temp.dat", true},
   };

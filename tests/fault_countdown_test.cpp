@@ -4,11 +4,10 @@
 // printer-error prompt is armed the key after the keys retries it and the retry succeeds. After
 // every run: the user's files (catalog.dat, catalog.bak, setup.dat) are the old ones byte for byte
 // or the new ones whole, no temporary file is left, the program ended, and a run that did not
-// come out as the clean one told the user. A report's work file started afresh (output.prn,
-// records.hlp, temp.dat) takes the old one's place only when complete, but those that are
-// appended to (the letter files, records.hlp in kiv-j, output.prn in kiv-b) or that pass through
-// a version of their own on the way (kiv-g's selection before its title) may be left neither old
-// nor new: then the run must have ended with its report, never as a success.
+// come out as the clean one told the user. The work files (letter files, output.prn, records.hlp,
+// temp.dat) are held to the same rule as the user's: each is built where it cannot be seen and
+// takes the old one's place only when complete, so every file is the old one or the new one
+// whole. The record editor shows its failures in a pop-up and the menu goes on: none ends it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,12 +156,12 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
       const bool asNew = (fresh == clean.after.end()) == (now == o.after.end()) &&
                          (now == o.after.end() || now->second == fresh->second);
       if (asBefore || asNew) continue;
-      if (isUsersFile(name)) {
-        ADD_FAILURE() << at << ": " << name << " is neither the old file nor the new one";
-      } else {
-        ++partWritten;
-        EXPECT_TRUE(o.ended) << at << ": " << name << " is neither old nor new, and the run did not say so";
-      }
+      ++partWritten;
+      ADD_FAILURE() << at << ": " << (isUsersFile(name) ? "" : "the work file ") << name
+                    << " is neither the old file nor the new one";
+    }
+    if (std::string_view(w.program) == "catalog") {
+      EXPECT_FALSE(o.ended) << at << ": a failed file step ended the menu instead of showing the pop-up";
     }
     // A failure that changed nothing the user can see (a file only read that did not close)
     // needs no word; any other must have been told.

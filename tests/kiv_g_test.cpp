@@ -475,6 +475,35 @@ TEST(Printing, OutputHoldsOneTitleBlockHoweverTheModuleEnds) {
   }
 }
 
+// temp.dat is the search's scratch file where the title goes in front: one that an earlier run
+// left (a handoff count that kiv-j never read) is gone once the titled selection is in place, and
+// stays where the search ends before (the bad-setup screen keeps the selection without title).
+TEST(Printing, ATempDatLeftByAnEarlierRunGoesWithTheTitledSelection) {
+  const std::string selected = reportEntries({kAcme, kHydraulic});
+  const struct {
+    const char* label;
+    std::optional<std::string> setup;
+    std::string answer;
+    std::string output;
+    bool tempDatLeft;
+  } cases[] = {
+      {"No", "LPT1Y\r\n", "N", kTitleBlock + selected, false},
+      {"Yes, printed", "LPT1Y\r\n", "Y", kTitleBlock + selected, false},
+      {"Yes, a missing setup file", std::nullopt, "Yk", selected, true},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    dir.write("TEMP.DAT", " 3 \r\n");
+    if (c.setup) dir.write("setup.dat", *c.setup);
+    const ProgramRun run = runSearch(dir, "ltd\rkk" + c.answer);
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("output.prn"), c.output) << c.label;
+    EXPECT_EQ(dir.exists("TEMP.DAT"), c.tempDatLeft) << c.label;
+    EXPECT_FALSE(dir.exists("temp.dat")) << c.label;
+  }
+}
+
 TEST(Printing, SendsTheTitledSelectionToThePortTheSetupNames) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kCatalogue);
@@ -571,7 +600,7 @@ TEST(Printing, BadSetupScreenComesInThePrintFrame) {
 TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
   // A catalogue whose selection is larger than the limit, and one whose selection fits while the
   // selection behind its title block does not. Both are larger than the screen file, which must
-  // still be written.
+  // still be written. A save that fails keeps the earlier report whole.
   std::string large;
   for (int i = 0; i < 2000; ++i) large += kAcme + "\r\n";
   constexpr int kSmall = 100;
@@ -602,34 +631,37 @@ TEST(Failures, FullDiskIsReportedAndLosesNoSelection) {
     SCOPED_TRACE("while saving after No");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     const ProgramRun run = runSearch(dir, showAll + "N", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
+    EXPECT_EQ(run.result.standardError, "kiv-g: output.prn: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
   }
   {
     SCOPED_TRACE("while putting the title in front for printing");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     dir.write("setup.dat", "LPT1Y\r\n");
     const ProgramRun run = runSearch(dir, showAll + "Y", {}, limit);
     EXPECT_EQ(run.result.exitStatus, 1);
-    EXPECT_EQ(run.result.standardError, "kiv-g: temp.dat: cannot write: File too large\n");
+    EXPECT_EQ(run.result.standardError, "kiv-g: output.prn: cannot write: File too large\n");
     EXPECT_FALSE(dir.exists("started.log"));
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
     EXPECT_FALSE(dir.exists("lpt1.txt"));
   }
   {
     SCOPED_TRACE("while saving after Yes with no port: the prompt, a retry, then X");
     ScratchDirectory dir(false);
     dir.write("catalog.dat", small);
+    dir.write("output.prn", "AN EARLIER REPORT\r\n");
     dir.write("setup.dat", "NONEY\r\n");
     // Keys after the X are left for the menu: X leaves at once, the unwritten lines given up.
     const ProgramRun run = runSearch(dir, showAll + "YkXXX", {}, limit);
     ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n");
-    EXPECT_EQ(dir.read("output.prn"), smallSelection);
+    EXPECT_EQ(dir.read("output.prn"), "AN EARLIER REPORT\r\n");
     const int dialog = kSmall + 2;
     for (int wait = dialog + 1; wait <= dialog + 2; ++wait) {
       const ScreenFile prompt = historyScreen(dir, wait);

@@ -24,7 +24,9 @@ void drawTitleBox(TextConsole& console) {
 // letter file for every line it appended; here the lines of each letter gather in a buffer of
 // their own and go to their file a block at a time, opened for appending and closed again, so
 // besides catalog.dat at most one letter file is open at any time, the files come out byte for
-// byte the same, and the memory used does not grow with the catalogue.
+// byte the same, and the memory used does not grow with the catalogue. Each letter file is built
+// as a draft and put in place when the whole catalogue has been read, so after a failure a letter
+// file is either whole or not there.
 class LetterFiles {
  public:
   explicit LetterFiles(Files& files) : files_(files) {}
@@ -36,6 +38,9 @@ class LetterFiles {
   }
   void writeAll() {
     for (int group = 0; group < kInitialGroups; ++group) write(group);
+    for (std::optional<WorkFileDraft>& draft : drafts_) {
+      if (draft) draft->putInPlace();
+    }
   }
 
  private:
@@ -44,7 +49,9 @@ class LetterFiles {
   void write(int group) {
     std::string& lines = pending_[static_cast<std::size_t>(group)];
     if (lines.empty()) return;
-    LineWriter letterFile = files_.openForAppending(letterFileName(group));
+    std::optional<WorkFileDraft>& draft = drafts_[static_cast<std::size_t>(group)];
+    if (!draft) draft.emplace(files_, letterFileName(group));
+    LineWriter letterFile = draft->openForAppending();
     letterFile.write(lines);
     letterFile.close();
     lines.clear();
@@ -52,6 +59,7 @@ class LetterFiles {
 
   Files& files_;
   std::array<std::string, kInitialGroups> pending_;
+  std::array<std::optional<WorkFileDraft>, kInitialGroups> drafts_;
 };
 
 void firstSort(Frame& frame) {

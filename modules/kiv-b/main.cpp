@@ -53,12 +53,12 @@ void writeNotALetter(Files& files, LineWriter& report) {
 void writeAlphabeticalReport(Frame& frame) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
-  files.ensureFileExists("output.prn");
-  files.deleteFile("output.prn");
   // The groups that hold at least one line of catalog.dat: kiv-a wrote a file for each of them.
   const CatalogueInitials initials = surveyInitials(files);
 
-  LineWriter report = files.openForAppending("output.prn");
+  // The report is a new version of output.prn, which takes the old one's place only when it is
+  // complete: a failure on the way leaves the previous report as it was.
+  LineWriter report = files.startAfresh("output.prn");
   writeTitleBlock(report, " MANUFACTURERS IN ALPHABETICAL ORDER ");
   if (initials.has(kNotALetter)) writeNotALetter(files, report);
   for (int letter = 1; letter < kInitialGroups; ++letter) {

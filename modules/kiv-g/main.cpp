@@ -71,12 +71,12 @@ bool holdsText(std::string_view line, std::string_view text) {
   return !line.empty() && line.find(text) != std::string_view::npos;
 }
 
-// Writes the entry of every record that holds the text into a fresh output.prn, in the order of
+// Writes the entry of every record that holds the text into the selection, in the order of
 // catalog.dat, and returns their number. The count on the screen changes with every record found,
 // and only then.
-long long selectRecords(Files& files, TextConsole& console, std::string_view searchText) {
+long long selectRecords(Files& files, TextConsole& console, std::string_view searchText, WorkFileDraft& draft) {
   files.ensureFileExists("catalog.dat");
-  LineWriter selection = files.startAfresh("output.prn");
+  LineWriter selection = draft.openForAppending();
   LineReader catalogue = files.openForReading("catalog.dat");
   long long found = 0;
   showStatusWord(console, 8, 47, "RECORDS FOUND:", colours::kFrame);
@@ -92,8 +92,10 @@ long long selectRecords(Files& files, TextConsole& console, std::string_view sea
   return found;
 }
 
+// output.prn is left empty, as a selection of no records.
 [[noreturn]] void reportNothingFound(Frame& frame) {
   TextConsole& console = frame.console();
+  frame.files().startAfresh("output.prn").close();
   console.beep();
   console.hideCursor();
   drawPopup(console, 14, 31, 20, {" NO RECORDS FOUND ", "  Press Any Key   "}, colours::kSmallPopup);
@@ -113,12 +115,12 @@ void showRecordNumber(TextConsole& console, long long number, long long count) {
                  kRecordNumberColours);
 }
 
-// The records of output.prn one by one, five lines each, one key per record; Escape ends the
+// The records of the selection one by one, five lines each, one key per record; Escape ends the
 // display at once.
-void showSelectedRecords(Frame& frame, long long count) {
+void showSelectedRecords(Frame& frame, long long count, WorkFileDraft& draft) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
-  LineReader selection = files.openForReading("output.prn");
+  LineReader selection = draft.openForReading();
   std::string_view line;
   auto nextLine = [&] { return selection.next(line) ? line : std::string_view(); };
   for (long long number = 1; number <= count; ++number) {
@@ -146,26 +148,37 @@ bool askPrintSelected(TextConsole& console) {
   return askYesNo(console, 14, 27, colours::kFrame, kKeyColours, " Print Selected Records ?");
 }
 
-// Copies the entries of output.prn behind the title block already written to temp.dat, which
-// then takes the name output.prn. The rename replaces the old file in one step: at no moment is
+// Copies the entries of the selection behind what is already written to the new output.prn (the
+// title block, or nothing), which replaces the old file in one step when closed: at no moment is
 // there no output.prn, and a failure on the way leaves the old one as it was.
-void finishTitledSelection(Files& files, LineWriter& titled) {
-  LineReader selection = files.openForReading("output.prn");
+void copySelection(WorkFileDraft& draft, LineWriter& report) {
+  LineReader selection = draft.openForReading();
   std::string_view line;
-  while (selection.next(line)) titled.writeLine(line);
+  while (selection.next(line)) report.writeLine(line);
   selection.close();
-  titled.close();
-  files.renameFile("temp.dat", "output.prn");
+  report.close();
+}
+
+// The selection behind its title, in place. The search leaves no temp.dat behind, not even one
+// that an earlier run left.
+void finishTitledSelection(Files& files, WorkFileDraft& draft, LineWriter& titled) {
+  copySelection(draft, titled);
+  if (files.exists("temp.dat")) files.deleteFile("temp.dat");
 }
 
 // Prints the selection under its title when the setup names a port. Returns whether output.prn
 // already begins with the title block (the file as printed).
-bool printSelection(Frame& frame) {
+bool printSelection(Frame& frame, WorkFileDraft& draft) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   const PrintPanel& panel = kSearchPanel;
   const std::string blank(48, ' ');
   drawPopup(console, 14, 16, 50, {blank, blank, blank}, panel.panelColours);
+  if (readSetup(files).line.empty()) {
+    // The bad-setup screen ends the module, and the selection is kept without its title.
+    LineWriter plain = files.startAfresh("output.prn");
+    copySelection(draft, plain);
+  }
   if (!openPrinterPort(frame, panel)) {
     // Nothing to print on: the selection is saved as after the answer No.
     armPrinterErrorHandling(frame, panel);
@@ -173,26 +186,26 @@ bool printSelection(Frame& frame) {
   }
   showPrintingStart(console, panel);
 
-  LineWriter titled = files.startAfresh("temp.dat");
+  LineWriter titled = files.startAfresh("output.prn");
   writeTitleBlock(titled, kTitle);
   showStatusWord(console, panel.statusRow, 37, "1% Complete", panel.panelColours);
-  finishTitledSelection(files, titled);
+  finishTitledSelection(files, draft, titled);
 
   armPrinterErrorHandling(frame, panel);
   printTextFile(frame, "output.prn", panel);
   return true;
 }
 
-[[noreturn]] void saveSelection(Frame& frame, bool titleInFront) {
+[[noreturn]] void saveSelection(Frame& frame, WorkFileDraft& draft, bool titleInFront) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   fillPanel(console, 14, 12, 6, 60, colours::kPanel);
   showPleaseWait(console, 14, 32);
   drawShadow(console, 14, 32, 3, 18);
   if (!titleInFront) {
-    LineWriter titled = files.startAfresh("temp.dat");
+    LineWriter titled = files.startAfresh("output.prn");
     writeTitleBlock(titled, kTitle);
-    finishTitledSelection(files, titled);
+    finishTitledSelection(files, draft, titled);
   }
   frame.startProgram("catalog");
 }
@@ -204,14 +217,17 @@ void searchCatalogue(Frame& frame) {
   showSearching(console);
   // Counts are kept wider than the 16 bits of the old design, so a catalogue past 32,767 lines
   // shows its true figures.
-  const long long found = selectRecords(frame.files(), console, searchText);
+  // The plain selection is shown from a draft of its own; output.prn changes only once, to the
+  // selection under its title (or to an empty file when nothing was found).
+  WorkFileDraft selection(frame.files(), "output.prn");
+  const long long found = selectRecords(frame.files(), console, searchText, selection);
   eraseSearching(console);
   if (found == 0) reportNothingFound(frame);
 
   drawRecordFrame(console);
-  showSelectedRecords(frame, found);
-  const bool titleInFront = askPrintSelected(console) && printSelection(frame);
-  saveSelection(frame, titleInFront);
+  showSelectedRecords(frame, found, selection);
+  const bool titleInFront = askPrintSelected(console) && printSelection(frame, selection);
+  saveSelection(frame, selection, titleInFront);
 }
 
 }  // namespace

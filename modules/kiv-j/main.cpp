@@ -23,9 +23,9 @@ constexpr int kLastPageRow = 19;
 constexpr int kPageColumn = 23;
 constexpr std::size_t kFieldWidth = 35;
 
-void finishBuild(TextConsole& console, Files& files) {
+void finishBuild(TextConsole& console, Files& files, WorkFileDraft& draft) {
   const long long handedOver = readHandoffCount(files);
-  LineWriter help = files.openForAppending(kProductHelpFile);
+  LineWriter help = draft.openForAppending();
   files.ensureFileExists("catalog.dat");
   const LetterSurvey survey = surveyProductLetters(files, kViewerLetters);
   HelpFileBuild build{.console = console, .total = survey.total, .handedOver = handedOver};
@@ -118,9 +118,13 @@ void viewProductTypes(Frame& frame) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   console.hideCursor();
-  // Nothing is drawn before the bar grows on in kiv-h's title box.
-  finishBuild(console, files);
-  removeAdjacentDuplicates(files);
+  // Nothing is drawn before the bar grows on in kiv-h's title box. The list is built and thinned
+  // in a draft that begins as kiv-h's records.hlp and takes its place when thinned: a failure on
+  // the way leaves kiv-h's file as it was.
+  WorkFileDraft help(files, kProductHelpFile, WorkFileDraft::Start::kAsTheFile);
+  finishBuild(console, files, help);
+  removeAdjacentDuplicates(files, help);
+  help.putInPlace();
   showProductTypePages(console, files);
   if (askPrintList(console) == 'N') leaveWithoutPrinting(frame);
   printProductTypeList(frame);

@@ -126,9 +126,10 @@ long long readHandoffCount(Files& files) {
   return count;
 }
 
-void removeAdjacentPairs(Files& files) {
-  LineReader help = files.openForReading(kProductHelpFile);
-  LineWriter thinned = files.startAfresh(kHandoffFile);
+void removeAdjacentPairs(Files& files, WorkFileDraft& draft) {
+  WorkFileDraft next(files, kProductHelpFile);
+  LineReader help = draft.openForReading();
+  LineWriter thinned = next.openForAppending();
   std::string first;
   std::string_view line;
   while (help.next(line)) {
@@ -139,13 +140,12 @@ void removeAdjacentPairs(Files& files) {
   }
   help.close();
   thinned.close();
-  // One rename puts the new list in place of the old: there is no moment without records.hlp.
-  files.renameFile(kHandoffFile, kProductHelpFile);
+  // One rename puts the new list in place of the old.
+  draft.takeOver(next);
 }
 
-void removeAdjacentDuplicates(Files& files) {
-  files.ensureFileExists(kProductHelpFile);
-  for (int pass = 0; pass < 10; ++pass) removeAdjacentPairs(files);
+void removeAdjacentDuplicates(Files& files, WorkFileDraft& draft) {
+  for (int pass = 0; pass < 10; ++pass) removeAdjacentPairs(files, draft);
 }
 
 }  // namespace kiv

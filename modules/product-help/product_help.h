@@ -79,11 +79,12 @@ void writeHandoffCount(Files& files, long long written);
 // digit, is empty or missing); temp.dat is deleted afterwards.
 long long readHandoffCount(Files& files);
 
-// One thinning pass: records.hlp taken in consecutive pairs, a pair of two equal lines (byte for
-// byte) written once, any other pair and an odd last line copied, into temp.dat, which then
-// takes the place of records.hlp in one rename. The order never changes.
-void removeAdjacentPairs(Files& files);
+// One thinning pass over the draft of records.hlp: its lines taken in consecutive pairs, a pair
+// of two equal lines (byte for byte) written once, any other pair and an odd last line copied,
+// into a new draft, which then takes the first one's place in one rename. The order never
+// changes.
+void removeAdjacentPairs(Files& files, WorkFileDraft& help);
 // The ten passes kiv-j makes, whether or not a pass merged anything.
-void removeAdjacentDuplicates(Files& files);
+void removeAdjacentDuplicates(Files& files, WorkFileDraft& help);
 
 }  // namespace kiv

@@ -105,6 +105,19 @@ std::string listOf(std::string_view letters) {
   return out;
 }
 
+// records.hlp thinned as kiv-j thins it: in a draft that begins as the file and takes its place.
+void thinPasses(Files& files, bool allTen) {
+  WorkFileDraft help(files, "records.hlp", WorkFileDraft::Start::kAsTheFile);
+  if (allTen) {
+    removeAdjacentDuplicates(files, help);
+  } else {
+    removeAdjacentPairs(files, help);
+  }
+  help.putInPlace();
+}
+void removeAdjacentPairs(Files& files) { thinPasses(files, false); }
+void removeAdjacentDuplicates(Files& files) { thinPasses(files, true); }
+
 TEST(ThinningTest, EachPassMergesEqualPairsOnlyAndKeepsTheOrder) {
   const struct {
     const char* before;
