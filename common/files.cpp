@@ -19,7 +19,6 @@ namespace kiv {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-constexpr char kEndMark = 26;
 
 std::string lowerCase(std::string_view name) {
   std::string lower(name);
@@ -141,62 +140,31 @@ void OpenFile::release() {
 }
 
 LineReader::LineReader(Files& files, std::string name, int fd)
-    : OpenFile(files, std::move(name), fd), buffer_(kBlockSize) {}
+    : OpenFile(files, std::move(name), fd), buffer_(kBlockSize), splitter_(name_) {}
 
 LineReader::~LineReader() = default;
 
 bool LineReader::fill() {
   const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
   if (n < 0) throwSystemError(name_, "read", errno);
-  begin_ = 0;
-  end_ = static_cast<std::size_t>(n);
-  if (n == 0) atEnd_ = true;
+  splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
   files_.progress();
   return n > 0;
 }
 
-bool LineReader::next(std::string_view& line) {
-  // Reading a block is one step: a failed read is read again.
-  if (fd_ < 0) return false;
-  carry_.clear();
-  bool carrying = false;
-  for (;;) {
-    if (begin_ < end_) {
-      const char* start = buffer_.data() + begin_;
-      const void* found = std::memchr(start, '\n', end_ - begin_);
-      if (found != nullptr) {
-        const char* newline = static_cast<const char*>(found);
-        begin_ += static_cast<std::size_t>(newline - start) + 1;
-        std::string_view piece(start, static_cast<std::size_t>(newline - start));
-        if (carrying) {
-          carry_.append(piece);
-          piece = carry_;
-        }
-        lineEnd_ = "\n";
-        if (!piece.empty() && piece.back() == '\r') {
-          piece.remove_suffix(1);
-          lineEnd_ = "\r\n";
-        }
-        line = piece;
-        return true;
-      }
-      carry_.append(start, end_ - begin_);
-      carrying = true;
-      begin_ = end_;
-    }
-    if (atEnd_ || !files_.attempt([this] { return fill(); })) {
-      // The end of the file: what is left is a last line without its line end.
-      if (!carry_.empty() && carry_.back() == kEndMark) carry_.pop_back();
-      if (carry_.empty()) return false;
-      line = carry_;
-      lineEnd_ = "";
-      carrying = false;
-      // The next call finds the end at once.
-      atEnd_ = true;
-      begin_ = end_ = 0;
-      return true;
-    }
+bool LineReader::readOn(std::string_view& line) {
+  while (!splitter_.atEnd()) {
+    files_.attempt([this] { return fill(); });
+    if (splitter_.next(line)) return true;
   }
+  return false;
+}
+
+void LineReader::rewind() {
+  files_.attempt([this] {
+    if (files_.fileSystem().rewind(fd_) != 0) throwSystemError(name_, "read from the start", errno);
+  });
+  splitter_.restart();
 }
 
 void OpenFile::releaseQuietly() noexcept {

@@ -10,6 +10,7 @@
 
 #include "error.h"
 #include "file_system.h"
+#include "line_splitter.h"
 #include "steps.h"
 
 namespace kiv {
@@ -41,30 +42,39 @@ class OpenFile {
   int fd_;
 };
 
-// Reads a file from its first line to its last, in large blocks. A line ends at a line feed; a
-// carriage return right before it is not part of the line. A line feed alone also ends a line
-// (files edited on this machine), and a last line without its end is read all the same. A
-// character 26 as the very last byte of the file is an old editor's end mark, not text.
+// Reads a file from its first line to its last, in large blocks, split into lines as
+// LineSplitter says: a line ends at a line feed, and a carriage return right before it is not
+// part of the line. A line feed alone also ends a line (files edited on this machine), and a last
+// line without its end is read all the same. A character 26 as the very last byte of the file is
+// an old editor's end mark, not text.
 class LineReader final : public OpenFile {
  public:
   LineReader(Files& files, std::string name, int fd);
   ~LineReader() override;
-  // The next line, valid until the following call; false at the end of the file.
-  bool next(std::string_view& line);
+  // The next line, valid until the following call; false at the end of the file. Reading a block
+  // is one step (a failed read is read again as the failure policy says); a line longer than
+  // kLongestLine is an Error naming the file and the line.
+  bool next(std::string_view& line) { return fd_ >= 0 && (splitter_.next(line) || readOn(line)); }
+  // Hands visit every line that lies whole in the block read last, in one loop (see
+  // LineSplitter::eachWholeLine); false when visit said stop. next() goes on after them.
+  template <class Visit>
+  bool nextInBlock(Visit&& visit) {
+    return fd_ < 0 || splitter_.eachWholeLine(visit);
+  }
   // How the line last read ended in the file: "\r\n", "\n", or "" for a last line without its
   // end, so that a file can be copied byte for byte around a changed line.
-  std::string_view lineEnd() const { return lineEnd_; }
+  std::string_view lineEnd() const { return splitter_.lineEnd(); }
+  // Goes back to the first line, for one more pass over the file. A failure is a failing step.
+  void rewind();
   void close() override;
 
  private:
   bool fill();
+  // Reads blocks until a line is whole or the file ends.
+  bool readOn(std::string_view& line);
 
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool atEnd_ = false;
-  std::string carry_;  // a line that crosses the border of two blocks
-  std::string_view lineEnd_;
+  LineSplitter splitter_;
 };
 
 // Lines written to a file, each followed by CR LF. Output is buffered and every write is

@@ -69,6 +69,48 @@ TEST(LineScan, SeesTheLinesThatLineReaderSees) {
   }
 }
 
+// A line may hold kLongestLine characters, its line end (or end mark) not counted; one more is an
+// error naming the file and the line, for the pull reader and the passes alike.
+TEST(LineScan, ALineLongerThanTheLimitIsAnErrorNamingTheFileAndTheLine) {
+  const std::string longest(kLongestLine, 'x');
+  const std::string tooLong = longest + "x";
+  const std::string refused = "file.txt: cannot read line 2: longer than 1048576 characters";
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string error;  // empty: read whole
+  } cases[] = {
+      {"the longest line, CR LF", "A\r\n" + longest + "\r\nB\r\n", ""},
+      {"the longest line, line feed alone", "A\n" + longest + "\n", ""},
+      {"the longest line last, its end mark after it", "A\r\n" + longest + "\x1A", ""},
+      {"one more, CR LF", "A\r\n" + tooLong + "\r\nB\r\n", refused},
+      {"one more, the last line", "A\r\n" + tooLong, refused},
+      {"the longest line and a carriage return that is text", "A\r\n" + longest + "\r", refused},
+      {"the longest line and an end mark that is not the last byte", "A\r\n" + longest + "\x1A\r\n", refused},
+      {"many times the limit without a line end", "A\r\n" + std::string(5 * kLongestLine, 'y'), refused},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("file.txt", c.bytes);
+    Files files;
+    const auto expectRefused = [&](const auto& read) {
+      try {
+        const Lines lines = read();
+        EXPECT_EQ(c.error, "") << c.label << ": read whole";
+        EXPECT_EQ(lines.size() >= 2 ? lines[1].size() : 0, kLongestLine) << c.label;
+      } catch (const Error& error) {
+        EXPECT_EQ(error.what(), c.error) << c.label;
+      }
+    };
+    expectRefused([&] { return byLineReader(files, "file.txt"); });
+    LineScan scan(files, "file.txt");
+    expectRefused([&] { return onePass(scan); });
+    // The next pass starts again at line 1 and finds the same.
+    expectRefused([&] { return onePass(scan); });
+    files.closeAll();
+  }
+}
+
 TEST(LineScan, AVisitThatSaysStopEndsThePassAndTheNextStartsAtTheTop) {
   ScratchDirectory dir;
   dir.write("file.txt", "A\r\nB\r\nC\r\n");
