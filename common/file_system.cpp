@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,18 @@ class SystemFileSystem final : public FileSystem {
   }
   int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int createUnnamed(const std::string& name) override {
+    const int fd = again([&] { return ::memfd_create(name.c_str(), MFD_CLOEXEC); });
+    if (fd < 0) return -1;
+    if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    return fd;
+  }
+  int duplicate(int fd) override { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
   int fileStatus(int fd, struct stat& status) override { return ::fstat(fd, &status); }
   int linkStatus(const std::string& path, struct stat& status) override { return ::lstat(path.c_str(), &status); }
   int status(const std::string& path, struct stat& status) override { return ::stat(path.c_str(), &status); }
@@ -127,6 +140,14 @@ int FaultInjectingFileSystem::rename(const std::string& from, const std::string&
 
 int FaultInjectingFileSystem::unlink(const std::string& path) {
   return failsNow("unlink", path) ? -1 : base_.unlink(path);
+}
+
+int FaultInjectingFileSystem::createUnnamed(const std::string& name) {
+  return failsNow("create unnamed", name) ? -1 : base_.createUnnamed(name);
+}
+
+int FaultInjectingFileSystem::duplicate(int fd) {
+  return failsNow("duplicate", std::to_string(fd)) ? -1 : base_.duplicate(fd);
 }
 
 FileSystem& processFileSystem() {

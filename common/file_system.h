@@ -28,6 +28,11 @@ class FileSystem {
   virtual int changeMode(int fd, mode_t mode) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
+  // A file that no folder holds, open for reading and appending, gone with its last descriptor
+  // (memfd_create); the name only labels it in /proc.
+  virtual int createUnnamed(const std::string& name) = 0;
+  // One more descriptor of the same open file: the two share the position in the file.
+  virtual int duplicate(int fd) = 0;
 
   // Questions about names; not counted as steps by the fault-injecting form, since their failure
   // reads as a missing file.
@@ -46,10 +51,11 @@ class FileSystem {
 FileSystem& systemFileSystem();
 
 // Fails one operation that changes or reads a file (open, read, write, close, sync, rewind,
-// change of mode, rename, unlink): the one numbered failAt, counted from 1, fails once with
-// errnoValue and every other goes to the base, so a retry of the step succeeds. Lasting, every
-// operation from that one on fails (a disk that has gone). When a log path is given, the failure
-// is appended to it as "<k> <operation> <path or descriptor>".
+// change of mode, rename, unlink, making an unnamed file, duplicating a descriptor): the one
+// numbered failAt, counted from 1, fails once with errnoValue and every other goes to the base,
+// so a retry of the step succeeds. Lasting, every operation from that one on fails (a disk that
+// has gone). When a log path is given, the failure is appended to it as
+// "<k> <operation> <path or descriptor>".
 class FaultInjectingFileSystem final : public FileSystem {
  public:
   FaultInjectingFileSystem(FileSystem& base, long failAt, int errnoValue, std::string logPath = {},
@@ -64,6 +70,8 @@ class FaultInjectingFileSystem final : public FileSystem {
   int changeMode(int fd, mode_t mode) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int createUnnamed(const std::string& name) override;
+  int duplicate(int fd) override;
   int fileStatus(int fd, struct stat& status) override { return base_.fileStatus(fd, status); }
   int linkStatus(const std::string& path, struct stat& status) override { return base_.linkStatus(path, status); }
   int status(const std::string& path, struct stat& status) override { return base_.status(path, status); }
