@@ -451,7 +451,7 @@ ReplacementFile Files::startReplacement(std::string_view name) {
 }
 
 int Files::createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
-                           int& slot) {
+                           int& slot, int* refused) {
   int opened = -1;
   for (int tries = 0; opened < 0 && tries < 100; ++tries) {
     temporary = temporaryNameFor(target);
@@ -464,6 +464,10 @@ int Files::createTemporary(const std::string& path, const std::string& target, m
       const int error = errno;
       releaseTemporaryPath(slot);
       slot = -1;
+      if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
+        *refused = error;
+        return -1;
+      }
       if (error != EEXIST) throwSystemError(path, "save its new version", error);
     }
   }
@@ -561,15 +565,27 @@ void Files::dropDrafts() noexcept {
   while (!drafts_.empty()) drafts_.back()->drop();
 }
 
-WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start) : files_(files), name_(name) {
-  const int fd = files_.attempt([&] {
+WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, WhereRefused refused)
+    : files_(files), name_(name) {
+  int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return files_.createTemporary(path, path, 0666 & ~mask, temporaryName_, slot_);
+    refused_ = 0;
+    const int made = files_.createTemporary(path, path, 0666 & ~mask, temporaryName_, slot_,
+                                            refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr);
+    if (made >= 0) return made;
+    const int unnamed = files_.fileSystem().createUnnamed(path);
+    if (unnamed < 0) throwSystemError(name_, "save its new version", errno);
+    return unnamed;
   });
+  if (refused_ != 0) {
+    temporaryName_.clear();
+    unnamed_ = fd;
+  }
   files_.drafts_.push_back(this);
   try {
+    if (unnamed_ >= 0) fd = openTemporary(O_WRONLY | O_APPEND, "save its new version");
     LineWriter draft(files_, name_, fd);
     if (start == Start::kAsTheFile) {
       std::string path;
@@ -606,6 +622,19 @@ WorkFileDraft::~WorkFileDraft() { drop(); }
 
 int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
   return files_.attempt([&] {
+    if (unnamed_ >= 0) {
+      FileSystem& fs = files_.fileSystem();
+      const int fd = fs.duplicate(unnamed_);
+      if (fd < 0) throwSystemError(name_, operation, errno);
+      // Every descriptor of the unnamed file shares one position; a reader starts at the top
+      // (writes go to the end all the same).
+      if ((flags & O_ACCMODE) == O_RDONLY && fs.rewind(fd) != 0) {
+        const int error = errno;
+        fs.close(fd);
+        throwSystemError(name_, operation, error);
+      }
+      return fd;
+    }
     if (temporaryName_.empty()) throw Error(name_ + ": cannot " + std::string(operation) + ": its draft is gone");
     const int fd = files_.fileSystem().open(temporaryName_, flags | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) throwSystemError(name_, operation, errno);
@@ -623,6 +652,9 @@ LineReader WorkFileDraft::openForReading() {
 
 void WorkFileDraft::takeOver(WorkFileDraft& other) {
   files_.attempt([&] {
+    if (refused_ != 0 || other.refused_ != 0) {
+      throwSystemError(name_, "save its new version", refused_ != 0 ? refused_ : other.refused_);
+    }
     if (files_.fileSystem().rename(other.temporaryName_, temporaryName_) != 0) {
       throwSystemError(name_, "save its new version", errno);
     }
@@ -635,6 +667,7 @@ void WorkFileDraft::takeOver(WorkFileDraft& other) {
 
 void WorkFileDraft::putInPlace() {
   files_.attempt([&] {
+    if (unnamed_ >= 0) throwSystemError(name_, "put its new version in place", refused_);
     if (temporaryName_.empty()) throw Error(name_ + ": cannot put its new version in place: its draft is gone");
     const std::string target = files_.resolve(name_);
     files_.standing(target, "put its new version in place");
@@ -651,6 +684,8 @@ void WorkFileDraft::putInPlace() {
 void WorkFileDraft::drop() noexcept {
   if (!temporaryName_.empty()) files_.removeTemporary(temporaryName_);
   temporaryName_.clear();
+  if (unnamed_ >= 0) files_.fileSystem().close(unnamed_);
+  unnamed_ = -1;
   releaseTemporaryPath(slot_);
   slot_ = -1;
   std::erase(files_.drafts_, this);

@@ -146,9 +146,15 @@ class ReplacementFile final : public OutputFile {
 class WorkFileDraft {
  public:
   enum class Start { kEmpty, kAsTheFile };
+  // What a folder that refuses the draft (EACCES, EROFS, EPERM: a read-only folder or disk)
+  // means: an Error, or a draft kept in an unnamed file that no folder holds. Such a draft is
+  // read and appended to as any other, one opened file at a time (they share one position), and
+  // goes with the draft; putInPlace and takeOver report the folder's refusal.
+  enum class WhereRefused { kFail, kKeepUnnamed };
   // Creates the draft, empty or holding the old file's bytes (none when it is missing), as a
   // step; throws Error.
-  WorkFileDraft(Files& files, std::string_view name, Start start = Start::kEmpty);
+  WorkFileDraft(Files& files, std::string_view name, Start start = Start::kEmpty,
+                WhereRefused refused = WhereRefused::kFail);
   WorkFileDraft(const WorkFileDraft&) = delete;
   WorkFileDraft& operator=(const WorkFileDraft&) = delete;
   ~WorkFileDraft();
@@ -169,6 +175,8 @@ class WorkFileDraft {
   std::string name_;
   std::string temporaryName_;  // empty once put in place or dropped
   int slot_ = -1;
+  int unnamed_ = -1;  // the unnamed file the draft is kept in where the folder refused it
+  int refused_ = 0;   // how the folder refused it
 };
 
 // Removes the temporary files of the replacements in progress. Async-signal-safe: for the
@@ -250,9 +258,10 @@ class Files {
   Standing standing(const std::string& path, std::string_view operation) const;
   int openPlain(const std::string& path, int flags, std::string_view operation);
   // Creates the temporary file of a new version of target (path is the name the user knows);
-  // its name goes where the signal handlers find it.
+  // its name goes where the signal handlers find it. With refused given, a folder that refuses
+  // the file (EACCES, EROFS, EPERM) is no Error: its errno goes there, and -1 is returned.
   int createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
-                      int& slot);
+                      int& slot, int* refused = nullptr);
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;

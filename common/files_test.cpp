@@ -376,5 +376,66 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
+// The descriptors this process has open.
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
+  // The first operation is the creation of the draft in the folder.
+  const struct {
+    int error;
+    bool unnamed;
+    const char* message;
+  } cases[] = {
+      {EACCES, true, "records.hlp: cannot put its new version in place: Permission denied"},
+      {EROFS, true, "records.hlp: cannot put its new version in place: Read-only file system"},
+      {EPERM, true, "records.hlp: cannot put its new version in place: Operation not permitted"},
+      {EIO, false, "records.hlp: cannot save its new version: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("records.hlp", "OLD\r\nLAST");
+    const std::size_t descriptors = openDescriptors();
+    FaultInjectingFileSystem faulty(systemFileSystem(), 1, c.error);
+    Files files(faulty);
+    try {
+      WorkFileDraft draft(files, "records.hlp", WorkFileDraft::Start::kAsTheFile,
+                          WorkFileDraft::WhereRefused::kKeepUnnamed);
+      EXPECT_TRUE(c.unnamed) << c.error;
+      LineWriter more = draft.openForAppending();
+      more.writeLine("MORE");
+      more.close();
+      // Read as often as needed, each time from the first line.
+      for (int pass = 0; pass < 2; ++pass) {
+        LineReader back = draft.openForReading();
+        std::string_view line;
+        std::vector<std::string> lines;
+        while (back.next(line)) lines.emplace_back(line);
+        back.close();
+        EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LASTMORE"})) << c.error << " " << pass;
+      }
+      draft.putInPlace();
+      ADD_FAILURE() << c.error << ": put in place";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << c.error;
+    EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nLAST") << c.error;
+    EXPECT_EQ(openDescriptors(), descriptors) << c.error << ": the unnamed file stays open";
+  }
+  // Without being asked to, a draft the folder refuses is an Error.
+  ScratchDirectory dir;
+  FaultInjectingFileSystem faulty(systemFileSystem(), 1, EACCES);
+  Files files(faulty);
+  try {
+    WorkFileDraft draft(files, "output.prn");
+    ADD_FAILURE() << "made";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "output.prn: cannot save its new version: Permission denied");
+  }
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace kiv
