@@ -230,6 +230,82 @@ TEST(DataFolder, AReadOnlyFolderStillCountsAndFindsAndTheEditorSaysItCannotSave)
   }
 }
 
+// Every file of the folder and its bytes, in name order.
+std::string folderContents(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string contents;
+  for (const std::string& name : names) contents += name + "\n" + readWholeFile(folder + "/" + name) + "\n";
+  return contents;
+}
+
+TEST(DataFolder, AReadOnlyFolderStillSearchesAndShowsTheRecordsFoundAndOnlyTheSaveIsRefused) {
+  // The same search in a writable folder and in a read-only one: every screen alike, up to the
+  // step that puts output.prn in place, which the read-only folder refuses with the report.
+  const struct {
+    const char* label;
+    std::string keys;  // every record (the empty text), a key for each of the two, the answer
+    bool sameLastScreen;
+  } cases[] = {
+      {"answer No", "\rkkN", true},
+      // Printing begins by putting the titled selection in place: nothing reaches the printer.
+      {"answer Yes", "\rkkY", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<ProgramRun> runs;
+    std::vector<std::vector<ScreenFile>> waits;  // the screen of each key wait, per run
+    for (const mode_t folder : {mode_t{0777}, mode_t{0555}}) {
+      ScratchDirectory dir(false);
+      const std::string data = dir.file("data");
+      ASSERT_EQ(::mkdir(data.c_str(), 0777), 0);
+      dir.write("data/catalog.dat", kCatalogue);
+      dir.write("data/setup.dat", "LPT1Y\r\n");
+      dir.write("data/output.prn", "AN EARLIER REPORT\r\n");
+      writeStub(dir, "catalog");
+      ::chmod(data.c_str(), folder);
+      const std::string before = folderContents(data);
+      runs.push_back(runAndLoadScreen(dir, "kiv-g",
+                                      {.keys = c.keys,
+                                       .environment = {{"KIV_LPT1", dir.file("printer")}},
+                                       .keepHistory = true,
+                                       .workingFolder = "data",
+                                       .unprivileged = true}));
+      waits.emplace_back();
+      for (int wait = 1; wait <= runs.back().screen.waits; ++wait) waits.back().push_back(historyScreen(dir, wait));
+      EXPECT_TRUE(temporaryFiles(data).empty()) << c.label;
+      EXPECT_TRUE(temporaryFiles(dir.path()).empty()) << c.label;
+      if (folder == 0777) {
+        EXPECT_EQ(runs.back().result.exitStatus, 0) << c.label << ": " << runs.back().result.standardError;
+        EXPECT_EQ(dir.read("data/started.log"), "catalog\n") << c.label;
+        EXPECT_EQ(dir.exists("printer"), c.keys.back() == 'Y') << c.label;
+      } else {
+        EXPECT_EQ(runs.back().result.exitStatus, 1) << c.label;
+        EXPECT_EQ(runs.back().result.standardError,
+                  "kiv-g: output.prn: cannot save its new version: Permission denied\n")
+            << c.label;
+        EXPECT_EQ(folderContents(data), before) << c.label;
+        EXPECT_FALSE(dir.exists("printer")) << c.label;
+      }
+      ::chmod(data.c_str(), 0777);
+    }
+    // The typed text, the two records, the question: four waits, each screen cell for cell alike.
+    ASSERT_EQ(waits[0].size(), 4u) << c.label;
+    ASSERT_EQ(waits[1].size(), waits[0].size()) << c.label;
+    for (std::size_t wait = 0; wait < waits[0].size(); ++wait) {
+      EXPECT_EQ(differences(waits[0][wait], waits[1][wait]), "") << c.label << ", wait " << wait + 1;
+      EXPECT_TRUE(waits[1][wait] == waits[0][wait]) << c.label << ", wait " << wait + 1;
+    }
+    EXPECT_EQ(waits[1][2].textAt(21, 29, 19), " RECORD :  2  of  2") << c.label;
+    if (c.sameLastScreen) {
+      EXPECT_EQ(differences(runs[0].screen, runs[1].screen), "") << c.label;
+      EXPECT_TRUE(runs[1].screen == runs[0].screen) << c.label;
+    } else {
+      EXPECT_NE(screenText(runs[1].screen).find("Printing..."), std::string::npos) << c.label;
+    }
+  }
+}
+
 TEST(DataFolder, TheEditorSaysWhenItCannotReadTheCatalogueAndTheMenuGoesOn) {
   const struct {
     const char* label;

@@ -218,8 +218,11 @@ void searchCatalogue(Frame& frame) {
   // Counts are kept wider than the 16 bits of the old design, so a catalogue past 32,767 lines
   // shows its true figures.
   // The plain selection is shown from a draft of its own; output.prn changes only once, to the
-  // selection under its title (or to an empty file when nothing was found).
-  WorkFileDraft selection(frame.files(), "output.prn");
+  // selection under its title (or to an empty file when nothing was found). In a folder that
+  // refuses it the draft is kept outside any folder, so the search and the records found still
+  // show; the save of output.prn is then the step that says the folder cannot take it.
+  WorkFileDraft selection(frame.files(), "output.prn", WorkFileDraft::Start::kEmpty,
+                          WorkFileDraft::WhereRefused::kKeepUnnamed);
   const long long found = selectRecords(frame.files(), console, searchText, selection);
   eraseSearching(console);
   if (found == 0) reportNothingFound(frame);
