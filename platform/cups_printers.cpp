@@ -17,6 +17,10 @@ constexpr const char* kJobTitle = "Catalogue printout";
 class Connection {
  public:
   Connection(const std::string& subject, std::chrono::milliseconds limit) {
+    // The library's own password prompt writes over the screen and waits for a line typed on
+    // the terminal, with no deadline: a queue that wants a password fails the step instead.
+    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
+                       nullptr);
     const char* server = cupsServer();
     errno = 0;
     http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, static_cast<int>(limit.count()),

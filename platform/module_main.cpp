@@ -37,6 +37,11 @@ struct Machine {
   }
 };
 
+bool scriptedConsole() {
+  const char* screenFile = std::getenv("KIV_SCREEN_FILE");
+  return screenFile != nullptr && *screenFile != '\0';
+}
+
 std::unique_ptr<Machine> openMachine() {
   // A printer on a pipe whose reader has gone is a failed write (EPIPE) to show at the prompt,
   // not a signal that ends the module.
@@ -46,8 +51,8 @@ std::unique_ptr<Machine> openMachine() {
   ::signal(SIGXFSZ, SIG_IGN);
   removeTemporaryFilesOnEndingSignals();
   auto machine = std::make_unique<Machine>();
-  const char* screenFile = std::getenv("KIV_SCREEN_FILE");
-  if (screenFile != nullptr && *screenFile != '\0') {
+  if (scriptedConsole()) {
+    const char* screenFile = std::getenv("KIV_SCREEN_FILE");
     const char* history = std::getenv("KIV_SCREEN_HISTORY");
     machine->display = std::make_unique<ScriptedDisplay>(screenFile, history != nullptr ? history : "");
     machine->keyboard = std::make_unique<ScriptedKeyboard>();
@@ -127,8 +132,13 @@ int runModule(const char* moduleName, ModuleBody body) {
       FolderLock::acquire();
     } catch (const FolderInUse& inUse) {
       // Refused before the screen or any file was touched: the other chain goes on undisturbed.
+      // A program that a chain started ends that chain: the shell gets its terminal back first.
+      if (!scriptedConsole()) restoreTerminalHandedDown();
       std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
       return 1;
+    } catch (...) {
+      if (!scriptedConsole()) restoreTerminalHandedDown();
+      throw;
     }
     // Under the lock no other program works in this folder.
     machine = openMachine();

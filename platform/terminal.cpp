@@ -98,6 +98,8 @@ void onEndingSignal(int signal) {
 void onSuspend(int) {
   const int saved = errno;
   const bool alternate = gInAlternate != 0;
+  // A program that has put the terminal back is on its way out: continued, it leaves it so.
+  const bool restoredBefore = gRestored != 0;
   restoreTerminal();
   struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
@@ -111,12 +113,14 @@ void onSuspend(int) {
   struct sigaction again{};
   again.sa_handler = onSuspend;
   ::sigaction(SIGTSTP, &again, nullptr);
-  ::tcsetattr(0, TCSANOW, &gRaw);
-  if (alternate) {
-    writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
-    gInAlternate = 1;
+  if (!restoredBefore) {
+    ::tcsetattr(0, TCSANOW, &gRaw);
+    if (alternate) {
+      writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
+      gInAlternate = 1;
+    }
+    gRestored = 0;
   }
-  gRestored = 0;
   tellNews();
   errno = saved;
 }
@@ -240,7 +244,18 @@ void TerminalSession::setRestoreSequence(const std::string& sequence) {
   gRestoreLength = length;
 }
 
-void TerminalSession::restore() noexcept { restoreTerminal(); }
+void TerminalSession::restore() noexcept {
+  // A signal that ends or stops the program waits until the terminal is back: its handler would
+  // find the restore begun (on a slow terminal, waiting in a write) and leave the rest undone.
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (int signal : kEndingSignals) sigaddset(&held, signal);
+  sigaddset(&held, SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  restoreTerminal();
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 bool TerminalSession::takeRepaintNeeded() {
   if (!gRepaint) return false;
@@ -266,6 +281,20 @@ WindowSize TerminalSession::windowSize() const {
   // A terminal that tells no size (a serial line) is taken to be large enough.
   if (::ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {kColumns, kRows};
   return {size.ws_col, size.ws_row};
+}
+
+void restoreTerminalHandedDown() noexcept {
+  struct termios handedDown;
+  if (!fromHex(std::getenv(kSettingsVariable), &handedDown, sizeof handedDown)) return;
+  try {
+    // The session and display of any program, left at once: the restore sequence, the alternate
+    // screen left, the chain's settings put back.
+    TerminalSession session;
+    TerminalDisplay display(session);
+    session.restore();
+  } catch (...) {
+    // A session that cannot be had has put the terminal back itself.
+  }
 }
 
 std::string localeCharacterSet() {

@@ -55,6 +55,11 @@ class TerminalSession {
   bool startsChain_ = false;
 };
 
+// For a program that ends before it has set up its console (its folder refused): when a chain
+// handed the terminal down (raw, in the alternate screen), puts it back as the chain found it, as
+// the program that ends a chain does. Does nothing otherwise, nor when it is no terminal.
+void restoreTerminalHandedDown() noexcept;
+
 // The character set of the user's locale (nl_langinfo(CODESET) after setlocale(LC_CTYPE, "")).
 // A locale that is not installed here still names its set: "en_GB.UTF-8" means UTF-8.
 std::string localeCharacterSet();

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "harness.h"
+#include "print_server.h"
 #include "scratch_directory.h"
 #include "tmux_session.h"
 
@@ -594,6 +596,71 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   third.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
   EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
+}
+
+// The lock file removed by hand while a suite runs, then a second suite started on the folder or
+// a folder made at the lock file's name: the first suite's next program cannot have the folder.
+// It ends the chain, so it gives the shell its screen and settings back, as every program that
+// ends a chain does, and reports after that.
+TEST(RealTerminal, AProgramOfAChainRefusedTheFolderGivesTheShellItsScreenAndSettingsBack) {
+  const struct {
+    const char* name;
+    std::function<void(const ScratchDirectory&, std::unique_ptr<TmuxSession>&)> cause;
+    const char* report;
+  } cases[] = {
+      {"a second suite",
+       [](const ScratchDirectory& dir, std::unique_ptr<TmuxSession>& second) {
+         second = std::make_unique<TmuxSession>("cd '" + dir.path() + "' && '" + binDirectory() +
+                                                "/catalog' 2> stderr-2.txt; sleep 600");
+         ASSERT_TRUE(second->waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-2.txt"));
+       },
+       "kiv-e: the catalogue in this folder is in use by process "},
+      {"a folder at the lock file's name",
+       [](const ScratchDirectory& dir, std::unique_ptr<TmuxSession>&) {
+         ASSERT_EQ(::mkdir(dir.file("catalog.lck").c_str(), 0755), 0);
+       },
+       "kiv-e: catalog.lck: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    TmuxSession first(menuShell(dir));
+    ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY")) << first.text();
+    ASSERT_EQ(::unlink(dir.file("catalog.lck").c_str()), 0);
+    std::unique_ptr<TmuxSession> second;
+    c.cause(dir, second);
+    first.sendKeys("G");
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << first.text();
+    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+    const std::string refused = slurp(dir.file("stderr.txt"));
+    EXPECT_EQ(refused.rfind(c.report, 0), 0u) << refused;
+    expectTheShellBack(first, dir);
+    if (second) second->sendKeys("X");
+  }
+}
+
+// A queue that wants the user's password: the print library's own prompt would write over the
+// screen and wait for a line typed on the terminal, with no deadline. The step fails instead,
+// and X leaves for the menu with no job left behind.
+TEST(RealTerminal, AQueueThatWantsAPasswordShowsThePrinterErrorAndAsksForNone) {
+  PrintServer server(true);
+  server.addQueue("secure");
+  server.admin("lpadmin -p secure -o printer-op-policy=password");
+  ScratchDirectory dir(false);
+  writeMenuStub(dir);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  dir.write("output.prn", "FIRST LINE\r\nSECOND LINE\r\n");
+  TmuxSession tmux(shellRunning(dir, "KIV_LPT1=cups-raw:secure CUPS_SERVER='" + server.socket() + "' '" +
+                                         binDirectory() + "/kiv-c' 2> stderr.txt"));
+  EXPECT_TRUE(tmux.waitForText("PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE")) << tmux.text();
+  EXPECT_EQ(tmux.text().find("Password"), std::string::npos) << tmux.text();
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
+  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(server.jobsWaiting("secure"), 0);
+  EXPECT_TRUE(server.printed("secure").empty());
 }
 
 }  // namespace

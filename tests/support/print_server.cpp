@@ -45,7 +45,7 @@ bool answers(const std::string& socketPath) {
 
 }  // namespace
 
-PrintServer::PrintServer() {
+PrintServer::PrintServer(bool passwordPolicy) {
   const std::string root = folder_.path();
   socket_ = root + "/cups.sock";
   for (const char* sub : {"etc", "spool", "cache", "state", "tmp", "log", "bin", "bin/backend", "jobs"}) {
@@ -63,12 +63,17 @@ PrintServer::PrintServer() {
   ::chmod((root + "/bin/backend/kivtest").c_str(), 0700);
   folder_.write("cupsd.conf", "Listen " + socket_ +
                                   "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultShared No\n"
-                                  "DirtyCleanInterval 0\n<Location />\n</Location>\n");
+                                  "DirtyCleanInterval 0\n<Location />\n</Location>\n" +
+                                  (passwordPolicy ? "<Policy default>\n<Limit All>\n</Limit>\n</Policy>\n"
+                                                    "<Policy password>\n<Limit Create-Job Print-Job Print-URI>\n"
+                                                    "AuthType Basic\nRequire valid-user\n</Limit>\n"
+                                                    "<Limit All>\n</Limit>\n</Policy>\n"
+                                                  : ""));
   folder_.write("cups-files.conf", "ServerRoot " + root + "/etc\nRequestRoot " + root + "/spool\nCacheDir " + root +
                                        "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nServerBin " +
                                        root + "/bin\nErrorLog " + root + "/log/error_log\nAccessLog " + root +
                                        "/log/access_log\nPageLog " + root + "/log/page_log\nPrintcap " + root +
-                                       "/printcap\n");
+                                       "/printcap\n" + (passwordPolicy ? "PeerCred off\n" : ""));
   start();
 }
 

@@ -16,8 +16,11 @@ namespace kiv::testing {
 
 class PrintServer {
  public:
-  // Starts the server and waits until it answers on its socket. Throws when it does not.
-  PrintServer();
+  // Starts the server and waits until it answers on its socket. Throws when it does not. With
+  // passwordPolicy the server also has the policy "password", which lets a job into a queue that
+  // names it (lpadmin -o printer-op-policy=password) only with a user's password: no other way of
+  // proving who the user is (the socket's peer credentials) counts.
+  explicit PrintServer(bool passwordPolicy = false);
   ~PrintServer();
   PrintServer(const PrintServer&) = delete;
   PrintServer& operator=(const PrintServer&) = delete;
