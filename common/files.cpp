@@ -90,8 +90,9 @@ std::string temporaryNameFor(const std::string& target) {
 }
 
 // The temporary files of replacements in progress, where a signal handler can reach them: plain
-// buffers set before the file may exist and cleared once it has gone or taken its place.
-constexpr int kSlots = 4;
+// buffers set before the file may exist and cleared once it has gone or taken its place. The
+// first sort holds the most at once: its 27 letter files, each a draft until all are put in place.
+constexpr int kSlots = 32;
 char gTemporaryPaths[kSlots][PATH_MAX];
 volatile sig_atomic_t gTemporaryInUse[kSlots];
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "error.h"
 #include "scratch_directory.h"
@@ -435,6 +436,23 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
     EXPECT_EQ(std::string(e.what()), "output.prn: cannot save its new version: Permission denied");
   }
   EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetterFilesIncluded) {
+  // The first sort builds the 27 letter files as drafts at once; the signal handler removes every
+  // one of them, not only the first few.
+  ScratchDirectory dir;
+  dir.write("a.d", "OLD\r\n");
+  Files files;
+  std::vector<std::unique_ptr<WorkFileDraft>> drafts;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    drafts.push_back(std::make_unique<WorkFileDraft>(files, std::string(1, letter) + ".d"));
+  }
+  drafts.push_back(std::make_unique<WorkFileDraft>(files, "0.d"));
+  ASSERT_EQ(namesIn(dir.path()).size(), 28u);
+  removeTemporaryFilesInProgress();
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.d"});
+  EXPECT_EQ(dir.read("a.d"), "OLD\r\n");
 }
 
 }  // namespace
