@@ -77,6 +77,10 @@ TEST(TerminalSession, AStopAfterTheRestoreLeavesTheTerminalRestoredWhenContinued
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    // A group of its own whose parent is in the same session is never orphaned, so the stop
+    // takes effect even when the tests run detached from any shell (the kernel discards a
+    // terminal stop sent to an orphaned group).
+    ::setpgid(0, 0);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
     ::setenv("TERM", "xterm", 1);
