@@ -29,6 +29,18 @@ bool lockWhole(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// Whether another open file description holds a lock on the whole file. A shared lock keeps
+// out a writer but not another reader: two users who may only read the lock file would both get
+// one, and both could change a catalogue they may write. So a shared lock stands only alone.
+bool anotherHolds(int fd) {
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;
+  return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 // A descriptor opened read-only can only take a shared lock.
 short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
 
@@ -143,6 +155,11 @@ bool FolderLock::acquire() {
     // A file system that keeps no locks: the suite works there as it did before locks.
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
     throwSystemError(kLockFile, "lock", error);
+  }
+  if (type == F_RDLCK && anotherHolds(fd)) {
+    // Two such suites starting at once may refuse each other: safe, and the next try succeeds.
+    ::close(fd);
+    throw FolderInUse("the catalogue in this folder is in use by another process");
   }
   if (type == F_WRLCK) noteHolder(fd);
   gLock = fd;

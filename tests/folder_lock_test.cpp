@@ -113,5 +113,32 @@ TEST(OneChainPerFolder, ALockFileThatIsNoFileIsReportedAndNothingIsWrittenThroug
   }
 }
 
+TEST(OneChainPerFolder, TwoUsersWhoMayOnlyReadTheLockFileStillExcludeEachOther) {
+  // A shared folder whose lock file another user made: the two suites started there by users who
+  // may write the catalogue but only read the lock file must not both get in.
+  ScratchDirectory dir(false);
+  const std::string data = dir.file("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+  writeStub(dir, "catalog");
+  dir.write("data/catalog.dat", kCatalogue);
+  dir.write("data/catalog.lck", "");
+  ASSERT_EQ(::chmod(dir.file("data/catalog.dat").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.file("data/catalog.lck").c_str(), 0644), 0);
+  const RunOptions asAnotherUser{.workingFolder = "data", .unprivileged = true};
+  RunningProgram first(dir, "kiv-e", asAnotherUser);
+  ASSERT_TRUE(first.waitForWait(1));
+  const RunResult second = runProgram(dir, "kiv-e", asAnotherUser);
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.standardError, "kiv-e: the catalogue in this folder is in use by another process\n");
+  first.type("k");
+  first.finish();
+  // Alone, such a user still works in the folder.
+  RunOptions alone = asAnotherUser;
+  alone.keys = "k";
+  const RunResult later = runProgram(dir, "kiv-e", alone);
+  EXPECT_EQ(later.exitStatus, 0) << later.standardError;
+}
+
 }  // namespace
 }  // namespace kiv::testing
