@@ -7,6 +7,7 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "printer_ports.h"
 
 namespace kiv {
 namespace {
@@ -27,11 +28,7 @@ class Connection {
                          nullptr);
     if (http_ == nullptr) {
       const int err = errno != 0 ? errno : ECONNREFUSED;
-      try {
-        throwSystemError(subject, std::string("reach the print service at ") + server, err);
-      } catch (const Error& error) {
-        throw PrinterFailure(error.what(), 0);
-      }
+      throwPrinterFailure(subject, std::string("reach the print service at ") + server, err);
     }
     // The callback says "give up" whenever a read or write has waited for the whole limit.
     httpSetTimeout(

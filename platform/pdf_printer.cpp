@@ -12,6 +12,7 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "printer_ports.h"
 
 namespace kiv {
 namespace {
@@ -156,12 +157,7 @@ void PdfPrinter::checkDestination() {
   } else if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
     err = errno;
   }
-  if (err == 0) return;
-  try {
-    throwSystemError(subject(), "make a document there", err);
-  } catch (const Error& error) {
-    throw PrinterFailure(error.what(), 0);
-  }
+  if (err != 0) throwPrinterFailure(subject(), "make a document there", err);
 }
 
 void PdfPrinter::handOver(std::string_view printout) {

@@ -24,6 +24,15 @@ constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/d
 
 }  // namespace
 
+void throwPrinterFailure(std::string_view subject, std::string_view operation, int errnoValue, std::size_t accepted,
+                         PrinterResume resume) {
+  try {
+    throwSystemError(subject, operation, errnoValue);
+  } catch (const Error& error) {
+    throw PrinterFailure(error.what(), accepted, resume);
+  }
+}
+
 std::string DevicePrinterPorts::pathOf(std::string_view port) {
   for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
     if (port == kPrinterPortNames[i]) {
@@ -69,11 +78,7 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
   const PrinterResume resume = errnoValue == ETIMEDOUT ? PrinterResume::kFromNextByte
                                : errnoValue == EPIPE   ? PrinterResume::kFromStart
                                                        : PrinterResume::kFromLine;
-  try {
-    throwSystemError(port_ + " (" + path_ + ")", operation, errnoValue);
-  } catch (const Error& error) {
-    throw PrinterFailure(error.what(), accepted, resume);
-  }
+  throwPrinterFailure(port_ + " (" + path_ + ")", operation, errnoValue, accepted, resume);
 }
 
 void PathPrinter::open() {

@@ -14,6 +14,11 @@
 
 namespace kiv {
 
+// Throws PrinterFailure in the words throwSystemError gives the failure, e.g.
+// "LPT1 (/dev/lp0): cannot open: No such device".
+[[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view operation, int errnoValue,
+                                      std::size_t accepted = 0, PrinterResume resume = PrinterResume::kFromLine);
+
 class PathPrinter final : public PrinterDevice {
  public:
   PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit);
