@@ -3,7 +3,6 @@
 #include "error.h"
 #include "module_main.h"
 #include "printer.h"
-#include "screen_kit.h"
 
 namespace {
 
