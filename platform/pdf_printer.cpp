@@ -118,32 +118,29 @@ std::string timeStamp() {
 
 std::string printoutAsPdf(std::string_view printout) {
   PdfDocument document;
+  // Every byte's glyph is at least one character: a line has begun exactly when it is not empty.
   std::string line;
-  bool lineStarted = false;
   bool afterFormFeed = false;
   for (const char c : printout) {
     if (c == '\r') continue;
     if (c == '\n') {
       // The line end that follows a form feed ends no line of its own: it would leave the first
       // line of the new page empty.
-      if (!(afterFormFeed && !lineStarted)) document.line(line);
+      if (!(afterFormFeed && line.empty())) document.line(line);
       line.clear();
-      lineStarted = false;
       afterFormFeed = false;
       continue;
     }
     if (c == '\f') {
-      if (lineStarted) document.line(line);
+      if (!line.empty()) document.line(line);
       line.clear();
-      lineStarted = false;
       document.formFeed();
       afterFormFeed = true;
       continue;
     }
     line.append(cp437ToUtf8(static_cast<std::uint8_t>(c)));
-    lineStarted = true;
   }
-  if (lineStarted) document.line(line);
+  if (!line.empty()) document.line(line);
   return document.bytes();
 }
 
