@@ -186,6 +186,20 @@ TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenARetry) {
       server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, true);
 }
 
+// kiv-c printing "A" and "B" on LPT1, the port mapped to the destination on the server. At the
+// printer-error prompt: on a retry the remedy, then a key; otherwise X.
+RunResult printTwoLinesAnsweringThePrompt(const ScratchDirectory& dir, const PrintServer& server,
+                                          const std::string& destination, bool retry,
+                                          const std::function<void()>& remedy) {
+  RunOptions options = spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", destination}, server.clientVariable()});
+  RunningProgram program(dir, "kiv-c", options);
+  if (program.waitForWait(1)) {
+    if (retry) remedy();
+    program.type(retry ? "k" : "X");
+  }
+  return program.finish();
+}
+
 // The queue accepts jobs, but not from this user: the job of the printout is refused at its
 // form feed, after the figure has run. X gives up; a retry once the user may print submits the
 // whole job again.
@@ -195,14 +209,8 @@ TEST(PrintService, AJobRefusedAtTheFormFeedIsSubmittedWholeAgainOnARetry) {
     server.addQueue("office");
     server.admin("lpadmin -p office -u deny:" + std::string(::getpwuid(::getuid())->pw_name));
     ScratchDirectory dir(false);
-    RunOptions options =
-        spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups-raw:office"}, server.clientVariable()});
-    RunningProgram program(dir, "kiv-c", options);
-    if (program.waitForWait(1)) {
-      if (retry) server.admin("lpadmin -p office -u allow:all");
-      program.type(retry ? "k" : "X");
-    }
-    const RunResult result = program.finish();
+    const RunResult result = printTwoLinesAnsweringThePrompt(dir, server, "cups-raw:office", retry,
+                                                             [&] { server.admin("lpadmin -p office -u allow:all"); });
     ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
     const ScreenFile prompt = historyScreen(dir, 1);
     EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << retry;
@@ -256,14 +264,8 @@ TEST(PrintService, AJobWhoseDocumentIsRefusedIsCancelled) {
     dir.write("plotter.ppd", kHpglOnlyPrinter);
     server.addQueue("office");
     server.admin("lpadmin -p office -P '" + dir.file("plotter.ppd") + "'");
-    RunOptions options =
-        spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups:office"}, server.clientVariable()});
-    RunningProgram program(dir, "kiv-c", options);
-    if (program.waitForWait(1)) {
-      if (retry) server.admin("lpadmin -p office -m raw");
-      program.type(retry ? "k" : "X");
-    }
-    const RunResult result = program.finish();
+    const RunResult result = printTwoLinesAnsweringThePrompt(dir, server, "cups:office", retry,
+                                                             [&] { server.admin("lpadmin -p office -m raw"); });
     ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
     EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
     EXPECT_EQ(loadScreen(dir).waits, 1) << retry;
