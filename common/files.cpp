@@ -113,6 +113,14 @@ void releaseTemporaryPath(int slot) {
   if (slot >= 0) gTemporaryInUse[slot] = 0;
 }
 
+// The permissions of a file made anew: 0666 less the process's umask (read by setting it and
+// putting it back).
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 void removeTemporaryFilesInProgress() noexcept {
@@ -395,9 +403,7 @@ LineWriter Files::startAfresh(std::string_view name) {
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return createTemporary(path, path, 0666 & ~mask, temporary, slot);
+    return createTemporary(path, path, newFileMode(), temporary, slot);
   });
   return LineWriter(*this, std::move(path), std::move(temporary), slot, fd, std::move(oldSpelling));
 }
@@ -442,9 +448,7 @@ ReplacementFile Files::startReplacement(std::string_view name) {
       if (!fs_.canWrite(target)) throwSystemError(path, "save its new version", errno);
       mode = st.st_mode & 07777;
     } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
+      mode = newFileMode();
     }
     return createTemporary(path, target, mode, temporary, slot);
   });
@@ -570,10 +574,8 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
     : files_(files), name_(name) {
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     refused_ = 0;
-    const int made = files_.createTemporary(path, path, 0666 & ~mask, temporaryName_, slot_,
+    const int made = files_.createTemporary(path, path, newFileMode(), temporaryName_, slot_,
                                             refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr);
     if (made >= 0) return made;
     const int unnamed = files_.fileSystem().createUnnamed(path);
