@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "error.h"
+#include "harness.h"
 #include "scratch_directory.h"
 
 namespace kiv {
 namespace {
 
+using testing::namesInFolder;
 using testing::ScratchDirectory;
 
 std::vector<std::string> readLines(Files& files, const std::string& name) {
@@ -186,9 +187,7 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
     files.closeAll();  // a module that ends without committing
   }
   EXPECT_EQ(dir.read("catalog.bak"), "NEW\r\n");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+  EXPECT_EQ(namesInFolder(dir.path()).size(), 1u) << "a temporary file was left behind";
 }
 
 }  // namespace
@@ -196,13 +195,6 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
 
 namespace kiv {
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporaryFile) {
   // The operations of a replacement of catalog.bak, in order.
@@ -231,7 +223,7 @@ TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporary
       EXPECT_EQ(std::string(e.what()), c.message) << c.failAt;
     }
     EXPECT_EQ(dir.read("catalog.bak"), "OLD\r\n") << c.failAt;
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
   }
 }
 
@@ -250,10 +242,10 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
   ASSERT_EQ(::symlink(elsewhere.file("real.dat").c_str(), "catalog.dat"), 0);
   Files files;
   files.removeStrayTemporaryFiles();
-  EXPECT_EQ(namesIn(dir.path()),
+  EXPECT_EQ(namesInFolder(dir.path()),
             (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-ab.def", "catalog.dat~kiv-abc",
                                       "catalog.dat~kiv-abcdefg", "folder~kiv-abcdef", "notes.txt", "~kiv-abcdef"}));
-  EXPECT_EQ(namesIn(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
+  EXPECT_EQ(namesInFolder(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
 }
 
 }  // namespace
@@ -278,7 +270,7 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
         Error)
         << failAt;
     EXPECT_EQ(dir.read("output.prn"), "OLD REPORT\r\n") << failAt;
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
   }
   // Closed quietly after a failure elsewhere, the new version is abandoned.
   ScratchDirectory dir;
@@ -289,13 +281,13 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
     report.writeLine("HALF");
     files.closeAllQuietly();
   }
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
   // Closed, it replaces the old file, whatever that one's spelling, under the suite's name.
   LineWriter report = files.startAfresh("output.prn");
   report.writeLine("NEW REPORT");
   EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
   report.close();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"});
   EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
 }
 
@@ -319,7 +311,7 @@ TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
   EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LAST\x1AMORE"}));
   EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1A");
   draft.putInPlace();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"RECORDS.HLP"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"RECORDS.HLP"});
   EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1AMORE\r\n");
   // Missing, the file begins empty and comes in the suite's spelling.
   WorkFileDraft fresh(files, "a.d", WorkFileDraft::Start::kAsTheFile);
@@ -353,7 +345,7 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
     } else {
       EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nNEW\r\n") << failAt;
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
   }
   EXPECT_GT(failAt, 8);
   // Left after a failure elsewhere, or before another program starts: removed, the old file kept.
@@ -370,7 +362,7 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
       files.closeAll();
       files.dropDrafts();
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << quietly;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"}) << quietly;
     EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
     EXPECT_THROW(draft.putInPlace(), Error) << quietly;
     EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
@@ -421,7 +413,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << c.error;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"records.hlp"}) << c.error;
     EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nLAST") << c.error;
     EXPECT_EQ(openDescriptors(), descriptors) << c.error << ": the unnamed file stays open";
   }
@@ -435,7 +427,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "output.prn: cannot save its new version: Permission denied");
   }
-  EXPECT_TRUE(namesIn(dir.path()).empty());
+  EXPECT_TRUE(namesInFolder(dir.path()).empty());
 }
 
 TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetterFilesIncluded) {
@@ -449,9 +441,9 @@ TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetter
     drafts.push_back(std::make_unique<WorkFileDraft>(files, std::string(1, letter) + ".d"));
   }
   drafts.push_back(std::make_unique<WorkFileDraft>(files, "0.d"));
-  ASSERT_EQ(namesIn(dir.path()).size(), 28u);
+  ASSERT_EQ(namesInFolder(dir.path()).size(), 28u);
   removeTemporaryFilesInProgress();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.d"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"a.d"});
   EXPECT_EQ(dir.read("a.d"), "OLD\r\n");
 }
 
