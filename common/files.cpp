@@ -109,8 +109,10 @@ int holdTemporaryPath(const std::string& path) {
   return -1;  // more replacements at once than slots: the start-up clean-up still finds them
 }
 
-void releaseTemporaryPath(int slot) {
+// Frees the slot, if one is held, and leaves slot at -1.
+void releaseTemporaryPath(int& slot) {
   if (slot >= 0) gTemporaryInUse[slot] = 0;
+  slot = -1;
 }
 
 // The permissions of a file made anew: 0666 less the process's umask (read by setting it and
@@ -287,7 +289,6 @@ void OutputFile::putNewVersionInPlace(const std::string& target) {
     }
   });
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   temporaryName_.clear();
 }
 
@@ -299,7 +300,6 @@ void OutputFile::abandonNewVersion() noexcept {
     temporaryName_.clear();
   }
   releaseTemporaryPath(slot_);
-  slot_ = -1;
 }
 
 std::string Files::resolve(std::string_view name) const {
@@ -468,7 +468,6 @@ int Files::createTemporary(const std::string& path, const std::string& target, m
     if (opened < 0) {
       const int error = errno;
       releaseTemporaryPath(slot);
-      slot = -1;
       if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
         *refused = error;
         return -1;
@@ -483,7 +482,6 @@ int Files::createTemporary(const std::string& path, const std::string& target, m
     fs_.close(opened);
     removeTemporary(temporary);
     releaseTemporaryPath(slot);
-    slot = -1;
     throwSystemError(path, "save its new version", error);
   }
   return opened;
@@ -663,7 +661,6 @@ void WorkFileDraft::takeOver(WorkFileDraft& other) {
     }
   });
   releaseTemporaryPath(other.slot_);
-  other.slot_ = -1;
   other.temporaryName_.clear();
   std::erase(files_.drafts_, &other);
 }
@@ -679,7 +676,6 @@ void WorkFileDraft::putInPlace() {
     }
   });
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   temporaryName_.clear();
   std::erase(files_.drafts_, this);
 }
@@ -690,7 +686,6 @@ void WorkFileDraft::drop() noexcept {
   if (unnamed_ >= 0) files_.fileSystem().close(unnamed_);
   unnamed_ = -1;
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   std::erase(files_.drafts_, this);
 }
 
