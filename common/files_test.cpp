@@ -18,12 +18,17 @@ namespace {
 using testing::namesInFolder;
 using testing::ScratchDirectory;
 
-std::vector<std::string> readLines(Files& files, const std::string& name) {
-  LineReader reader = files.openForReading(name);
+// The lines the reader has left.
+std::vector<std::string> linesOf(LineReader& reader) {
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.next(line)) lines.emplace_back(line);
   return lines;
+}
+
+std::vector<std::string> readLines(Files& files, const std::string& name) {
+  LineReader reader = files.openForReading(name);
+  return linesOf(reader);
 }
 
 TEST(LineReader, ReadsEveryLineEndForm) {
@@ -304,9 +309,7 @@ TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
     more.close();
   }
   LineReader back = draft.openForReading();
-  std::string_view line;
-  std::vector<std::string> lines;
-  while (back.next(line)) lines.emplace_back(line);
+  const std::vector<std::string> lines = linesOf(back);
   back.close();
   EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LAST\x1AMORE"}));
   EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1A");
@@ -402,9 +405,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
       // Read as often as needed, each time from the first line.
       for (int pass = 0; pass < 2; ++pass) {
         LineReader back = draft.openForReading();
-        std::string_view line;
-        std::vector<std::string> lines;
-        while (back.next(line)) lines.emplace_back(line);
+        const std::vector<std::string> lines = linesOf(back);
         back.close();
         EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LASTMORE"})) << c.error << " " << pass;
       }
