@@ -109,8 +109,18 @@ int holdTemporaryPath(const std::string& path) {
   return -1;  // more replacements at once than slots: the start-up clean-up still finds them
 }
 
-void releaseTemporaryPath(int slot) {
+// Frees the slot, if one is held, and leaves slot at -1.
+void releaseTemporaryPath(int& slot) {
   if (slot >= 0) gTemporaryInUse[slot] = 0;
+  slot = -1;
+}
+
+// The permissions of a file made anew: 0666 less the process's umask (read by setting it and
+// putting it back).
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -279,7 +289,6 @@ void OutputFile::putNewVersionInPlace(const std::string& target) {
     }
   });
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   temporaryName_.clear();
 }
 
@@ -291,7 +300,6 @@ void OutputFile::abandonNewVersion() noexcept {
     temporaryName_.clear();
   }
   releaseTemporaryPath(slot_);
-  slot_ = -1;
 }
 
 std::string Files::resolve(std::string_view name) const {
@@ -395,9 +403,7 @@ LineWriter Files::startAfresh(std::string_view name) {
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return createTemporary(path, path, 0666 & ~mask, temporary, slot);
+    return createTemporary(path, path, newFileMode(), temporary, slot);
   });
   return LineWriter(*this, std::move(path), std::move(temporary), slot, fd, std::move(oldSpelling));
 }
@@ -442,9 +448,7 @@ ReplacementFile Files::startReplacement(std::string_view name) {
       if (!fs_.canWrite(target)) throwSystemError(path, "save its new version", errno);
       mode = st.st_mode & 07777;
     } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
+      mode = newFileMode();
     }
     return createTemporary(path, target, mode, temporary, slot);
   });
@@ -464,7 +468,6 @@ int Files::createTemporary(const std::string& path, const std::string& target, m
     if (opened < 0) {
       const int error = errno;
       releaseTemporaryPath(slot);
-      slot = -1;
       if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
         *refused = error;
         return -1;
@@ -479,7 +482,6 @@ int Files::createTemporary(const std::string& path, const std::string& target, m
     fs_.close(opened);
     removeTemporary(temporary);
     releaseTemporaryPath(slot);
-    slot = -1;
     throwSystemError(path, "save its new version", error);
   }
   return opened;
@@ -570,10 +572,8 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
     : files_(files), name_(name) {
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     refused_ = 0;
-    const int made = files_.createTemporary(path, path, 0666 & ~mask, temporaryName_, slot_,
+    const int made = files_.createTemporary(path, path, newFileMode(), temporaryName_, slot_,
                                             refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr);
     if (made >= 0) return made;
     const int unnamed = files_.fileSystem().createUnnamed(path);
@@ -661,7 +661,6 @@ void WorkFileDraft::takeOver(WorkFileDraft& other) {
     }
   });
   releaseTemporaryPath(other.slot_);
-  other.slot_ = -1;
   other.temporaryName_.clear();
   std::erase(files_.drafts_, &other);
 }
@@ -677,7 +676,6 @@ void WorkFileDraft::putInPlace() {
     }
   });
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   temporaryName_.clear();
   std::erase(files_.drafts_, this);
 }
@@ -688,7 +686,6 @@ void WorkFileDraft::drop() noexcept {
   if (unnamed_ >= 0) files_.fileSystem().close(unnamed_);
   unnamed_ = -1;
   releaseTemporaryPath(slot_);
-  slot_ = -1;
   std::erase(files_.drafts_, this);
 }
 

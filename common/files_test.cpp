@@ -5,24 +5,30 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "error.h"
+#include "harness.h"
 #include "scratch_directory.h"
 
 namespace kiv {
 namespace {
 
+using testing::namesInFolder;
 using testing::ScratchDirectory;
 
-std::vector<std::string> readLines(Files& files, const std::string& name) {
-  LineReader reader = files.openForReading(name);
+// The lines the reader has left.
+std::vector<std::string> linesOf(LineReader& reader) {
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.next(line)) lines.emplace_back(line);
   return lines;
+}
+
+std::vector<std::string> readLines(Files& files, const std::string& name) {
+  LineReader reader = files.openForReading(name);
+  return linesOf(reader);
 }
 
 TEST(LineReader, ReadsEveryLineEndForm) {
@@ -186,9 +192,7 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
     files.closeAll();  // a module that ends without committing
   }
   EXPECT_EQ(dir.read("catalog.bak"), "NEW\r\n");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+  EXPECT_EQ(namesInFolder(dir.path()).size(), 1u) << "a temporary file was left behind";
 }
 
 }  // namespace
@@ -196,13 +200,6 @@ TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
 
 namespace kiv {
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporaryFile) {
   // The operations of a replacement of catalog.bak, in order.
@@ -231,7 +228,7 @@ TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporary
       EXPECT_EQ(std::string(e.what()), c.message) << c.failAt;
     }
     EXPECT_EQ(dir.read("catalog.bak"), "OLD\r\n") << c.failAt;
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
   }
 }
 
@@ -250,10 +247,10 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
   ASSERT_EQ(::symlink(elsewhere.file("real.dat").c_str(), "catalog.dat"), 0);
   Files files;
   files.removeStrayTemporaryFiles();
-  EXPECT_EQ(namesIn(dir.path()),
+  EXPECT_EQ(namesInFolder(dir.path()),
             (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-ab.def", "catalog.dat~kiv-abc",
                                       "catalog.dat~kiv-abcdefg", "folder~kiv-abcdef", "notes.txt", "~kiv-abcdef"}));
-  EXPECT_EQ(namesIn(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
+  EXPECT_EQ(namesInFolder(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
 }
 
 }  // namespace
@@ -278,7 +275,7 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
         Error)
         << failAt;
     EXPECT_EQ(dir.read("output.prn"), "OLD REPORT\r\n") << failAt;
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"}) << failAt;
   }
   // Closed quietly after a failure elsewhere, the new version is abandoned.
   ScratchDirectory dir;
@@ -289,13 +286,13 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
     report.writeLine("HALF");
     files.closeAllQuietly();
   }
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
   // Closed, it replaces the old file, whatever that one's spelling, under the suite's name.
   LineWriter report = files.startAfresh("output.prn");
   report.writeLine("NEW REPORT");
   EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
   report.close();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"});
   EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
 }
 
@@ -312,14 +309,12 @@ TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
     more.close();
   }
   LineReader back = draft.openForReading();
-  std::string_view line;
-  std::vector<std::string> lines;
-  while (back.next(line)) lines.emplace_back(line);
+  const std::vector<std::string> lines = linesOf(back);
   back.close();
   EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LAST\x1AMORE"}));
   EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1A");
   draft.putInPlace();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"RECORDS.HLP"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"RECORDS.HLP"});
   EXPECT_EQ(dir.read("RECORDS.HLP"), "OLD\r\nLAST\x1AMORE\r\n");
   // Missing, the file begins empty and comes in the suite's spelling.
   WorkFileDraft fresh(files, "a.d", WorkFileDraft::Start::kAsTheFile);
@@ -353,7 +348,7 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
     } else {
       EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nNEW\r\n") << failAt;
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
   }
   EXPECT_GT(failAt, 8);
   // Left after a failure elsewhere, or before another program starts: removed, the old file kept.
@@ -370,7 +365,7 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
       files.closeAll();
       files.dropDrafts();
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"output.prn"}) << quietly;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"}) << quietly;
     EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
     EXPECT_THROW(draft.putInPlace(), Error) << quietly;
     EXPECT_EQ(dir.read("output.prn"), "OLD\r\n") << quietly;
@@ -410,9 +405,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
       // Read as often as needed, each time from the first line.
       for (int pass = 0; pass < 2; ++pass) {
         LineReader back = draft.openForReading();
-        std::string_view line;
-        std::vector<std::string> lines;
-        while (back.next(line)) lines.emplace_back(line);
+        const std::vector<std::string> lines = linesOf(back);
         back.close();
         EXPECT_EQ(lines, (std::vector<std::string>{"OLD", "LASTMORE"})) << c.error << " " << pass;
       }
@@ -421,7 +414,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"records.hlp"}) << c.error;
+    EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"records.hlp"}) << c.error;
     EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nLAST") << c.error;
     EXPECT_EQ(openDescriptors(), descriptors) << c.error << ": the unnamed file stays open";
   }
@@ -435,7 +428,7 @@ TEST(WorkFileDraft, AFolderThatRefusesItKeepsTheDraftUnnamedAndNeverInPlace) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "output.prn: cannot save its new version: Permission denied");
   }
-  EXPECT_TRUE(namesIn(dir.path()).empty());
+  EXPECT_TRUE(namesInFolder(dir.path()).empty());
 }
 
 TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetterFilesIncluded) {
@@ -449,9 +442,9 @@ TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetter
     drafts.push_back(std::make_unique<WorkFileDraft>(files, std::string(1, letter) + ".d"));
   }
   drafts.push_back(std::make_unique<WorkFileDraft>(files, "0.d"));
-  ASSERT_EQ(namesIn(dir.path()).size(), 28u);
+  ASSERT_EQ(namesInFolder(dir.path()).size(), 28u);
   removeTemporaryFilesInProgress();
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.d"});
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"a.d"});
   EXPECT_EQ(dir.read("a.d"), "OLD\r\n");
 }
 

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kiv::fuzz::writeWholeFile("temp.dat", data, size);
   kiv::Files files;
   const long long count = kiv::readHandoffCount(files);
-  const auto lines = kiv::fuzz::referenceLines(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (count != expectedCount(lines.empty() ? std::string_view() : std::string_view(lines.back().text))) std::abort();
+  const std::string last = kiv::fuzz::lastReferenceLine(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (count != expectedCount(last)) std::abort();
   if (::access("temp.dat", F_OK) == 0) std::abort();
   return 0;
 }

@@ -34,4 +34,10 @@ inline std::vector<ReferenceLine> referenceLines(std::string_view bytes) {
   return lines;
 }
 
+// The text of the last of those lines; empty when the bytes hold none.
+inline std::string lastReferenceLine(std::string_view bytes) {
+  const std::vector<ReferenceLine> lines = referenceLines(bytes);
+  return lines.empty() ? std::string() : lines.back().text;
+}
+
 }  // namespace kiv::fuzz

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kiv::fuzz::writeWholeFile("setup.dat", data, size);
   kiv::Files files;
   const kiv::SetupSettings settings = kiv::readSetup(files);
-  const auto lines = kiv::fuzz::referenceLines(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::string last = lines.empty() ? std::string() : lines.back().text;
+  const std::string last = kiv::fuzz::lastReferenceLine(std::string_view(reinterpret_cast<const char*>(data), size));
   if (settings.line != last) std::abort();
   const std::string_view port = settings.printerPort();
   if (port != std::string_view(last).substr(0, 4)) std::abort();

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -29,11 +28,9 @@ const std::string kNew = catalogueRecord("NEW", "T", "P", "JANUARY..", "2000");
 // The names of the temporary files of replacements in the folder.
 std::vector<std::string> temporaryFiles(const std::string& folder) {
   std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : namesInFolder(folder)) {
     if (name.find("~kiv-") != std::string::npos) found.push_back(name);
   }
-  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -232,11 +229,10 @@ TEST(DataFolder, AReadOnlyFolderStillCountsAndFindsAndTheEditorSaysItCannotSave)
 
 // Every file of the folder and its bytes, in name order.
 std::string folderContents(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
   std::string contents;
-  for (const std::string& name : names) contents += name + "\n" + readWholeFile(folder + "/" + name) + "\n";
+  for (const std::string& name : namesInFolder(folder)) {
+    contents += name + "\n" + readWholeFile(folder + "/" + name) + "\n";
+  }
   return contents;
 }
 

@@ -10,6 +10,7 @@
 // whole. The record editor shows its failures in a pop-up and the menu goes on: none ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -67,16 +68,21 @@ struct Outcome {
   RunResult result;
 };
 
-bool anyScreenShows(const ScratchDirectory& dir, const std::string& text) {
+// Every row of every screen of the run's history, read once for all the texts looked for.
+std::vector<std::string> historyRows(const ScratchDirectory& dir) {
+  std::vector<std::string> rows;
   const std::string history = dir.file("history");
-  if (!std::filesystem::exists(history)) return false;
+  if (!std::filesystem::exists(history)) return rows;
   for (const auto& entry : std::filesystem::directory_iterator(history)) {
     const ScreenFile screen = loadScreen(dir, "history/" + entry.path().filename().string());
-    for (int row = 1; row <= 25; ++row) {
-      if (screen.row(row).find(text) != std::string::npos) return true;
-    }
+    for (int row = 1; row <= 25; ++row) rows.push_back(screen.row(row));
   }
-  return false;
+  return rows;
+}
+
+bool anyRowShows(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 Outcome run(const Writer& w, long faultAt) {
@@ -93,8 +99,9 @@ Outcome run(const Writer& w, long faultAt) {
   outcome.result = runProgram(dir, w.program, options);
   outcome.faulted = dir.exists("fault.log");
   outcome.ended = outcome.result.exitStatus == 1 && !outcome.result.standardError.empty();
-  outcome.prompted = anyScreenShows(dir, "ERROR : X");
-  outcome.popUp = anyScreenShows(dir, "COULD NOT BE SAVED") || anyScreenShows(dir, "COULD NOT BE READ");
+  const std::vector<std::string> rows = historyRows(dir);
+  outcome.prompted = anyRowShows(rows, "ERROR : X");
+  outcome.popUp = anyRowShows(rows, "COULD NOT BE SAVED") || anyRowShows(rows, "COULD NOT BE READ");
   outcome.after = dataFiles(dir);
   return outcome;
 }

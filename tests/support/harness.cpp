@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,16 @@ std::u32string decode(const std::string& s) {
   return out;
 }
 
+// Writes the bytes until they are all out or the descriptor takes no more.
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 std::string readFd(int fd) {
   std::string out;
   char block[4096];
@@ -52,6 +63,13 @@ std::string readWholeFile(const std::string& path) {
   std::string text = readFd(fd);
   ::close(fd);
   return text;
+}
+
+std::vector<std::string> namesInFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string commandOutput(const std::string& command) {
@@ -175,12 +193,7 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   const pid_t child = startProgram(directory, program, options, input, output, error);
   // Keys go in from a thread of their own, so that a program that stops reading cannot block us.
   std::thread feeder([fd = input, keys = options.keys] {
-    std::size_t done = 0;
-    while (done < keys.size()) {
-      const ssize_t n = ::write(fd, keys.data() + done, keys.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    writeAll(fd, keys);
     ::close(fd);
   });
   RunResult result;
@@ -214,12 +227,7 @@ RunningProgram::~RunningProgram() {
 }
 
 void RunningProgram::type(const std::string& keys) {
-  std::size_t done = 0;
-  while (keys_ >= 0 && done < keys.size()) {
-    const ssize_t n = ::write(keys_, keys.data() + done, keys.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  if (keys_ >= 0) writeAll(keys_, keys);
 }
 
 bool RunningProgram::waitForWait(long wait) {

@@ -131,6 +131,8 @@ std::string utf8(const std::u32string& text);
 
 // The whole file at the path ("" when it cannot be read).
 std::string readWholeFile(const std::string& path);
+// The names in the folder, in byte order.
+std::vector<std::string> namesInFolder(const std::string& folder);
 // What the shell command writes to standard output.
 std::string commandOutput(const std::string& command);
 std::u32string decodeUtf8Text(const std::string& text);
