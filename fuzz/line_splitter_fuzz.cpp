@@ -3,6 +3,7 @@
 // an end mark can fall across block borders is tried. Every line must be the rule's line with the
 // rule's end, a line over the limit the error naming its number, and a second pass the same;
 // a third pass takes the lines inside each block in one loop, as LineScan does.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
