@@ -19,6 +19,11 @@ inline int letterRank(char c) {
   return isCapitalLetter(capital) ? capital - 'A' + 1 : 0;
 }
 
+// letterRank of the character at index of the text; 0 past its end.
+inline int letterRankAt(std::string_view text, std::size_t index) {
+  return index < text.size() ? letterRank(text[index]) : 0;
+}
+
 // The text with a-z raised to A-Z; every other character as it is.
 inline std::string upperCase(std::string_view text) {
   std::string out(text);
