@@ -51,9 +51,7 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
 }
 
 void showHint(TextConsole& console, const std::string& hint) {
-  console.setColour(colours::kPanel);
-  console.moveCursor(21, 4);
-  console.writeText(std::string(74, ' '));
+  fillPanel(console, 21, 4, 1, 74, colours::kPanel);
   showStatusWord(console, 21, 41 - static_cast<int>(hint.size()) / 2, hint, kRecordLine);
 }
 
