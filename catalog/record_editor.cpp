@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "capitals.h"
 #include "catalogue.h"
 #include "catalogue_file.h"
 #include "error.h"
@@ -83,10 +82,10 @@ struct Checked {
   std::string refusal;
 };
 
-// The month word for what was typed: a month's number, the start of its name, or nothing (or
-// question marks) for no month.
+// The month word for what was typed (in capitals, as the field editor gives it): a month's
+// number, the start of its name, or nothing (or question marks) for no month.
 Checked monthWord(const std::string& typed) {
-  const std::string text = capitalsInCodePage(trimmedRight(typed));
+  const std::string text = trimmedRight(typed);
   if (text.empty() || text.find_first_not_of('?') == std::string::npos) return {std::string(kNoMonth), ""};
   const std::string advice = " : TYPE 1 TO 12 OR THE START OF ITS NAME ";
   if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2) {
