@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "capitals.h"
 #include "catalogue.h"
 #include "catalogue_file.h"
 #include "error.h"
@@ -39,6 +38,12 @@ std::string trimmedRight(std::string_view text, char fill = ' ') {
   return std::string(text.substr(0, end));
 }
 
+// The record box's bottom line drawn anew, with the caption (if any) in its middle.
+void showCaption(TextConsole& console, const std::string& caption) {
+  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
+  if (!caption.empty()) showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
+}
+
 // The form: the panel, the title box with its field row, the record box with its masks.
 void drawForm(TextConsole& console, const std::string& title, const std::string& fieldRow, const std::string& caption) {
   console.hideCursor();
@@ -47,13 +52,11 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   drawPopup(console, 7, 16, 50, {padded(" " + title, 48), std::string(48, ' '), fieldRow}, colours::kFrame);
   drawRecordBox(console);
   drawShadow(console, 14, 12, 6, 59);
-  showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
+  showCaption(console, caption);
 }
 
 void showHint(TextConsole& console, const std::string& hint) {
-  console.setColour(colours::kPanel);
-  console.moveCursor(21, 4);
-  console.writeText(std::string(74, ' '));
+  fillPanel(console, 21, 4, 1, 74, colours::kPanel);
   showStatusWord(console, 21, 41 - static_cast<int>(hint.size()) / 2, hint, kRecordLine);
 }
 
@@ -85,10 +88,10 @@ struct Checked {
   std::string refusal;
 };
 
-// The month word for what was typed: a month's number, the start of its name, or nothing (or
-// question marks) for no month.
+// The month word for what was typed (in capitals, as the field editor gives it): a month's
+// number, the start of its name, or nothing (or question marks) for no month.
 Checked monthWord(const std::string& typed) {
-  const std::string text = capitalsInCodePage(trimmedRight(typed));
+  const std::string text = trimmedRight(typed);
   if (text.empty() || text.find_first_not_of('?') == std::string::npos) return {std::string(kNoMonth), ""};
   const std::string advice = " : TYPE 1 TO 12 OR THE START OF ITS NAME ";
   if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2) {
@@ -309,7 +312,7 @@ bool deleteRecord(Frame& frame) {
   // The question takes the place of the title box, so that the record stays readable below it.
   TextConsole& console = frame.console();
   fillPanel(console, 7, 16, 6, 51, colours::kPanel);
-  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
+  showCaption(console, "");
   showHint(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
   if (!askYesNo(console, 7, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return false;
   return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
@@ -319,9 +322,7 @@ bool amendRecord(Frame& frame) {
   const std::optional<Found> found = findRecord(frame, "AMEND REFERENCE");
   if (!found) return false;
   TextConsole& console = frame.console();
-  const std::string caption = " ENTER = NEXT FIELD : ESC = MENU ";
-  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
-  showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
+  showCaption(console, " ENTER = NEXT FIELD : ESC = MENU ");
   const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(found->line));
   if (!fields) return false;
   const std::string record = composeRecord(*fields);

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "text.h"
+
 namespace kiv {
 namespace {
 
@@ -20,8 +22,7 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kAccentedCapitals[] = {
 
 constexpr std::array<std::uint8_t, 256> capitalsTable() {
   std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(c);
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<std::uint8_t>(c - 'a' + 'A');
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(upperCaseLetter(static_cast<char>(c)));
   for (const auto& [small, capital] : kAccentedCapitals) table[small] = capital;
   return table;
 }

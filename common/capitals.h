@@ -1,5 +1,6 @@
-// Capitals in code page 437, as the record editor stores names: a-z and the accented letters
-// whose capital the code page holds. The menus and the search keep to a-z alone (text.h).
+// Capitals in code page 437, as the record editor stores names: a-z as everywhere (text.h's
+// upperCaseLetter) and the accented letters whose capital the code page holds. The menus and the
+// search keep to a-z alone.
 #pragma once
 
 #include <cstdint>

@@ -8,21 +8,26 @@ namespace kiv {
 
 inline bool isCapitalLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
+// The capital of a-z; every other character as it is.
+constexpr char upperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // The place of a character in the alphabetical lists: 1 for A or a ... 26 for Z or z, so that a
 // lower-case letter orders and groups with its capital; 0 for every other character (digits,
 // blanks, punctuation, the accented letters of code page 437), which comes before A.
 inline int letterRank(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-  return 0;
+  const char capital = upperCaseLetter(c);
+  return isCapitalLetter(capital) ? capital - 'A' + 1 : 0;
+}
+
+// letterRank of the character at index of the text; 0 past its end.
+inline int letterRankAt(std::string_view text, std::size_t index) {
+  return index < text.size() ? letterRank(text[index]) : 0;
 }
 
 // The text with a-z raised to A-Z; every other character as it is.
 inline std::string upperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = upperCaseLetter(c);
   return out;
 }
 

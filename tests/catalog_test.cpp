@@ -433,14 +433,10 @@ TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   const ProgramRun run = runMenu(dir, "ANEW\rT\rP\r1\r2000\rk", 64 * 1024);
   EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << run.result.standardError;
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   // catalog.dat, catalog.lck, kiv-e, screen, history, log
-  EXPECT_EQ(entries, 6u) << "a temporary file was left behind";
+  EXPECT_EQ(namesIn(dir).size(), 6u) << "a temporary file was left behind";
   // The message, as it stood while the key was awaited.
-  const ScreenFile message = historyScreen(dir, static_cast<int>(run.screen.waits - 1));
-  std::string shown;
-  for (int row = 12; row <= 17; ++row) shown += message.row(row);
+  const std::string shown = lastMessage(dir, run.screen);
   EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED"), std::string::npos) << shown;
   EXPECT_NE(shown.find("catalog.dat: cannot write: File too large"), std::string::npos) << shown;
 }

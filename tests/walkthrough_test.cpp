@@ -50,6 +50,17 @@ class Walkthrough : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(prompt); })) << tmux.text();
   }
 
+  // Presses the menu key, types the text where the question asks for it and waits until the
+  // first record found is shown.
+  void lookFor(TmuxSession& tmux, const std::string& key, const std::string& question, const std::string& text,
+               const std::string& shown = "RECORD :") {
+    tmux.sendKeys(key);
+    ASSERT_TRUE(tmux.waitForText(question));
+    tmux.type(text);
+    tmux.sendKeys("Enter");
+    ASSERT_TRUE(tmux.waitForText(shown));
+  }
+
   // The bells the programs have sent since the output began to be recorded.
   long bells() {
     const std::string output = file("output.log");
@@ -122,11 +133,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   }
   ASSERT_GT(matches, 0);
   const std::string selection = printAfter(tmux, [&] {
-    tmux.sendKeys("D");
-    ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
-    tmux.type("pumps");
-    tmux.sendKeys("Enter");
-    ASSERT_TRUE(tmux.waitForText("RECORD :"));
+    ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "D", "SEARCH FOR", "pumps"));
     for (long i = 0; i < matches; ++i) tmux.sendKeys("k");  // one key for each record shown
     ASSERT_TRUE(tmux.waitForText("Print Selected Records ?"));
     tmux.sendKeys("y");
@@ -160,11 +167,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   backAtTheMenu(tmux, "THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY");
   EXPECT_EQ(lineCount(file("catalog.dat")), 41);
   countShows(tmux, " 41 ");
-  tmux.sendKeys("D");
-  ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
-  tmux.type("QUILLON");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("RECORD :"));
+  ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "D", "SEARCH FOR", "QUILLON"));
   // The record's rows come after the line that counts it.
   EXPECT_TRUE(tmux.waitForText("QUILLON TEST WORKS")) << tmux.text();
   tmux.sendKeys("k");
@@ -173,11 +176,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   backAtTheMenu(tmux);
 
   // Amend it, then delete it.
-  tmux.sendKeys("C");
-  ASSERT_TRUE(tmux.waitForText("FIND NAME"));
-  tmux.type("QUILLON");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("RECORD :"));
+  ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "C", "FIND NAME", "QUILLON"));
   tmux.sendKeys("Enter");
   tmux.sendKeys("Enter");                                     // the name stays
   tmux.sendKeys("BSpace BSpace BSpace BSpace");              // "RIGS" goes
@@ -186,11 +185,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   tmux.sendKeys("Enter Enter Enter");                          // telephone, month and year stay
   ASSERT_TRUE(waitUntil([&] { return file("catalog.dat").find("TESTING BENCHES") != std::string::npos; }));
   backAtTheMenu(tmux, "THE RECORD IS AMENDED : PRESS THE KEY OF A MENU ENTRY");
-  tmux.sendKeys("B");
-  ASSERT_TRUE(tmux.waitForText("FIND NAME"));
-  tmux.type("QUILLON");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("RECORD :"));
+  ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "B", "FIND NAME", "QUILLON"));
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("Delete This Reference ?"));
   tmux.sendKeys("Y");
@@ -255,11 +250,7 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
 
   // The next key does its usual job: the search finds the new record by its small letters, and
   // Escape at the first of many records goes straight to the print question.
-  tmux.sendKeys("D");
-  ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
-  tmux.type("E");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("RECORD :  1  of"));
+  ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "D", "SEARCH FOR", "E", "RECORD :  1  of"));
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitForText("Print Selected Records ?")) << tmux.text();
   tmux.sendKeys("n");
@@ -275,11 +266,7 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   backAtTheMenu(tmux);
 
   // Found by the small letters of its name, accent included, and deleted with the record in view.
-  tmux.sendKeys("B");
-  ASSERT_TRUE(tmux.waitForText("FIND NAME"));
-  tmux.type("the mü");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("RECORD :  1  of  1"));
+  ASSERT_NO_FATAL_FAILURE(lookFor(tmux, "B", "FIND NAME", "the mü", "RECORD :  1  of  1"));
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("Delete This Reference ?"));
   EXPECT_NE(tmux.rowText(15).find("MANUFACTURER'S NAME THE MÜLLER GMBH"), std::string::npos) << tmux.text();

@@ -22,13 +22,11 @@ constexpr int kThirdCharacters = 27;  // not a letter, then A to Z
 constexpr int kLastWithThird = 23;    // W
 constexpr int kSortKeys = 1 + kLastWithThird * kThirdCharacters + 3;
 
-int rankAt(std::string_view line, std::size_t index) { return index < line.size() ? letterRank(line[index]) : 0; }
-
 int sortKey(std::string_view line) {
-  const int second = rankAt(line, 1);
+  const int second = letterRankAt(line, 1);
   if (second == 0) return 0;
   if (second > kLastWithThird) return 1 + kLastWithThird * kThirdCharacters + (second - kLastWithThird - 1);
-  return 1 + (second - 1) * kThirdCharacters + rankAt(line, 2);
+  return 1 + (second - 1) * kThirdCharacters + letterRankAt(line, 2);
 }
 
 // The second sort of one letter: its file is read once for each key, and the lines of the key are

@@ -29,8 +29,6 @@ std::optional<std::string_view> productTypesOf(std::string_view line) {
   return field;
 }
 
-int rankAt(std::string_view line, std::size_t index) { return index < line.size() ? letterRank(line[index]) : 0; }
-
 // A count that a hand-edited temp.dat cannot push past what the bar's arithmetic takes.
 constexpr long long kLargestHandoff = 1'000'000'000'000LL;
 
@@ -42,7 +40,7 @@ LetterSurvey surveyProductLetters(Files& files, LetterRange range) {
   catalogue.forEachLine([&](std::string_view line) {
     if (!productTypesOf(line)) return;
     ++survey.total;
-    const int rank = rankAt(line, kFirstLetter);
+    const int rank = letterRankAt(line, kFirstLetter);
     const bool inRange =
         rank == 0 ? range.notALetter : rank >= letterRank(range.first) && rank <= letterRank(range.last);
     if (inRange) survey.present[static_cast<std::size_t>(rank)] = true;
@@ -57,7 +55,7 @@ void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuil
   for (int second = 0; second <= 26; ++second) {
     LineScan catalogue(files, kCatalogue);
     catalogue.forEachLine([&](std::string_view line) {
-      if (rankAt(line, kFirstLetter) != first || rankAt(line, kSecondLetter) != second) return;
+      if (letterRankAt(line, kFirstLetter) != first || letterRankAt(line, kSecondLetter) != second) return;
       if (const std::optional<std::string_view> field = productTypesOf(line)) {
         help.writeLine(*field);
         ++build.written;
@@ -70,7 +68,7 @@ void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuil
 
 void writeNotALetterGroup(Files& files, LineWriter& help, HelpFileBuild& build) {
   readEachLine(files, kCatalogue, [&](std::string_view line) {
-    if (rankAt(line, kFirstLetter) != 0) return;
+    if (letterRankAt(line, kFirstLetter) != 0) return;
     if (const std::optional<std::string_view> field = productTypesOf(line)) {
       help.writeLine(*field);
       ++build.written;
