@@ -314,14 +314,6 @@ const std::string kEcho = record("ECHO FIVE", "E", "5", "MAY......", "2005");
 const std::string kFoxtrot = record("FOXTROT SIX", "F", "6", "JUNE.....", "2006");
 const std::string kGolf = record("GOLF SEVEN", "G", "7", "JULY.....", "2007");
 
-// The files the menu run leaves in its folder, the catalogue's temporary files among them.
-std::vector<std::string> namesIn(const ScratchDirectory& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The text of rows 12 to 17, where the editor's messages stand, at the last wait of the run.
 std::string lastMessage(const ScratchDirectory& dir, const ScreenFile& last) {
   const ScreenFile message = historyScreen(dir, static_cast<int>(last.waits - 1));
@@ -360,7 +352,7 @@ TEST(RecordEditor, AChangeHitsOnlyTheRecordShownOrNothing) {
     const RunResult result = menu.finish();
     ASSERT_EQ(dir.read("started.log"), "kiv-e\n") << c.label << result.standardError;
     EXPECT_EQ(dir.read("catalog.dat"), c.meanwhile) << c.label;
-    EXPECT_EQ(namesIn(dir),
+    EXPECT_EQ(namesInFolder(dir.path()),
               (std::vector<std::string>{"catalog.dat", "catalog.lck", "history", "kiv-e", "screen.txt", "started.log"}))
         << c.label;
     const std::string shown = lastMessage(dir, loadScreen(dir));
@@ -434,7 +426,7 @@ TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << run.result.standardError;
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   // catalog.dat, catalog.lck, kiv-e, screen, history, log
-  EXPECT_EQ(namesIn(dir).size(), 6u) << "a temporary file was left behind";
+  EXPECT_EQ(namesInFolder(dir.path()).size(), 6u) << "a temporary file was left behind";
   // The message, as it stood while the key was awaited.
   const std::string shown = lastMessage(dir, run.screen);
   EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED"), std::string::npos) << shown;

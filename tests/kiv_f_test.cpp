@@ -14,13 +14,6 @@ std::string numberedLines(int count, const std::string& prefix) {
   return out;
 }
 
-std::vector<std::string> filesIn(const ScratchDirectory& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ExitAndBackup, CopiesTheCatalogueLineByLine) {
   const struct {
     const char* label;
@@ -44,7 +37,7 @@ TEST(ExitAndBackup, CopiesTheCatalogueLineByLine) {
     EXPECT_EQ(dir.read("catalog.bak"), c.backup) << c.label;
     EXPECT_EQ(dir.read("catalog.dat"), c.catalogue.value_or("")) << c.label;
     EXPECT_FALSE(dir.exists("started.log")) << c.label << ": kiv-f starts no program";
-    EXPECT_EQ(filesIn(dir),
+    EXPECT_EQ(namesInFolder(dir.path()),
               (std::vector<std::string>{"catalog", "catalog.bak", "catalog.dat", "catalog.lck", "screen.txt"}))
         << c.label;
   }
@@ -79,7 +72,7 @@ TEST(ExitAndBackup, FullDiskKeepsTheOldBackupAndReportsIt) {
   EXPECT_EQ(result.standardError, "kiv-f: catalog.bak: cannot write: File too large\n");
   EXPECT_EQ(dir.read("catalog.bak"), oldBackup);
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"catalog.bak", "catalog.dat", "catalog.lck", "screen.txt"}));
+  EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"catalog.bak", "catalog.dat", "catalog.lck", "screen.txt"}));
 }
 
 }  // namespace

@@ -13,14 +13,6 @@
 namespace kiv::testing {
 namespace {
 
-// The files of the folder, by name.
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 int pages(const std::string& document) {
   const std::string info = commandOutput("pdfinfo '" + document + "' 2>/dev/null");
   const std::size_t at = info.find("Pages:");
@@ -63,7 +55,7 @@ TEST(PdfPrinting, EachPrintoutIsANewDocumentOfPagesWhoseTextIsThePrintouts) {
     EXPECT_EQ(loadScreen(dir).textAt(13, 36, 15), " 100 % Complete");
   }
   // Two documents, named by the date and time, the second beside the first however fast it came.
-  const std::vector<std::string> names = filesIn(dir.file("printouts"));
+  const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
   ASSERT_EQ(names.size(), 2u);
   const std::regex named(R"(printout-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.pdf)");
   for (const std::string& name : names) {
@@ -88,7 +80,7 @@ TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {
   const ScreenFile prompt = historyScreen(dir, 1);
   EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE");
   EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << "the folder is checked before the figure runs";
-  const std::vector<std::string> names = filesIn(dir.file("later"));
+  const std::vector<std::string> names = namesInFolder(dir.file("later"));
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(text(dir.file("later/" + names[0])), std::string(9, ' ') + "ONE LINE\n\f");
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
@@ -105,7 +97,7 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(loadScreen(dir).waits, 2);
   EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete");
-  EXPECT_TRUE(filesIn(dir.file("printouts")).empty()) << "neither a part of a document nor a temporary file";
+  EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty()) << "neither a part of a document nor a temporary file";
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }
 
