@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -199,8 +200,7 @@ TerminalSession::TerminalSession() {
     if (std::strcmp(term, "dumb") == 0) {
       throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
     }
-    shape_ =
-        term != nullptr && std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
+    shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     gRaw = gSaved;
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
