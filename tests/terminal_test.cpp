@@ -81,6 +81,17 @@ void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const st
   EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
 }
 
+// The shell's screen is back in a window resized while the suite ran: the settings are those from
+// before but for the window's size (sizeBefore, sizeAfter as stty -a tells them).
+void expectTheShellBackInAResizedWindow(TmuxSession& tmux, const ScratchDirectory& dir, const std::string& sizeBefore,
+                                        const std::string& sizeAfter) {
+  waitUntil([&] { return tmux.text() == shellPane(); });
+  EXPECT_EQ(tmux.text(), shellPane());
+  std::string before = readWholeFile(dir.file("stty-before.txt"));
+  before.replace(before.find(sizeBefore), sizeBefore.size(), sizeAfter);
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), before);
+}
+
 // The counter's screen on a catalogue of one record as the scripted console keeps it at the key
 // wait. A real terminal shows it once its last cells (the shadow below the prompt) and the cursor
 // have reached tmux, which the tests await before they take it for their reference.
@@ -203,12 +214,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
     EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
     EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
-    waitUntil([&] { return tmux.text() == shellPane(); });
-    EXPECT_EQ(tmux.text(), shellPane());
-    // The window is not the size it had before the suite; the settings are otherwise the same.
-    std::string before = readWholeFile(dir.file("stty-before.txt"));
-    before.replace(before.find("rows 20; columns 70"), 19, "rows 25; columns 80");
-    EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), before);
+    expectTheShellBackInAResizedWindow(tmux, dir, "rows 20; columns 70", "rows 25; columns 80");
   }
 }
 
@@ -235,11 +241,7 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
   EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\ncatalog\n");
-  waitUntil([&] { return tmux.text() == shellPane(); });
-  EXPECT_EQ(tmux.text(), shellPane());
-  std::string before = readWholeFile(dir.file("stty-before.txt"));
-  before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
-  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), before);
+  expectTheShellBackInAResizedWindow(tmux, dir, "rows 25; columns 80", "rows 25; columns 90");
 }
 
 TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
