@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -249,12 +248,7 @@ bool waitUntil(const std::function<bool()>& condition) {
 }
 
 bool waitForLines(const std::string& path) {
-  return waitUntil([&] {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str().ends_with('\n');
-  });
+  return waitUntil([&] { return readWholeFile(path).ends_with('\n'); });
 }
 
 }  // namespace kiv::testing
