@@ -17,15 +17,21 @@ constexpr const char* kLockVariable = "KIV_FOLDER_LOCK";
 
 int gLock = -1;
 
-// An open-file-description lock on the whole file: it belongs to the descriptor, which exec
-// keeps, so the chain holds it from program to program; closing some other descriptor of the
-// file (as a process-owned lock would) does not drop it.
-bool lockWhole(int fd, short type) {
+// A lock of the type on the whole file, from its first byte to its end however it grows.
+struct flock wholeFile(short type) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
+  return lock;
+}
+
+// An open-file-description lock on the whole file: it belongs to the descriptor, which exec
+// keeps, so the chain holds it from program to program; closing some other descriptor of the
+// file (as a process-owned lock would) does not drop it.
+bool lockWhole(int fd, short type) {
+  struct flock lock = wholeFile(type);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
@@ -33,11 +39,7 @@ bool lockWhole(int fd, short type) {
 // out a writer but not another reader: two users who may only read the lock file would both get
 // one, and both could change a catalogue they may write. So a shared lock stands only alone.
 bool anotherHolds(int fd) {
-  struct flock probe = {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = 0;
-  probe.l_len = 0;
+  struct flock probe = wholeFile(F_WRLCK);
   return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 

@@ -95,8 +95,9 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
 std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
-  if (argc > 2 || (argument != "--help" && argument != "--version")) {
-    const std::string_view unexpected = argument == "--help" || argument == "--version" ? argv[2] : argument;
+  const bool known = argument == "--help" || argument == "--version";
+  if (argc > 2 || !known) {
+    const std::string_view unexpected = known ? argv[2] : argument;
     std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
                  static_cast<int>(unexpected.size()), unexpected.data(), program.name);
     return 1;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ constexpr const char* kSettingsVariable = "KIV_TERMINAL_SETTINGS";
 // While the module is busy the terminal is written at most this often.
 constexpr auto kBatchInterval = std::chrono::milliseconds(33);
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
+// The restore sequence until the display sets its own: default colours, the cursor shown.
+constexpr const char* kPlainRestore = "\x1b[0m\x1b[?25h";
 // Cleared before it is left: when the window changed size meanwhile, tmux reflows the alternate
 // screen's rows to the shell screen's old width on the way out, and full rows that wrap there
 // would push the shell's text down. A terminal without an alternate screen is left blank, its
@@ -187,7 +190,7 @@ TerminalSession::TerminalSession() {
   gHaveSaved = true;
   gInAlternate = startsChain_ ? 0 : 1;
   // The first program has written nothing yet; a terminal it refuses gets no escape codes.
-  setRestoreSequence(startsChain_ ? "" : "\x1b[0m\x1b[?25h");
+  setRestoreSequence(startsChain_ ? "" : kPlainRestore);
   gRestored = 0;
   try {
     const char* term = std::getenv("TERM");
@@ -199,8 +202,7 @@ TerminalSession::TerminalSession() {
     if (std::strcmp(term, "dumb") == 0) {
       throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
     }
-    shape_ =
-        term != nullptr && std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
+    shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     gRaw = gSaved;
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -226,7 +228,7 @@ TerminalSession::TerminalSession() {
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
     if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
     if (startsChain_) {
-      setRestoreSequence("\x1b[0m\x1b[?25h");
+      setRestoreSequence(kPlainRestore);
       gInAlternate = 1;
       writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
     }

@@ -3,7 +3,6 @@
 // repaints the whole screen when the window changes, and the keyboard.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -16,6 +16,25 @@
 namespace kiv {
 namespace {
 
+// Reads what the child writes to the terminal, so its output never stalls, until the child has
+// ended; its status then, or the one given when the terminal closes first.
+int drainUntilEnded(int master, pid_t child, int status) {
+  for (;;) {
+    char drain[4096];
+    struct pollfd wait{master, POLLIN, 0};
+    if (::poll(&wait, 1, 50) > 0 && ::read(master, drain, sizeof drain) < 0) return status;
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+  }
+}
+
+void expectSettingsAsBefore(int slave, const struct termios& before) {
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
 // A signal that ends the program while the terminal is being put back (the restore's write
 // waiting for a slow terminal) must not cut the restore short: the shell gets its settings back
 // all the same.
@@ -50,19 +69,9 @@ TEST(TerminalSession, AnEndingSignalDuringTheRestoreLeavesTheTerminalRestored) {
   ::kill(child, SIGTERM);
   ::tcflow(slave, TCOON);
   // Let the terminal's output flow until the child has ended.
-  int status = 0;
-  for (;;) {
-    char drain[4096];
-    struct pollfd wait{master, POLLIN, 0};
-    if (::poll(&wait, 1, 50) > 0 && ::read(master, drain, sizeof drain) < 0) break;
-    if (::waitpid(child, &status, WNOHANG) == child) break;
-  }
+  const int status = drainUntilEnded(master, child, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  struct termios after;
-  ASSERT_EQ(::tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  expectSettingsAsBefore(slave, before);
   ::close(master);
   ::close(slave);
 }
@@ -95,18 +104,9 @@ TEST(TerminalSession, AStopAfterTheRestoreLeavesTheTerminalRestoredWhenContinued
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   ::kill(child, SIGCONT);
-  for (;;) {
-    char drain[4096];
-    struct pollfd wait{master, POLLIN, 0};
-    if (::poll(&wait, 1, 50) > 0 && ::read(master, drain, sizeof drain) < 0) break;
-    if (::waitpid(child, &status, WNOHANG) == child) break;
-  }
+  status = drainUntilEnded(master, child, status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  struct termios after;
-  ASSERT_EQ(::tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  expectSettingsAsBefore(slave, before);
   ::close(master);
   ::close(slave);
 }

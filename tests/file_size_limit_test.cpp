@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -12,13 +10,6 @@
 
 namespace kiv::testing {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The program under a limit of 64 KiB; the shell notes the terminal before and after, and how
 // the program ended.
@@ -49,11 +40,11 @@ TEST(FileSizeLimit, TheBackupSaysTheFileIsTooLargeAndKeepsTheOldOne) {
   TmuxSession tmux(limitedShell(dir, "kiv-f"));
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_TRUE(tmux.waitForText("kiv-f: catalog.bak: cannot write: File too large")) << tmux.text();
-  EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
   EXPECT_EQ(dir.read("catalog.bak"), "AN OLD BACKUP\r\n");
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   EXPECT_FALSE(leftTemporaryFiles(dir));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
 }
 
 TEST(FileSizeLimit, TheEditorShowsTheFailedSaveAndTheMenuGoesOn) {
@@ -70,10 +61,10 @@ TEST(FileSizeLimit, TheEditorShowsTheFailedSaveAndTheMenuGoesOn) {
   EXPECT_EQ(tmux.text().find("COULD NOT BE SAVED"), std::string::npos) << tmux.text();
   tmux.sendKeys("C-c");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "130\n");
   EXPECT_EQ(dir.read("catalog.dat"), catalogue);
   EXPECT_FALSE(leftTemporaryFiles(dir));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "harness.h"
@@ -22,13 +21,6 @@
 
 namespace kiv::testing {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const std::string kRecord =
     "ACME ENGINEERING LTD               VALVES, PUMPS                      0121 496 0000  MARCH....1994";
@@ -86,7 +78,18 @@ void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const st
   EXPECT_EQ(shown.cursorRow, cursorRow);
   EXPECT_EQ(shown.cursorColumn, 1);
   EXPECT_TRUE(shown.cursorShown);
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
+}
+
+// The shell's screen is back in a window resized while the suite ran: the settings are those from
+// before but for the window's size (sizeBefore, sizeAfter as stty -a tells them).
+void expectTheShellBackInAResizedWindow(TmuxSession& tmux, const ScratchDirectory& dir, const std::string& sizeBefore,
+                                        const std::string& sizeAfter) {
+  waitUntil([&] { return tmux.text() == shellPane(); });
+  EXPECT_EQ(tmux.text(), shellPane());
+  std::string before = readWholeFile(dir.file("stty-before.txt"));
+  before.replace(before.find(sizeBefore), sizeBefore.size(), sizeAfter);
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), before);
 }
 
 // The counter's screen on a catalogue of one record as the scripted console keeps it at the key
@@ -111,7 +114,7 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   dir.write("catalog.dat", kRecord + "\r\n" + kRecord + "\r\n\r\n");
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
-  ASSERT_TRUE(tmux.waitForText("Press Any Key")) << slurp(dir.file("stderr.txt"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key")) << readWholeFile(dir.file("stderr.txt"));
   const Expected expected[] = {
       {10, 28, "╔═════════════════════╗", 0, 6}, {11, 28, "║  NUMBER OF RECORDS  ║", 0, 6},
       {13, 28, "║  =", 0, 6},                   {13, 32, " ", 0, 6},
@@ -147,14 +150,14 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
   EXPECT_EQ(wrongCells(), "");
   tmux.sendKeys("k");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
-  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
   // Raw across the chain: the menu found no echo and no line editing...
-  const std::string inMenu = slurp(dir.file("stty-in-menu.txt"));
+  const std::string inMenu = readWholeFile(dir.file("stty-in-menu.txt"));
   EXPECT_NE(inMenu.find("-icanon"), std::string::npos) << inMenu;
   EXPECT_NE(inMenu.find("-echo "), std::string::npos) << inMenu;
   // ...and the end of the chain put back exactly what the first program found.
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
   expectTheShellBack(tmux, dir);
 }
 
@@ -170,8 +173,8 @@ TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("-H 1b 78");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
-  EXPECT_EQ(slurp(dir.file("started.log")), "catalog 78\ncatalog \n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog 78\ncatalog \n");
 }
 
 TEST(RealTerminal, InterruptRestoresTheTerminal) {
@@ -181,9 +184,9 @@ TEST(RealTerminal, InterruptRestoresTheTerminal) {
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("C-c");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "130\n");
   EXPECT_FALSE(dir.exists("started.log"));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
   expectTheShellBack(tmux, dir);
 }
 
@@ -201,7 +204,7 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     if (interrupt) {
       tmux.sendKeys("C-c");
       ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-      EXPECT_EQ(slurp(dir.file("status.txt")), "130\n");
+      EXPECT_EQ(readWholeFile(dir.file("status.txt")), "130\n");
       EXPECT_FALSE(dir.exists("started.log"));
       expectTheShellBack(tmux, dir, {}, 20);
       continue;
@@ -209,14 +212,9 @@ TEST(RealTerminal, ASmallWindowAtStartShowsANoticeAndKeepsTheKeysTypedMeanwhile)
     tmux.sendKeys("k");
     tmux.resize(80, 25);
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
-    EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
-    EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
-    waitUntil([&] { return tmux.text() == shellPane(); });
-    EXPECT_EQ(tmux.text(), shellPane());
-    // The window is not the size it had before the suite; the settings are otherwise the same.
-    std::string before = slurp(dir.file("stty-before.txt"));
-    before.replace(before.find("rows 20; columns 70"), 19, "rows 25; columns 80");
-    EXPECT_EQ(slurp(dir.file("stty-after.txt")), before);
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
+    expectTheShellBackInAResizedWindow(tmux, dir, "rows 20; columns 70", "rows 25; columns 80");
   }
 }
 
@@ -241,13 +239,9 @@ TEST(RealTerminal, AProgramFindingASmallWindowInTheMiddleOfAChainWaitsAndRepaint
   EXPECT_EQ(tmux.outsideTheScreen(), "");
   tmux.sendKeys("k");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
-  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\ncatalog\n");
-  waitUntil([&] { return tmux.text() == shellPane(); });
-  EXPECT_EQ(tmux.text(), shellPane());
-  std::string before = slurp(dir.file("stty-before.txt"));
-  before.replace(before.find("rows 25; columns 80"), 19, "rows 25; columns 90");
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), before);
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\ncatalog\n");
+  expectTheShellBackInAResizedWindow(tmux, dir, "rows 25; columns 80", "rows 25; columns 90");
 }
 
 TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
@@ -260,9 +254,9 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
   ASSERT_FALSE(shell.empty());
   ASSERT_EQ(std::system(("pkill -SEGV -P " + shell + " -x kiv-e").c_str()), 0);
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_NE(slurp(dir.file("status.txt")), "0\n");
+  EXPECT_NE(readWholeFile(dir.file("status.txt")), "0\n");
   EXPECT_FALSE(dir.exists("started.log"));
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
   expectTheShellBack(tmux, dir);
 }
 
@@ -281,13 +275,13 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   tmux.sendKeys("B");
   tmux.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
-  EXPECT_EQ(slurp(dir.file("setup.dat")), "COM2N\r\n");
+  EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "kiv-i: setup.dat: cannot write: File too large\n");
+  EXPECT_EQ(readWholeFile(dir.file("setup.dat")), "COM2N\r\n");
   EXPECT_FALSE(dir.exists("started.log"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 8u) << "a temporary file was left behind";
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
   expectTheShellBack(tmux, dir);
 }
 
@@ -295,7 +289,7 @@ TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
 std::string menuShell(const ScratchDirectory& dir) { return shellFor(dir, "catalog"); }
 
 void writeDemoCatalogue(const ScratchDirectory& dir) {
-  dir.write("catalog.dat", slurp(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat"));
+  dir.write("catalog.dat", readWholeFile(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat"));
 }
 
 TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
@@ -333,7 +327,7 @@ TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
     EXPECT_EQ(tmux.outsideTheScreen(), "");
     c.leave(tmux);
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
-    EXPECT_EQ(slurp(dir.file("status.txt")), c.status) << slurp(dir.file("stderr.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), c.status) << readWholeFile(dir.file("stderr.txt"));
     expectTheShellBack(tmux, dir, {}, c.rows);
   }
 }
@@ -367,7 +361,7 @@ TEST(RealTerminal, AFatalErrorIsReportedInTheShellOnceItsScreenIsBack) {
       tmux.sendKeys(c.keys);
     }
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
-    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
     std::string report = c.report;
     if (c.keys != nullptr) report += dir.path() + ", " + std::filesystem::canonical(dir.file(alone)).string();
     // The report as the shell shows it, in rows of 80.
@@ -438,7 +432,7 @@ TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScr
       << differences(counted, tmux.screen());
   tmux.sendKeys("k");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n");
   expectTheShellBack(tmux, dir);
 }
 
@@ -512,7 +506,7 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   tmux.resize(80, 25);
   tmux.sendKeys("x");
   ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
-  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
   waitUntil([&] { return tmux.text() == shellPane(); });
   EXPECT_EQ(tmux.text(), shellPane());
 }
@@ -534,8 +528,8 @@ TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
     writeMenuStub(dir);
     TmuxSession tmux(shellRunning(dir, std::string(c.environment) + " '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
     ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
-    EXPECT_EQ(slurp(dir.file("stderr.txt")), c.report);
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), c.report);
     EXPECT_FALSE(dir.exists("started.log"));
     expectTheShellBack(tmux, dir);
   }
@@ -557,7 +551,7 @@ TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
       << text;
   tmux.sendKeys("k");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n");
 }
 
 TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
@@ -568,18 +562,18 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(first.waitForText("PRESS THE KEY OF A MENU ENTRY"));
   first.sendKeys("G");
   ASSERT_TRUE(first.waitForText("NUMBER OF RECORDS"));
-  const std::string catalogue = slurp(dir.file("catalog.dat"));
+  const std::string catalogue = readWholeFile(dir.file("catalog.dat"));
 
   TmuxSession second("cd '" + dir.path() + "' && stty -g > stty-before.txt && " + catalog +
                      " 2> stderr-2.txt; echo $? > status-2.txt; stty -g > stty-after.txt; echo ended; sleep 600");
   ASSERT_TRUE(waitForLines(dir.file("stty-after.txt")));
   // What the refused suite sent to its terminal has reached tmux once the shell's word after it shows.
   ASSERT_TRUE(second.waitForText("ended")) << second.text();
-  EXPECT_EQ(slurp(dir.file("status-2.txt")), "1\n");
-  const std::string refused = slurp(dir.file("stderr-2.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("status-2.txt")), "1\n");
+  const std::string refused = readWholeFile(dir.file("stderr-2.txt"));
   EXPECT_NE(refused.find("catalog: the catalogue in this folder is in use by process "), std::string::npos) << refused;
   EXPECT_NE(refused.find(" (kiv-e)\n"), std::string::npos) << refused;
-  EXPECT_EQ(slurp(dir.file("stty-after.txt")), slurp(dir.file("stty-before.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
   EXPECT_EQ(second.text().find("CATALOGUE DATABASE"), std::string::npos) << "the refused suite drew its menu";
 
   // The first goes on: back to the menu (whose prompt shows under the counter's box too), then out.
@@ -587,15 +581,15 @@ TEST(RealTerminal, ASecondSuiteOnTheFolderIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(waitUntil([&] { return first.showsTheMainMenu(); })) << first.text();
   first.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-1.txt")));
-  EXPECT_EQ(slurp(dir.file("status-1.txt")), "0\n") << slurp(dir.file("stderr-1.txt"));
-  EXPECT_EQ(slurp(dir.file("catalog.dat")), catalogue);
+  EXPECT_EQ(readWholeFile(dir.file("status-1.txt")), "0\n") << readWholeFile(dir.file("stderr-1.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("catalog.dat")), catalogue);
 
   // Now a suite starts there.
   TmuxSession third("cd '" + dir.path() + "' && " + catalog + " 2> stderr-3.txt; echo $? > status-3.txt; sleep 600");
-  EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-3.txt"));
+  EXPECT_TRUE(third.waitForText("PRESS THE KEY OF A MENU ENTRY")) << readWholeFile(dir.file("stderr-3.txt"));
   third.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status-3.txt")));
-  EXPECT_EQ(slurp(dir.file("status-3.txt")), "0\n");
+  EXPECT_EQ(readWholeFile(dir.file("status-3.txt")), "0\n");
 }
 
 // The lock file removed by hand while a suite runs, then a second suite started on the folder or
@@ -612,7 +606,7 @@ TEST(RealTerminal, AProgramOfAChainRefusedTheFolderGivesTheShellItsScreenAndSett
        [](const ScratchDirectory& dir, std::unique_ptr<TmuxSession>& second) {
          second = std::make_unique<TmuxSession>("cd '" + dir.path() + "' && '" + binDirectory() +
                                                 "/catalog' 2> stderr-2.txt; sleep 600");
-         ASSERT_TRUE(second->waitForText("PRESS THE KEY OF A MENU ENTRY")) << slurp(dir.file("stderr-2.txt"));
+         ASSERT_TRUE(second->waitForText("PRESS THE KEY OF A MENU ENTRY")) << readWholeFile(dir.file("stderr-2.txt"));
        },
        "kiv-e: the catalogue in this folder is in use by process "},
       {"a folder at the lock file's name",
@@ -632,8 +626,8 @@ TEST(RealTerminal, AProgramOfAChainRefusedTheFolderGivesTheShellItsScreenAndSett
     c.cause(dir, second);
     first.sendKeys("G");
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << first.text();
-    EXPECT_EQ(slurp(dir.file("status.txt")), "1\n");
-    const std::string refused = slurp(dir.file("stderr.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+    const std::string refused = readWholeFile(dir.file("stderr.txt"));
     EXPECT_EQ(refused.rfind(c.report, 0), 0u) << refused;
     expectTheShellBack(first, dir);
     if (second) second->sendKeys("X");
@@ -657,8 +651,8 @@ TEST(RealTerminal, AQueueThatWantsAPasswordShowsThePrinterErrorAndAsksForNone) {
   EXPECT_EQ(tmux.text().find("Password"), std::string::npos) << tmux.text();
   tmux.sendKeys("X");
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-  EXPECT_EQ(slurp(dir.file("status.txt")), "0\n") << slurp(dir.file("stderr.txt"));
-  EXPECT_EQ(slurp(dir.file("started.log")), "catalog\n");
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
   EXPECT_EQ(server.jobsWaiting("secure"), 0);
   EXPECT_TRUE(server.printed("secure").empty());
 }

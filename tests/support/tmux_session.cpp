@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +29,12 @@ std::string quote(const std::string& text) {
     }
   }
   return out + "'";
+}
+
+// One value tmux printed, without the line end and blanks after it.
+std::string withoutTrailingBlanks(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
 }
 
 std::string run(const std::string& command) {
@@ -122,17 +127,9 @@ std::string TmuxSession::text() { return tmux("capture-pane -p"); }
 
 void TmuxSession::recordOutput(const std::string& path) { tmux("pipe-pane -o " + quote("cat >> " + quote(path))); }
 
-std::string TmuxSession::panePid() {
-  std::string pid = tmux("list-panes -F '#{pane_pid}'");
-  while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-  return pid;
-}
+std::string TmuxSession::panePid() { return withoutTrailingBlanks(tmux("list-panes -F '#{pane_pid}'")); }
 
-std::string TmuxSession::paneTty() {
-  std::string tty = tmux("display -p '#{pane_tty}'");
-  while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
-  return tty;
-}
+std::string TmuxSession::paneTty() { return withoutTrailingBlanks(tmux("display -p '#{pane_tty}'")); }
 
 std::vector<std::vector<ShownCell>> TmuxSession::capture() {
   const std::string text = tmux("capture-pane -p -e -N");
@@ -249,12 +246,7 @@ bool waitUntil(const std::function<bool()>& condition) {
 }
 
 bool waitForLines(const std::string& path) {
-  return waitUntil([&] {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str().ends_with('\n');
-  });
+  return waitUntil([&] { return readWholeFile(path).ends_with('\n'); });
 }
 
 }  // namespace kiv::testing
