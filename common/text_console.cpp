@@ -90,10 +90,9 @@ std::string TextConsole::readKeyUpper() {
 
 void TextConsole::waitForKey() { readKey(); }
 
-std::optional<std::string> TextConsole::readLine(const LineOptions& options) {
+std::string TextConsole::readLine() {
   const int startColumn = screen_.cursorColumn;
-  std::string text = options.initial.substr(0, std::min(options.initial.size(), options.limit));
-  writeText(text);
+  std::string text;
   showCursor();
   ++screen_.waits;
   display_.present(screen_, Moment::kWait);
@@ -105,11 +104,6 @@ std::optional<std::string> TextConsole::readLine(const LineOptions& options) {
     if (!key->hasCharacter) continue;
     const std::uint8_t c = key->character;
     if (c == 13 || c == 10) break;
-    if (c == 27 && options.escapeCancels) {
-      hideCursor();
-      display_.present(screen_, Moment::kEcho);
-      return std::nullopt;
-    }
     if (c == 8 || c == 127) {
       if (text.empty()) continue;
       text.pop_back();
@@ -120,8 +114,6 @@ std::optional<std::string> TextConsole::readLine(const LineOptions& options) {
       }
     } else if (c < 32) {
       continue;
-    } else if (text.size() >= options.limit) {
-      beep();
     } else {
       const int column = echoColumn();
       text.push_back(static_cast<char>(c));

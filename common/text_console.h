@@ -42,19 +42,12 @@ class TextConsole {
   // Reads one key as it comes; the screen is shown first. Throws as readKeyUpper.
   Key readKey();
 
-  struct LineOptions {
-    std::size_t limit = std::string::npos;  // characters past it are refused with a beep
-    bool escapeCancels = false;             // Escape ends the input with no text
-    std::string initial;                    // text already typed: shown, then edited
-  };
   // Reads one typed line, echoed from the cursor in the current colours with the cursor shown
   // while typing and hidden after. Enter (byte 13 or 10) ends it; Backspace (8 or 127) erases
   // the last character in the text and on the screen. Echo stops at column 80 (no wrap, no
   // scroll) while the text goes on. Keys without a character and other control codes are
-  // ignored. The whole line is one key wait. std::nullopt only for Escape with escapeCancels.
-  // Throws as readKeyUpper.
-  std::optional<std::string> readLine(const LineOptions& options);
-  std::string readLine() { return *readLine(LineOptions{}); }
+  // ignored. The whole line is one key wait. Throws as readKeyUpper.
+  std::string readLine();
 
   // Lets the display catch up with what was drawn, if anything is still to be sent (called during
   // long work that draws nothing).

@@ -154,19 +154,7 @@ TEST_F(TextConsoleTest, TypedLineIsEchoedAndEditedAsOneWait) {
   }
 }
 
-TEST_F(TextConsoleTest, TypedLineWithALimitAndEscape) {
-  keyboard.type("abcd\r");
-  console.moveCursor(5, 10);
-  EXPECT_EQ(console.readLine({.limit = 3}), "abc");
-  EXPECT_EQ(console.screen().beeps, 1);
-  EXPECT_EQ(console.screen().at(5, 13).character, ' ');
-  keyboard.type("\x7f" "Z\r");
-  console.moveCursor(7, 10);
-  EXPECT_EQ(console.readLine({.initial = "ACME"}), "ACMZ");
-  EXPECT_EQ(console.screen().at(7, 13).character, 'Z');
-  keyboard.type("xy\x1b");
-  console.moveCursor(6, 10);
-  EXPECT_EQ(console.readLine({.escapeCancels = true}), std::nullopt);
+TEST_F(TextConsoleTest, TypedLineCutShortByTheEndOfInput) {
   keyboard.type("ab");
   EXPECT_THROW(console.readLine(), Error);
 }
