@@ -11,9 +11,6 @@
 namespace kiv::testing {
 namespace {
 
-const char* const kPrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",
-                                 "kiv-f",   "kiv-g", "kiv-h", "kiv-i", "kiv-j"};
-
 // Both ways a program can be started: with the scripted console, which would leave a screen
 // file, and as from a shell whose standard input is no terminal, where starting the console
 // would fail.
@@ -26,7 +23,7 @@ RunResult runWith(const ScratchDirectory& dir, const std::string& program, std::
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheConsole) {
-  for (const std::string program : kPrograms) {
+  for (const std::string program : kSuitePrograms) {
     for (const bool scripted : {true, false}) {
       ScratchDirectory dir;
       const RunResult help = runWith(dir, program, {"--help"}, scripted);

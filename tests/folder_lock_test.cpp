@@ -18,9 +18,6 @@ const std::string kCatalogue =
     catalogueRecord("ACME ENGINEERING LTD", "VALVES, PUMPS", "0121 496 0000", "MARCH....", "1994") + "\r\n" +
     catalogueRecord("BOLT & NUT CO", "FASTENERS", "01632 960 111", "?????????", "????") + "\r\n";
 
-const char* const kPrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",
-                                 "kiv-f",   "kiv-g", "kiv-h", "kiv-i", "kiv-j"};
-
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> folderContents(const ScratchDirectory& dir) {
   std::map<std::string, std::string> contents;
@@ -44,7 +41,7 @@ TEST(OneChainPerFolder, EveryProgramIsRefusedWhileAChainWorksThereAndChangesNoth
   RunningProgram holder(dir, "kiv-e");
   ASSERT_TRUE(holder.waitForWait(1));
   const auto before = folderContents(dir);
-  for (const char* program : kPrograms) {
+  for (const char* program : kSuitePrograms) {
     const RunResult second = runProgram(dir, program, {.keys = "GkXY\r"});
     EXPECT_EQ(second.exitStatus, 1) << program;
     EXPECT_EQ(second.standardError, inUseBy(program, holder.pid(), "kiv-e")) << program;

@@ -133,6 +133,10 @@ std::string utf8(const std::u32string& text);
 std::string readWholeFile(const std::string& path);
 // The names in the folder, in byte order.
 std::vector<std::string> namesInFolder(const std::string& folder);
+
+// The menu program and the ten modules, every program the suite installs.
+inline const char* const kSuitePrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",
+                                             "kiv-f",   "kiv-g", "kiv-h", "kiv-i", "kiv-j"};
 // What the shell command writes to standard output.
 std::string commandOutput(const std::string& command);
 std::u32string decodeUtf8Text(const std::string& text);
