@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cp437.h"
+#include "hex.h"
 
 namespace kiv {
 namespace {
@@ -45,23 +46,14 @@ Key sequenceKey(bool controlSequence, std::string_view body) {
   return kNoCharacter;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedText typedText)
     : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
   if (handDownVariable_ == nullptr) return;
   const char* text = std::getenv(handDownVariable_);
-  if (text != nullptr && text[0] != '\0' && text[1] != '\0' && text[2] == '\0') {
-    const int high = hexDigit(text[0]);
-    const int low = hexDigit(text[1]);
-    if (high >= 0 && low >= 0) held_ = static_cast<std::uint8_t>(high * 16 + low);
-  }
+  std::uint8_t byte = 0;
+  if (fromHex(text, &byte, 1)) held_ = byte;
   handedDown_ = held_.has_value();
   if (text != nullptr && !handedDown_) ::unsetenv(handDownVariable_);
 }
@@ -178,9 +170,7 @@ Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
 void KeyDecoder::handDown() {
   if (handDownVariable_ == nullptr) return;
   if (held_) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const char text[3] = {kDigits[*held_ >> 4], kDigits[*held_ & 15], '\0'};
-    ::setenv(handDownVariable_, text, 1);
+    ::setenv(handDownVariable_, toHex(&*held_, 1).c_str(), 1);
     handedDown_ = true;
   } else if (handedDown_) {
     ::unsetenv(handDownVariable_);

@@ -16,6 +16,7 @@
 
 #include "error.h"
 #include "files.h"
+#include "hex.h"
 
 namespace kiv {
 namespace {
@@ -137,39 +138,6 @@ void install(int signal, void (*handler)(int), int flags = 0) {
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
-}
-
-std::string toHex(const void* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[bytes[i] >> 4]);
-    hex.push_back(kDigits[bytes[i] & 15]);
-  }
-  return hex;
-}
-
-bool fromHex(const char* hex, void* data, std::size_t size) {
-  if (hex == nullptr || std::strlen(hex) != size * 2) return false;
-  auto* bytes = static_cast<unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    int value = 0;
-    for (int k = 0; k < 2; ++k) {
-      const char c = hex[2 * i + static_cast<std::size_t>(k)];
-      int digit;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else {
-        return false;
-      }
-      value = value * 16 + digit;
-    }
-    bytes[i] = static_cast<unsigned char>(value);
-  }
-  return true;
 }
 
 }  // namespace
