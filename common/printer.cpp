@@ -142,9 +142,12 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
 }
 
-bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
+bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup) {
   const SetupSettings setup = readSetup(frame.files());
-  if (setup.line.empty()) showBadSetupScreen(frame, panel);
+  if (setup.line.empty()) {
+    if (beforeBadSetup) beforeBadSetup();
+    showBadSetupScreen(frame, panel);
+  }
   const std::string_view port = setup.printerPort();
   if (!isPrinterPortName(port)) return false;
   frame.printer().open(port);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,10 +49,10 @@ extern const PrintPanel kProductTypePanel;  // kiv-j
 // rows, "Printing..." at the label column and "0% Complete".
 void showPrintingStart(TextConsole& console, const PrintPanel& panel);
 
-// Reads the setup line; an empty one shows the bad-setup screen (and never returns). Opens the
-// port the first four characters name as the printer channel and returns true; returns false
-// when they are none of the four names.
-bool openPrinterPort(Frame& frame, const PrintPanel& panel);
+// Reads the setup line; an empty one shows the bad-setup screen (and never returns), after
+// beforeBadSetup when one is given. Opens the port the first four characters name as the printer
+// channel and returns true; returns false when they are none of the four names.
+bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup = {});
 
 // Arms the printer-error handling: from now on every failing step of a file or device shows
 // the prompt, and any key but X has the step done again.

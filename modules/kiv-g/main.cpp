@@ -174,12 +174,12 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   const PrintPanel& panel = kSearchPanel;
   const std::string blank(48, ' ');
   drawPopup(console, 14, 16, 50, {blank, blank, blank}, panel.panelColours);
-  if (readSetup(files).line.empty()) {
-    // The bad-setup screen ends the module, and the selection is kept without its title.
+  // The bad-setup screen ends the module, and the selection is kept without its title.
+  const auto keepPlainSelection = [&] {
     LineWriter plain = files.startAfresh("output.prn");
     copySelection(draft, plain);
-  }
-  if (!openPrinterPort(frame, panel)) {
+  };
+  if (!openPrinterPort(frame, panel, keepPlainSelection)) {
     // Nothing to print on: the selection is saved as after the answer No.
     armPrinterErrorHandling(frame, panel);
     return false;
