@@ -1,7 +1,34 @@
 #include "catalogue_file.h"
 
+#include <sys/stat.h>
+
 namespace kiv {
 namespace {
+
+// What tells a change whether catalog.dat is still the file it copied: a new version that another
+// program put in place is another file, and one written where it lies has another size or time.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  long long modifiedSeconds = 0;
+  long long modifiedNanoseconds = 0;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// The catalogue's identity, through the user's link if it is one (the file that is replaced).
+Identity identityOf(Files& files) {
+  struct stat st;
+  if (files.fileSystem().status(files.resolve("catalog.dat"), st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// The new version holds the catalogue as it was read, so it may take the old one's place only if
+// nothing changed the file meanwhile: a second suite where the folder keeps no locks, an editor.
+// Otherwise the change is abandoned, and what the other wrote stays.
+void checkUnchangedSince(Files& files, const Identity& read) {
+  if (identityOf(files) != read) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+}
 
 std::string fitted(const std::string& text, std::size_t width) {
   std::string out = text.substr(0, width);
@@ -19,6 +46,7 @@ std::string composeRecord(const RecordFields& fields) {
 void appendRecord(Files& files, std::string_view record) {
   files.ensureFileExists("catalog.dat");
   ReplacementFile fresh = files.startReplacement("catalog.dat");
+  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
   // The new record ends as the catalogue's lines do: as the last line, or, when that has no end,
@@ -38,12 +66,14 @@ void appendRecord(Files& files, std::string_view record) {
   if (anyLine && lastEnd.empty()) fresh.write(end);
   fresh.write(record);
   fresh.write(end);
+  checkUnchangedSince(files, read);
   fresh.commit();
 }
 
 void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record) {
   files.ensureFileExists("catalog.dat");
   ReplacementFile fresh = files.startReplacement("catalog.dat");
+  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
   bool found = false;
@@ -65,6 +95,7 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
   old.close();
+  checkUnchangedSince(files, read);
   fresh.commit();
 }
 

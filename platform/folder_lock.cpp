@@ -46,7 +46,10 @@ bool anotherHolds(int fd) {
 // A descriptor opened read-only can only take a shared lock.
 short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
 
-// The descriptor handed down, when it is still this folder's lock file and the lock is ours.
+// The descriptor handed down, when it is still this folder's lock file and holds the lock as a
+// fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
+// (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
+// that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
 int keepHandedDown() {
   const char* text = std::getenv(kLockVariable);
   if (text == nullptr || *text == '\0') return -1;
@@ -58,7 +61,14 @@ int keepHandedDown() {
   struct stat here;
   if (::fstat(fd, &held) != 0 || ::lstat(kLockFile, &here) != 0) return -1;
   if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
-  return lockWhole(fd, lockTypeFor(fd)) ? fd : -1;
+  const short type = lockTypeFor(fd);
+  if (!lockWhole(fd, type)) return -1;
+  if (type == F_RDLCK && anotherHolds(fd)) {
+    // The shared lock just taken goes again, or it would keep out this program's own fresh start.
+    lockWhole(fd, F_UNLCK);
+    return -1;
+  }
+  return fd;
 }
 
 // Only printable characters of what a file or another process gave reach the message.
@@ -121,6 +131,15 @@ bool withoutLock() {
   return false;
 }
 
+// Who holds the lock another process has. Only an exclusive holder wrote the lock file: beside
+// holders of a shared lock (users who may only read it) it still names whoever wrote it last,
+// perhaps long ago, so they go unnamed.
+std::string holderBeside(int fd) {
+  struct flock probe = wholeFile(F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_WRLCK) return "another process";
+  return holderOf(fd);
+}
+
 }  // namespace
 
 bool FolderLock::acquire() {
@@ -130,6 +149,8 @@ bool FolderLock::acquire() {
     return true;
   }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
+  // Nor is a link there removed, as at the suite's other names: two suites starting at once
+  // could each remove the lock file the other has just made and locked, and both get in.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
   short type = F_WRLCK;
@@ -140,16 +161,28 @@ bool FolderLock::acquire() {
     // Nor is there one to read: nothing can be written here by this user, so nothing is lost.
     if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
   }
+  if (fd < 0 && errno == ELOOP) {
+    throw Error(std::string(kLockFile) +
+                ": cannot lock: it is a link, and the suite does not follow links to its own files");
+  }
   if (fd < 0) throwSystemError(kLockFile, "open for locking", errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw Error(std::string(kLockFile) + ": cannot lock: not a regular file");
   }
+  // The note of the holder would be written into a file that has other names too, perhaps one of
+  // the user's outside the folder.
+  if (st.st_nlink > 1) {
+    ::close(fd);
+    throw Error(std::string(kLockFile) +
+                ": cannot lock: the file has other names too (a hard link), and the suite writes only into a "
+                "lock file of its own");
+  }
   if (!lockWhole(fd, type)) {
     const int error = errno;
     if (error == EAGAIN || error == EACCES) {
-      const std::string holder = holderOf(fd);
+      const std::string holder = holderBeside(fd);
       ::close(fd);
       throw FolderInUse("the catalogue in this folder is in use by " + holder);
     }

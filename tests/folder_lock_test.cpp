@@ -1,12 +1,18 @@
 // One chain of programs per data folder: while one chain works in a folder, a second suite
 // started there is refused with a message before it touches the screen file or any other file.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -80,18 +86,30 @@ TEST(OneChainPerFolder, TheLockGoesDownTheChainAndEndsWithItHoweverItEnds) {
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }
 
-TEST(OneChainPerFolder, ALockFileThatIsNoFileIsReportedAndNothingIsWrittenThrough) {
+TEST(OneChainPerFolder, ALockFileThatIsNoFileOfItsOwnIsReportedAndNothingIsWrittenThrough) {
+  const std::string link =
+      "kiv-e: catalog.lck: cannot lock: it is a link, and the suite does not follow links to its own files\n";
   const struct {
     const char* label;
     void (*make)(const ScratchDirectory& dir);
     const char* report;
   } cases[] = {
-      {"a link to a file outside the folder",
+      {"a link to a file of the user's outside the folder",
        [](const ScratchDirectory& dir) {
-         ::mkdir(dir.file("elsewhere").c_str(), 0777);
          ::symlink(dir.file("elsewhere/target").c_str(), dir.file("catalog.lck").c_str());
        },
-       "kiv-e: catalog.lck: cannot open for locking: Too many levels of symbolic links\n"},
+       link.c_str()},
+      {"a link that leads nowhere",
+       [](const ScratchDirectory& dir) {
+         ::symlink(dir.file("elsewhere/none").c_str(), dir.file("catalog.lck").c_str());
+       },
+       link.c_str()},
+      {"a second name of a file of the user's",
+       [](const ScratchDirectory& dir) {
+         ::link(dir.file("elsewhere/target").c_str(), dir.file("catalog.lck").c_str());
+       },
+       "kiv-e: catalog.lck: cannot lock: the file has other names too (a hard link), and the suite writes only into "
+       "a lock file of its own\n"},
       {"a folder", [](const ScratchDirectory& dir) { ::mkdir(dir.file("catalog.lck").c_str(), 0777); },
        "kiv-e: catalog.lck: cannot open for locking: Is a directory\n"},
       {"a named pipe", [](const ScratchDirectory& dir) { ::mkfifo(dir.file("catalog.lck").c_str(), 0666); },
@@ -101,11 +119,14 @@ TEST(OneChainPerFolder, ALockFileThatIsNoFileIsReportedAndNothingIsWrittenThroug
     ScratchDirectory dir(false);
     dir.write("catalog.dat", kCatalogue);
     writeStub(dir, "catalog");
+    ::mkdir(dir.file("elsewhere").c_str(), 0777);
+    dir.write("elsewhere/target", "THE USER'S\n");
     c.make(dir);
     const RunResult result = runProgram(dir, "kiv-e", {.keys = "k"});
     EXPECT_EQ(result.exitStatus, 1) << c.label;
     EXPECT_EQ(result.standardError, c.report) << c.label;
-    EXPECT_FALSE(dir.exists("elsewhere/target")) << c.label;
+    EXPECT_EQ(dir.read("elsewhere/target"), "THE USER'S\n") << c.label;
+    EXPECT_EQ(namesInFolder(dir.file("elsewhere")), std::vector<std::string>{"target"}) << c.label;
     EXPECT_FALSE(dir.exists("screen.txt")) << c.label;
   }
 }
@@ -135,6 +156,120 @@ TEST(OneChainPerFolder, TwoUsersWhoMayOnlyReadTheLockFileStillExcludeEachOther) 
   alone.keys = "k";
   const RunResult later = runProgram(dir, "kiv-e", alone);
   EXPECT_EQ(later.exitStatus, 0) << later.standardError;
+}
+
+}  // namespace
+}  // namespace kiv::testing
+
+namespace kiv::testing {
+namespace {
+
+const std::string kFirst = catalogueRecord("FIRST", "T", "P", "JANUARY..", "2000");
+const std::string kSecond = catalogueRecord("SECOND", "T", "P", "JANUARY..", "2000");
+
+TEST(OneChainPerFolder, ALockDescriptorOpenedByHandBesideASharedHolderLetsNoSecondSuiteIn) {
+  // The first suite's user may only read the lock file, so it holds a shared lock; a descriptor of
+  // the same file, opened for reading and named as if the chain had handed it down, must not let
+  // a second suite share it: two records added at once would lose one.
+  ScratchDirectory dir(false);
+  const std::string data = dir.file("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+  dir.write("data/catalog.dat", kCatalogue);
+  // The note of a holder long gone, which a refusal beside a shared lock must not name.
+  dir.write("data/catalog.lck", "1 x\n");
+  ASSERT_EQ(::chmod(dir.file("data/catalog.dat").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.file("data/catalog.lck").c_str(), 0644), 0);
+  RunningProgram first(dir, "catalog", {.stubsFound = false, .workingFolder = "data", .unprivileged = true});
+  ASSERT_TRUE(first.waitForWait(1));
+  first.type("A");
+  ASSERT_TRUE(first.waitForWait(2));
+
+  const int forged = ::open(dir.file("data/catalog.lck").c_str(), O_RDONLY);
+  ASSERT_GE(forged, 3);
+  const RunResult second = runProgram(dir, "catalog",
+                                      {.keys = "ASECOND\rT\rP\r1\r2000\r",
+                                       .environment = {{"KIV_FOLDER_LOCK", std::to_string(forged)}},
+                                       .stubsFound = false,
+                                       .workingFolder = "data"});
+  ::close(forged);
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.standardError, "catalog: the catalogue in this folder is in use by another process\n");
+
+  first.type("FIRST\rT\rP\r1\r2000\r");
+  first.finish();
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kFirst + "\r\n");
+  EXPECT_EQ(dir.read("data/catalog.lck"), "1 x\n");
+}
+
+// The files the process has open, by the paths they were opened at.
+std::vector<std::string> openFiles(pid_t pid) {
+  std::vector<std::string> paths;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ignored);
+    if (!target.empty()) paths.push_back(target.string());
+  }
+  return paths;
+}
+
+// Waits up to ten seconds until the process stands stopped.
+bool waitUntilStopped(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(RecordEditorAdd, ACatalogueReplacedWhileTheRecordIsAddedStaysAndTheEditorSaysNothingWasSaved) {
+  // Where the folder keeps no locks a second suite may save while the editor copies the catalogue
+  // for its new record: the copy must not then take the place of what the other saved. The editor
+  // is stopped while it still reads the catalogue, which is then replaced, as a save replaces it.
+  std::string large;
+  for (int i = 0; i < 100000; ++i) large += kFirst + "\r\n";
+  const std::string other = kCatalogue + kSecond + "\r\n";
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", large);
+    RunningProgram editor(dir, "catalog", {.keys = "ANEW\rT\rP\r1\r2000\r", .stubsFound = false});
+    const std::string catalogue = dir.file("catalog.dat");
+    const auto reading = [&] {
+      const std::vector<std::string> open = openFiles(editor.pid());
+      const bool reader = std::find(open.begin(), open.end(), catalogue) != open.end();
+      const bool fresh = std::any_of(open.begin(), open.end(),
+                                     [&](const std::string& path) { return path.rfind(catalogue + "~kiv-", 0) == 0; });
+      return reader && fresh;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (!reading() && std::chrono::steady_clock::now() < deadline) {
+      if (std::filesystem::file_size(catalogue, ignored) != large.size()) break;  // the save is over
+    }
+    ::kill(editor.pid(), SIGSTOP);
+    ASSERT_TRUE(waitUntilStopped(editor.pid()));
+    caught = reading();
+    if (caught) {
+      dir.write("catalog.dat.other", other);
+      ASSERT_EQ(::rename(dir.file("catalog.dat.other").c_str(), catalogue.c_str()), 0);
+    }
+    ::kill(editor.pid(), SIGCONT);
+    if (!caught) continue;
+    // The pop-up waits for a key when the keys run out.
+    const RunResult ended = editor.finish();
+    EXPECT_EQ(ended.standardError, "catalog: no more keys\n");
+    const ScreenFile popup = loadScreen(dir);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+    EXPECT_NE(shown.find("THE RECORD WAS CHANGED MEANWHILE"), std::string::npos) << shown;
+    EXPECT_EQ(dir.read("catalog.dat"), other);
+    EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"catalog.dat", "catalog.lck", "screen.txt"}));
+  }
+  EXPECT_TRUE(caught) << "the editor was never caught while it read the catalogue";
 }
 
 }  // namespace
