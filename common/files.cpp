@@ -493,16 +493,27 @@ void Files::removeTemporary(const std::string& path) noexcept {
 }
 
 void Files::removeStrayTemporaryFiles() noexcept {
-  const auto removeIn = [this](const std::string& folder, std::string_view of) {
+  // Only the suite's own scratch names go, and only files of this user: `notes.txt~kiv-draft1`
+  // or a file another user left beside a shared catalogue is none of the suite's business.
+  const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
     for (const std::string& name : fs_.listFolder(folder)) {
-      if (!isTemporaryName(name, of)) continue;
+      if (!isTemporaryName(name, "")) continue;
+      if (!isOwnName(std::string_view(name).substr(0, name.rfind(kTemporaryMark)))) continue;
       const std::string path = folder + "/" + name;
       struct stat st;
-      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode)) removeTemporary(path);
+      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) removeTemporary(path);
     }
   };
-  removeIn(".", "");
-  // A replacement of a file the user linked to is made beside the file it leads to.
+  // The names the suite writes in the data folder, spelt in any case as the folder has them.
+  removeIn(".", [](std::string_view name) {
+    const std::string lower = lowerCase(name);
+    if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp" || lower == "temp.dat") return true;
+    // The letter files of the alphabetical list: a.d to z.d, and 0.d.
+    return lower.size() == 3 && lower.compare(1, 2, ".d") == 0 &&
+           ((lower[0] >= 'a' && lower[0] <= 'z') || lower[0] == '0');
+  });
+  // A replacement of a file the user linked to is made beside the file it leads to, under that
+  // file's own name.
   for (const char* users : {"catalog.dat", "catalog.bak", "setup.dat"}) {
     try {
       const std::string path = resolve(users);
@@ -512,7 +523,8 @@ void Files::removeStrayTemporaryFiles() noexcept {
       if (!target) continue;
       const std::size_t slash = target->rfind('/');
       if (slash == std::string::npos) continue;
-      removeIn(slash == 0 ? "/" : target->substr(0, slash), std::string_view(*target).substr(slash + 1));
+      const std::string ownName = target->substr(slash + 1);
+      removeIn(slash == 0 ? "/" : target->substr(0, slash), [&](std::string_view name) { return name == ownName; });
     } catch (...) {
       // A clean-up that cannot look is no reason not to start.
     }

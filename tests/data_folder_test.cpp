@@ -380,5 +380,54 @@ TEST(DataFolder, ASignalDuringASaveLeavesTheOldFileAndNoTemporaryOneAfterTheNext
   }
 }
 
+TEST(DataFolder, TheStartUpCleanUpTakesOnlyTheScratchFilesOfTheSuitesOwnNamesAndOfThisUser) {
+  const struct {
+    const char* name;
+    bool goes;
+  } cases[] = {
+      {"catalog.dat~kiv-a1B2c3", true},
+      {"CATALOG.BAK~kiv-000000", true},
+      {"setup.dat~kiv-zzzzzz", true},
+      {"output.prn~kiv-Q1w2E3", true},
+      {"records.hlp~kiv-abcdef", true},
+      {"temp.dat~kiv-abcdef", true},
+      {"q.d~kiv-abcdef", true},
+      {"0.d~kiv-abcdef", true},
+      {"notes.txt~kiv-draft1", false},
+      {"Budget 2026~kiv-FINAL2", false},
+      {"1.d~kiv-abcdef", false},
+      {"catalog.dat.old~kiv-abcdef", false},
+      {"my catalog.dat~kiv-abcdef", false},
+      {"catalog.dat~kiv-abcdefg", false},
+      {"catalog.dat~kiv-abc-ef", false},
+  };
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kCatalogue);
+  writeStub(dir, "catalog");
+  for (const auto& c : cases) dir.write(c.name, "THE USER'S\r\n");
+  // One of the suite's names, but a file another user left beside a shared catalogue.
+  dir.write("temp.dat~kiv-theirs", "THEIRS\r\n");
+  ASSERT_EQ(::chown(dir.file("temp.dat~kiv-theirs").c_str(), 65534, 65534), 0);
+  // Beside the file the user's link leads to, only that file's own scratch names go.
+  ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+  dir.write("elsewhere/backup.txt", kCatalogue);
+  ASSERT_EQ(::symlink(dir.file("elsewhere/backup.txt").c_str(), dir.file("catalog.bak").c_str()), 0);
+  for (const char* name : {"backup.txt~kiv-abcdef", "catalog.dat~kiv-abcdef", "notes.txt~kiv-draft1"}) {
+    dir.write(std::string("elsewhere/") + name, "THE USER'S\r\n");
+  }
+
+  const RunResult run = runProgram(dir, "kiv-e", {.keys = "k"});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  for (const auto& c : cases) {
+    EXPECT_EQ(dir.exists(c.name), !c.goes) << c.name;
+    if (!c.goes && dir.exists(c.name)) {
+      EXPECT_EQ(dir.read(c.name), "THE USER'S\r\n") << c.name;
+    }
+  }
+  EXPECT_EQ(dir.read("temp.dat~kiv-theirs"), "THEIRS\r\n");
+  EXPECT_EQ(namesInFolder(dir.file("elsewhere")),
+            (std::vector<std::string>{"backup.txt", "catalog.dat~kiv-abcdef", "notes.txt~kiv-draft1"}));
+}
+
 }  // namespace
 }  // namespace kiv::testing
