@@ -1,5 +1,7 @@
 #include "launcher.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,18 +66,78 @@ std::vector<std::string> installedFolders(const std::string& own) {
   return found;
 }
 
+// Whether the group of a folder holds its owner alone: the user's own group, as systems that give
+// each user a group of the same name make it (Debian's ssh takes a folder writable by such a
+// group for one only its owner writes).
+bool groupOfOwnerAlone(const struct stat& st) {
+  const struct passwd* owner = ::getpwuid(st.st_uid);
+  if (owner == nullptr) return false;
+  const std::string ownerName = owner->pw_name;
+  const struct group* group = ::getgrgid(st.st_gid);
+  if (group == nullptr || ownerName != group->gr_name) return false;
+  for (char** member = group->gr_mem; *member != nullptr; ++member) {
+    if (ownerName != *member) return false;
+  }
+  return true;
+}
+
+// Whether a program in the folder is one that only this user or root can have put there, as ssh
+// (StrictModes) judges the folders of its keys: the folder and each one above it belong to root or
+// to this user, and no one else may write to them. A folder above may be writable by all when its
+// sticky bit is set (/tmp): no one can then rename or remove what another made in it.
+bool onlyOwnerMayWrite(const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return false;
+  std::string path(real);
+  std::free(real);
+  for (bool itself = true;; itself = false) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    const bool stickyAbove = !itself && (st.st_mode & S_ISVTX) != 0;
+    if ((st.st_mode & S_IWOTH) != 0 && !stickyAbove) return false;
+    if ((st.st_mode & S_IWGRP) != 0 && !stickyAbove && !groupOfOwnerAlone(st)) return false;
+    if (path == "/") return true;
+    const std::size_t slash = path.rfind('/');
+    path = slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+}
+
+// Whether a folder named in KIV_PROGRAM_PATH only leads to the data folder: through
+// /proc/self/cwd, a link or "..". A folder named as it is (the tests name the scratch folder they
+// work in, where their stand-in programs lie) is one the caller meant; one that follows the
+// working directory around would run whatever a data folder brought along.
+bool leadsToDataFolder(const std::string& folder) {
+  struct stat there;
+  struct stat here;
+  if (::stat(folder.c_str(), &there) != 0 || ::stat(".", &here) != 0) return false;
+  if (there.st_dev != here.st_dev || there.st_ino != here.st_ino) return false;
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return true;
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  const bool asItIs = named == real;
+  std::free(real);
+  return !asItIs;
+}
+
 // Where programs are looked for, in order: the folders of KIV_PROGRAM_PATH, beside the running
 // program, the installed suite's folders. Never the working directory: the data folder may have
 // come from anywhere, and a program in it must not run. So an empty or relative entry of
-// KIV_PROGRAM_PATH (which would mean the working directory) counts for nothing.
+// KIV_PROGRAM_PATH (which would mean the working directory) counts for nothing, nor does one that
+// leads there another way, or a folder where others may have put a program. The running
+// program's own folders are taken as they are: whoever could write there could have changed
+// the running program too.
 std::vector<std::string> searchFolders() {
   std::vector<std::string> folders;
   if (const char* list = std::getenv("KIV_PROGRAM_PATH")) {
     std::string_view rest(list);
     while (!rest.empty()) {
       const std::size_t colon = rest.find(':');
-      const std::string_view entry = rest.substr(0, colon);
-      if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+      const std::string entry(rest.substr(0, colon));
+      if (!entry.empty() && entry.front() == '/' && !leadsToDataFolder(entry) && onlyOwnerMayWrite(entry)) {
+        folders.push_back(entry);
+      }
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
   }

@@ -2,6 +2,7 @@
 // program, in the installed suite's folders; never in the data folder, which may have come from
 // anywhere.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,65 @@ TEST(ProgramLookup, TheFoldersOfTheProgramPathComeFirstInTheirOrder) {
       EXPECT_EQ(dir.read("started.log"), c.started) << c.label;
     } else {
       EXPECT_FALSE(dir.exists("started.log")) << c.label;
+      EXPECT_EQ(countShown(dir, 2), " 2 ") << c.label << run.standardError;
+    }
+  }
+}
+
+TEST(ProgramLookup, AFolderOfTheProgramPathThatLeadsToTheDataFolderOrThatOthersMayWriteToIsSkipped) {
+  const struct {
+    const char* label;
+    void (*make)(const ScratchDirectory& dir);
+    std::string entry;    // KIV_PROGRAM_PATH: a folder relative to the scratch folder, or an absolute one
+    const char* started;  // the folder whose kiv-e ran, or "" for the real one beside the menu
+  } cases[] = {
+      {"the working directory of whichever process looks", nullptr, "/proc/self/cwd", ""},
+      {"a link to the data folder",
+       [](const ScratchDirectory& dir) { ::symlink(dir.path().c_str(), dir.file("here").c_str()); }, "here", ""},
+      {"a way up to the data folder", nullptr, "one/..", ""},
+      {"a folder all may write to", [](const ScratchDirectory& dir) { ::chmod(dir.file("one").c_str(), 0777); }, "one",
+       ""},
+      {"a folder a group of others may write to",
+       [](const ScratchDirectory& dir) {
+         ::chmod(dir.file("one").c_str(), 0775);
+         [[maybe_unused]] const int changed = ::chown(dir.file("one").c_str(), ::geteuid(), 65534);
+       },
+       "one", ""},
+      {"a folder of another user",
+       [](const ScratchDirectory& dir) {
+         [[maybe_unused]] const int changed = ::chown(dir.file("one").c_str(), 65534, 65534);
+       },
+       "one", ""},
+      {"a folder in one that all may write to",
+       [](const ScratchDirectory& dir) {
+         ::mkdir(dir.file("open").c_str(), 0777);
+         ::chmod(dir.file("open").c_str(), 0777);
+         std::filesystem::rename(dir.file("one"), dir.file("open/one"));
+       },
+       "open/one", ""},
+      {"a folder of its own in one whose sticky bit keeps others from it",
+       [](const ScratchDirectory& dir) {
+         ::mkdir(dir.file("shared").c_str(), 0777);
+         ::chmod(dir.file("shared").c_str(), 01777);
+         std::filesystem::rename(dir.file("one"), dir.file("shared/one"));
+       },
+       "shared/one", "one\n"},
+      {"the data folder named as it is, as the tests name it", nullptr, ".", ".\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    writeMarkedStub(dir, ".", "kiv-e");
+    writeMarkedStub(dir, "one", "kiv-e");
+    if (c.make != nullptr) c.make(dir);
+    const std::string entry = c.entry.front() == '/' ? c.entry : c.entry == "." ? dir.path() : dir.file(c.entry);
+    const RunResult run = runProgram(
+        dir, "catalog",
+        {.keys = "Gk", .environment = {{"KIV_PROGRAM_PATH", entry}}, .keepHistory = true, .stubsFound = false});
+    if (*c.started != '\0') {
+      EXPECT_EQ(readWholeFile(dir.file("started.log")), c.started) << c.label;
+    } else {
+      EXPECT_FALSE(dir.exists("started.log")) << c.label << ": " << readWholeFile(dir.file("started.log"));
       EXPECT_EQ(countShown(dir, 2), " 2 ") << c.label << run.standardError;
     }
   }

@@ -110,7 +110,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   if (options.scripted) environment.push_back("KIV_SCREEN_FILE=" + directory.file("screen.txt"));
   if (options.stubsFound) environment.push_back("KIV_PROGRAM_PATH=" + directory.path());
-  if (options.unprivileged) ::chmod(directory.path().c_str(), 0777);
+  // The user nobody gets the directory as its own: a folder that all may write to is one the
+  // programs do not look for programs in.
+  if (options.unprivileged && ::geteuid() == 0) {
+    [[maybe_unused]] const int owned = ::chown(directory.path().c_str(), 65534, 65534);
+  }
   if (options.keepHistory) {
     const std::string history = directory.file("history");
     ::mkdir(history.c_str(), 0777);
