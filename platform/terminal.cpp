@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,6 +130,72 @@ void onSuspend(int) {
   errno = saved;
 }
 
+// The settings the chain started with go down it beside the terminal they belong to, so that a
+// value from elsewhere (another terminal, or one made up) is never put on this one.
+struct HandedDownSettings {
+  struct termios settings;
+  dev_t device;
+  ino_t inode;
+};
+
+// The terminal on standard input, as the file system knows it.
+bool terminalIdentity(dev_t& device, ino_t& inode) {
+  struct stat st;
+  if (::fstat(0, &st) != 0) return false;
+  device = st.st_dev;
+  inode = st.st_ino;
+  return true;
+}
+
+// Settings a shell can be left with: lines edited and echoed, Ctrl-C an interrupt, output
+// processed, characters received.
+bool saneSettings(const struct termios& t) {
+  constexpr tcflag_t kLocal = ICANON | ECHO | ISIG;
+  const tcflag_t size = t.c_cflag & CSIZE;
+  return (t.c_lflag & kLocal) == kLocal && (t.c_oflag & OPOST) != 0 && (t.c_cflag & CREAD) != 0 &&
+         (size == CS7 || size == CS8);
+}
+
+// The settings made sane as `stty sane` makes them; the speeds and the rest stay.
+struct termios madeSane(struct termios t) {
+  t.c_cflag |= CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | INLCR | IGNCR | IXOFF | IUCLC | IXANY);
+  t.c_iflag |= BRKINT | ICRNL | IMAXBEL;
+  t.c_oflag &= ~static_cast<tcflag_t>(OLCUC | OCRNL | ONOCR | ONLRET | OFILL | OFDEL | NLDLY | CRDLY | TABDLY | BSDLY |
+                                      VTDLY | FFDLY);
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHONL | NOFLSH | XCASE | TOSTOP | ECHOPRT);
+  t.c_lflag |= ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+  const struct {
+    int index;
+    cc_t value;
+  } characters[] = {{VINTR, 3},   {VQUIT, 28},    {VERASE, 127}, {VKILL, 21}, {VEOF, 4},      {VEOL, 0},
+                    {VEOL2, 0},   {VSTART, 17},   {VSTOP, 19},   {VSUSP, 26}, {VREPRINT, 18}, {VWERASE, 23},
+                    {VLNEXT, 22}, {VDISCARD, 15}, {VMIN, 1},     {VTIME, 0}};
+  for (const auto& c : characters) t.c_cc[c.index] = c.value;
+  return t;
+}
+
+// The settings handed down, when they are this terminal's and sane.
+bool settingsHandedDown(struct termios& settings) {
+  HandedDownSettings value;
+  if (!fromHex(std::getenv(kSettingsVariable), &value, sizeof value)) return false;
+  dev_t device;
+  ino_t inode;
+  if (!terminalIdentity(device, inode) || value.device != device || value.inode != inode) return false;
+  if (!saneSettings(value.settings)) return false;
+  settings = value.settings;
+  return true;
+}
+
+void handDownSettings(const struct termios& settings) {
+  HandedDownSettings value;
+  std::memset(&value, 0, sizeof value);  // the padding too goes down the chain
+  value.settings = settings;
+  if (!terminalIdentity(value.device, value.inode)) return;
+  ::setenv(kSettingsVariable, toHex(&value, sizeof value).c_str(), 1);
+}
+
 void install(int signal, void (*handler)(int), int flags = 0) {
   ::sigaction(signal, nullptr, &gPrevious[signal]);
   // A signal the program was started to ignore (nohup, a background job) stays ignored.
@@ -150,10 +217,16 @@ TerminalSession::TerminalSession() {
   // The settings the chain started with come first: a program started by another finds the
   // terminal raw and in the alternate screen, and every way out from here on, a refusal too,
   // must put the shell's screen and settings back.
-  startsChain_ = !fromHex(std::getenv(kSettingsVariable), &gSaved, sizeof gSaved);
+  // Settings handed down that are not this terminal's or not sane count for none, and this
+  // program begins a chain. It may have been started by one whose terminal is raw now: then the
+  // way out leaves sane settings, not the raw ones found.
+  const bool anyHandedDown = std::getenv(kSettingsVariable) != nullptr;
+  startsChain_ = !settingsHandedDown(gSaved);
   if (startsChain_) {
     if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno);
-    ::setenv(kSettingsVariable, toHex(&gSaved, sizeof gSaved).c_str(), 1);
+    if (anyHandedDown && !saneSettings(gSaved)) gSaved = madeSane(gSaved);
+    ::unsetenv(kSettingsVariable);
+    handDownSettings(gSaved);
   }
   gHaveSaved = true;
   gInAlternate = startsChain_ ? 0 : 1;
@@ -255,7 +328,7 @@ WindowSize TerminalSession::windowSize() const {
 
 void restoreTerminalHandedDown() noexcept {
   struct termios handedDown;
-  if (!fromHex(std::getenv(kSettingsVariable), &handedDown, sizeof handedDown)) return;
+  if (!settingsHandedDown(handedDown)) return;
   try {
     // The session and display of any program, left at once: the restore sequence, the alternate
     // screen left, the chain's settings put back.

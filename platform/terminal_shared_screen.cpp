@@ -1,10 +1,11 @@
 #include "terminal_shared_screen.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -49,56 +50,50 @@ int inheritedDescriptor(std::size_t size) {
   return fd;
 }
 
-void* map(int fd, std::size_t size) {
-  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return memory == MAP_FAILED ? nullptr : memory;
+// Reads or writes the whole of the bytes at the start of the file; false when it falls short.
+template <class Transfer, class Bytes>
+bool whole(Transfer transfer, int fd, Bytes* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
-SharedScreen::SharedScreen(bool startChain) {
+SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
   if (!startChain) {
     const int fd = inheritedDescriptor(sizeof(Layout));
-    if (fd >= 0) {
-      if (void* memory = map(fd, sizeof(Layout))) {
-        layout_ = static_cast<Layout*>(memory);
-        mapped_ = true;
-        inherited_ = std::memcmp(layout_->magic, kMagic, sizeof kMagic) == 0 && layout_->size == sizeof(Layout);
-        if (!inherited_) {
-          ::munmap(layout_, sizeof(Layout));
-          layout_ = nullptr;
-          mapped_ = false;
-        }
+    if (fd >= 0 && whole(::pread, fd, reinterpret_cast<char*>(layout_), sizeof(Layout))) {
+      inherited_ = std::memcmp(layout_->magic, kMagic, sizeof kMagic) == 0 && layout_->size == sizeof(Layout);
+      if (inherited_) {
+        fd_ = fd;
+        return;
       }
     }
+    *layout_ = Layout{};
   }
-  if (layout_ != nullptr) return;
   // A new chain, or a chain that handed nothing usable down: a new memory file for the programs
   // after this one. It is not closed on exec, so they inherit it.
   const int fd = ::memfd_create("kiv-screen", 0);
   if (fd >= 0) {
     if (::ftruncate(fd, sizeof(Layout)) == 0) {
-      if (void* memory = map(fd, sizeof(Layout))) {
-        layout_ = static_cast<Layout*>(memory);
-        mapped_ = true;
-        ::setenv(kScreenVariable, std::to_string(fd).c_str(), 1);
-      }
+      fd_ = fd;
+      ::setenv(kScreenVariable, std::to_string(fd).c_str(), 1);
+    } else {
+      ::close(fd);
     }
-    if (!mapped_) ::close(fd);
   }
-  if (layout_ == nullptr) layout_ = new Layout{};
   std::memcpy(layout_->magic, kMagic, sizeof kMagic);
   layout_->size = sizeof(Layout);
   store(Screen{}, WindowSize{});
 }
 
-SharedScreen::~SharedScreen() {
-  if (mapped_) {
-    ::munmap(layout_, sizeof(Layout));
-  } else {
-    delete layout_;
-  }
-}
+SharedScreen::~SharedScreen() { delete layout_; }
 
 Screen SharedScreen::load() const {
   // Whatever the bytes say, the model keeps within its ranges.
@@ -140,6 +135,11 @@ void SharedScreen::store(const Screen& screen, WindowSize paintedFor) {
   l.background = screen.colours.background;
   l.windowColumns = static_cast<std::uint16_t>(paintedFor.columns);
   l.windowRows = static_cast<std::uint16_t>(paintedFor.rows);
+  // A file that takes it no more (cut short, sealed) leaves the next program a stale screen, which
+  // it takes for none; this program goes on with its own.
+  if (fd_ >= 0) {
+    [[maybe_unused]] const bool kept = whole(::pwrite, fd_, reinterpret_cast<const char*>(layout_), sizeof(Layout));
+  }
 }
 
 }  // namespace kiv

@@ -2,7 +2,8 @@
 // be read back, so the first program of a chain keeps the model in a memory file whose
 // descriptor stays open across exec and is named in KIV_TERMINAL_SCREEN; every program loads
 // it at start and stores it before it starts the next one. So any program can repaint the whole
-// screen, cells that earlier programs drew included.
+// screen, cells that earlier programs drew included. The file is read and written, never mapped:
+// one cut short under a running program (by anyone holding the descriptor) is only a stale screen.
 #pragma once
 
 #include "screen.h"
@@ -40,8 +41,9 @@ class SharedScreen {
 
  private:
   struct Layout;
+  // The model as this program has it; the memory file gets a copy at each store.
   Layout* layout_ = nullptr;
-  bool mapped_ = false;
+  int fd_ = -1;  // the memory file, or -1 when the model stays in this program
   bool inherited_ = false;
 };
 

@@ -2,6 +2,7 @@
 // shows is compared with what the user must see, characters and colours; on every way out the
 // shell must get its screen and settings back as they were.
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "harness.h"
@@ -187,6 +190,76 @@ TEST(RealTerminal, InterruptRestoresTheTerminal) {
   EXPECT_EQ(readWholeFile(dir.file("status.txt")), "130\n");
   EXPECT_FALSE(dir.exists("started.log"));
   EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
+}
+
+TEST(RealTerminal, SettingsHandedDownThatAreNotThisTerminalsAreNeverPutOnIt) {
+  // The value as the chain hands it down: the settings, then the device and inode of the terminal.
+  struct HandedDown {
+    struct termios settings;
+    dev_t device;
+    ino_t inode;
+  };
+  const std::string zeros(2 * sizeof(struct termios), '0');
+  const std::string zerosBesideNoTerminal(2 * sizeof(HandedDown), '0');
+  const struct {
+    const char* label;
+    std::string before;  // run in the shell before the program
+    std::string value;
+  } cases[] = {
+      {"all-zero settings", "", zeros},
+      {"all-zero settings beside a terminal that is none", "", zerosBesideNoTerminal},
+      {"no hex at all", "", "settings"},
+      {"a raw terminal and all-zero settings", "stty raw -echo; ", zerosBesideNoTerminal},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kRecord + "\r\n");
+    writeMenuStub(dir);
+    TmuxSession tmux(shellRunning(
+        dir, c.before + "KIV_TERMINAL_SETTINGS='" + c.value + "' '" + binDirectory() + "/kiv-e' 2> stderr.txt"));
+    ASSERT_TRUE(tmux.waitForText("Press Any Key")) << c.label;
+    tmux.sendKeys("k");
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << c.label;
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << c.label << readWholeFile(dir.file("stderr.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n") << c.label;
+    if (c.before.empty()) {
+      expectTheShellBack(tmux, dir);
+      continue;
+    }
+    // A terminal the chain found raw is left sane, as `stty sane` leaves it.
+    const std::string after = readWholeFile(dir.file("stty-after.txt"));
+    std::istringstream words(after);
+    std::vector<std::string> settings{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    for (const char* flag : {"icanon", "isig", "echo", "opost", "icrnl", "onlcr", "cread"}) {
+      EXPECT_NE(std::find(settings.begin(), settings.end(), flag), settings.end()) << c.label << ": " << flag << "\n"
+                                                                                   << after;
+    }
+  }
+}
+
+TEST(RealTerminal, AScreenFileCutShortUnderARunningProgramIsNoFailure) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-e"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  // Anyone holding the chain's memory file can cut it short.
+  const std::string pid = commandOutput("pgrep -P " + tmux.panePid() + " -x kiv-e");
+  ASSERT_FALSE(pid.empty());
+  const std::string fds = "/proc/" + pid.substr(0, pid.find('\n')) + "/fd";
+  int cut = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored).string().rfind("/memfd:kiv-screen", 0) != 0) continue;
+    std::filesystem::resize_file(entry.path(), 100);
+    ++cut;
+  }
+  ASSERT_EQ(cut, 1);
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("started.log")), "catalog\n");
   expectTheShellBack(tmux, dir);
 }
 
