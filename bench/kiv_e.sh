@@ -9,7 +9,9 @@
 # BIN_DIR holds kiv-e, gen-catalog, read-floor and pty-run. Without it a
 # release build is made in build/release first. KIV_BENCH_RECORDS and
 # KIV_BENCH_REPS change the file size (1000000) and the number of runs (5);
-# medians are reported.
+# medians are reported. The timed terminal runs use the terminal's palette
+# (KIV_COLOURS=terminal); one more run a round, untimed, counts the bytes with
+# the old screen's exact colours (KIV_COLOURS=exact, 24-bit SGR).
 # Exit status: 0 aims met, 3 aims missed, 1 a run failed.
 # shellcheck source=bench/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -38,6 +40,7 @@ floor=()
 scripted=()
 terminal=()
 bytes=()
+exactBytes=()
 for ((run = 1; run <= reps; run++)); do
     if ! line=$("$bindir/read-floor" "$dir/catalog.dat" 1); then
         echo "kiv_e.sh: read-floor run $run failed" >&2
@@ -58,26 +61,34 @@ for ((run = 1; run <= reps; run++)); do
     fi
     scripted+=("$(awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }')")
 
-    if ! line=$("$bindir/pty-run" --key-after-output "$bindir/kiv-e"); then
+    if ! line=$(KIV_COLOURS=terminal "$bindir/pty-run" --key-after-output "$bindir/kiv-e"); then
         echo "kiv_e.sh: terminal run $run failed: $line" >&2
         exit 1
     fi
     read -r elapsedField bytesField _ <<<"$line"
     terminal+=("${elapsedField#elapsed_ms=}")
     bytes+=("${bytesField#terminal_bytes=}")
+
+    if ! line=$(KIV_COLOURS=exact "$bindir/pty-run" --key-after-output "$bindir/kiv-e"); then
+        echo "kiv_e.sh: terminal run $run with exact colours failed: $line" >&2
+        exit 1
+    fi
+    read -r _ bytesField _ <<<"$line"
+    exactBytes+=("${bytesField#terminal_bytes=}")
 done
 
 floorMs=$(median "${floor[@]}")
 scriptedMs=$(median "${scripted[@]}")
 terminalMs=$(median "${terminal[@]}")
 maxBytes=$(maximum "${bytes[@]}")
+maxExactBytes=$(maximum "${exactBytes[@]}")
 ratio=$(ratio "$terminalMs" "$scriptedMs")
 
-printf '%-8s %9s %12s %12s %9s %9s %8s %15s\n' records floor_ms scripted_ms terminal_ms scr/floor ter/floor ter/scr \
-    terminal_bytes
-printf '%-8s %9.1f %12.1f %12.1f %9s %9s %8s %15s\n' "$records" "$floorMs" "$scriptedMs" "$terminalMs" \
-    "$(ratio "$scriptedMs" "$floorMs")" "$(ratio "$terminalMs" "$floorMs")" "$ratio" "$maxBytes"
-echo "($reps runs each, medians; terminal_bytes is the largest of the runs)"
+printf '%-8s %9s %12s %12s %9s %9s %8s %15s %12s\n' records floor_ms scripted_ms terminal_ms scr/floor ter/floor ter/scr \
+    terminal_bytes exact_bytes
+printf '%-8s %9.1f %12.1f %12.1f %9s %9s %8s %15s %12s\n' "$records" "$floorMs" "$scriptedMs" "$terminalMs" \
+    "$(ratio "$scriptedMs" "$floorMs")" "$(ratio "$terminalMs" "$floorMs")" "$ratio" "$maxBytes" "$maxExactBytes"
+echo "($reps runs each, medians; terminal_bytes and exact_bytes, with the exact colours, are the largest of the runs)"
 
 missed=0
 for pair in "scripted:$scriptedMs" "terminal:$terminalMs"; do
@@ -94,7 +105,7 @@ else
     echo "aim terminal <= 1.2 x scripted: MISSED"
     missed=1
 fi
-if ((maxBytes < 65536)); then
+if ((maxBytes < 65536 && maxExactBytes < 65536)); then
     echo "aim terminal bytes < 65536: met"
 else
     echo "aim terminal bytes < 65536: MISSED"

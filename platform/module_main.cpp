@@ -86,6 +86,12 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
   return 1;
 }
 
+// The colour choice, in the help of every program.
+constexpr const char* kColoursHelp =
+    "\nColours: the old screen's own values where the terminal takes 24-bit colour\n"
+    "(COLORTERM=truecolor or 24bit), elsewhere the terminal's palette.\n"
+    "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n";
+
 #ifndef KIV_VERSION
 #define KIV_VERSION "unknown"
 #endif
@@ -110,6 +116,7 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
         "Exit status: 0 when it ends normally, 1 after an error (reported on standard\n"
         "error), 128 + n when signal n ends it (130 for Ctrl-C). See catalog(1).\n",
         program.name, program.about);
+    std::fputs(kColoursHelp, stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno));

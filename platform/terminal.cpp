@@ -244,6 +244,7 @@ TerminalSession::TerminalSession() {
       throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
     }
     shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
+    colours_ = chooseColourMode(std::getenv("KIV_COLOURS"), std::getenv("COLORTERM"));
     gRaw = gSaved;
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -326,6 +327,19 @@ WindowSize TerminalSession::windowSize() const {
   return {size.ws_col, size.ws_row};
 }
 
+ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
+  if (setting == nullptr || *setting == '\0') {
+    const bool deep =
+        colorTerm != nullptr && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0);
+    return deep ? ColourMode::kExact : ColourMode::kTerminalPalette;
+  }
+  if (std::strcmp(setting, "exact") == 0) return ColourMode::kExact;
+  if (std::strcmp(setting, "terminal") == 0) return ColourMode::kTerminalPalette;
+  throw Error("KIV_COLOURS=" + std::string(setting) +
+              " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
+              "or unset (exact where COLORTERM is truecolor or 24bit)");
+}
+
 void restoreTerminalHandedDown() noexcept {
   struct termios handedDown;
   if (!settingsHandedDown(handedDown)) return;
@@ -362,7 +376,7 @@ std::string localeCharacterSet() {
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session)
     : session_(session),
-      encoder_(session.cursorShape(), glyphsForCharacterSet(localeCharacterSet())),
+      encoder_(session.cursorShape(), glyphsForCharacterSet(localeCharacterSet()), session.colourMode()),
       shared_(session.startsChain()),
       schedule_(kBatchInterval) {
   session_.setRestoreSequence(encoder_.restoreSequence());

@@ -23,14 +23,15 @@ namespace kiv {
 // does the same for the time the program is stopped.
 class TerminalSession {
  public:
-  // Throws Error when standard input or output is not a terminal, or TERM names no terminal that
-  // can place the cursor (unset, or "dumb").
+  // Throws Error when standard input or output is not a terminal, TERM names no terminal that
+  // can place the cursor (unset, or "dumb"), or KIV_COLOURS names no colour choice.
   TerminalSession();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   CursorShape cursorShape() const { return shape_; }
+  ColourMode colourMode() const { return colours_; }
   // Sets the text that puts the terminal back (written by restore and by the signal handlers).
   void setRestoreSequence(const std::string& sequence);
   // Writes the restore sequence and puts back the settings the chain started with. Safe to call
@@ -51,8 +52,14 @@ class TerminalSession {
 
  private:
   CursorShape shape_;
+  ColourMode colours_ = ColourMode::kTerminalPalette;
   bool startsChain_ = false;
 };
+
+// The colours for KIV_COLOURS and COLORTERM (each null when unset): "exact" the PC's own values,
+// "terminal" the terminal's palette; unset or empty, the PC's values where COLORTERM says the
+// terminal takes 24-bit colour ("truecolor" or "24bit"). Throws Error for any other setting.
+ColourMode chooseColourMode(const char* setting, const char* colorTerm);
 
 // For a program that ends before it has set up its console (its folder refused): when a chain
 // handed the terminal down (raw, in the alternate screen), puts it back as the chain found it, as

@@ -14,6 +14,16 @@ namespace {
 // The PC numbers its colours blue 1, red 4; ANSI has red 1, blue 4.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's sixteen colours as its colour adapter made them, red, green and blue in 0-255:
+// two-thirds intensity, one-third added for the bright eight, and brown with its green halved.
+constexpr struct {
+  int red, green, blue;
+} kExactColour[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
 void appendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 // The glyph as one byte of the set, if the set has it as a printable byte.
@@ -99,15 +109,8 @@ void TerminalEncoder::setAttributes(const Cell& cell, std::string& out) {
   std::string parts;
   const bool all = !attributesKnown_;
   if (all) parts += "0;";
-  if (all || cell.foreground != attributes_.foreground) {
-    const int f = cell.foreground;
-    appendNumber(parts, f < 8 ? 30 + kAnsiColour[f] : 90 + kAnsiColour[f - 8]);
-    parts += ';';
-  }
-  if (all || cell.background != attributes_.background) {
-    appendNumber(parts, 40 + kAnsiColour[cell.background & 7]);
-    parts += ';';
-  }
+  if (all || cell.foreground != attributes_.foreground) appendColour(true, cell.foreground, parts);
+  if (all || cell.background != attributes_.background) appendColour(false, cell.background & 7, parts);
   if (all ? cell.blink : cell.blink != attributes_.blink) {
     parts += cell.blink ? "5;" : "25;";
   }
@@ -117,6 +120,25 @@ void TerminalEncoder::setAttributes(const Cell& cell, std::string& out) {
   out += 'm';
   attributes_ = cell;
   attributesKnown_ = true;
+}
+
+// One colour's SGR parameters and the ';' after them. Bright foregrounds are 90-97, never bold,
+// which many terminals draw in a heavier font.
+void TerminalEncoder::appendColour(bool foreground, int colour, std::string& out) const {
+  if (colours_ == ColourMode::kExact) {
+    const auto& value = kExactColour[colour];
+    out += foreground ? "38;2;" : "48;2;";
+    appendNumber(out, value.red);
+    out += ';';
+    appendNumber(out, value.green);
+    out += ';';
+    appendNumber(out, value.blue);
+  } else if (foreground) {
+    appendNumber(out, colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8]);
+  } else {
+    appendNumber(out, 40 + kAnsiColour[colour]);
+  }
+  out += ';';
 }
 
 void TerminalEncoder::encode(Screen& screen, bool placeCursor, std::string& out) {

@@ -17,6 +17,14 @@ enum class CursorShape {
   kUnderline,  // other terminals: the nearest shape they offer
 };
 
+enum class ColourMode {
+  // SGR 30-37, 90-97 and 40-47: the sixteen colours as the terminal's palette (or theme) has them.
+  kTerminalPalette,
+  // SGR 38;2 and 48;2: the PC's own red, green and blue values, for terminals that take 24-bit
+  // colour; brown is 170,85,0 there, where most palettes have a dark yellow.
+  kExact,
+};
+
 // The bytes that show each code page 437 character on the terminal.
 using GlyphTable = std::array<std::string, 256>;
 
@@ -30,8 +38,9 @@ bool isUtf8CharacterSet(const std::string& characterSet);
 
 class TerminalEncoder {
  public:
-  explicit TerminalEncoder(CursorShape shape, GlyphTable glyphs = glyphsForCharacterSet("UTF-8"))
-      : shape_(shape), glyphs_(std::move(glyphs)) {}
+  explicit TerminalEncoder(CursorShape shape, GlyphTable glyphs = glyphsForCharacterSet("UTF-8"),
+                           ColourMode colours = ColourMode::kTerminalPalette)
+      : shape_(shape), glyphs_(std::move(glyphs)), colours_(colours) {}
 
   // Appends what brings the terminal up to date with the dirty cells of the screen (new beeps
   // included), then clears the marks. With placeCursor the cursor goes to the model's place.
@@ -48,9 +57,11 @@ class TerminalEncoder {
  private:
   void moveTo(int row, int column, std::string& out);
   void setAttributes(const Cell& cell, std::string& out);
+  void appendColour(bool foreground, int colour, std::string& out) const;
 
   CursorShape shape_;
   GlyphTable glyphs_;
+  ColourMode colours_;
   std::array<Cell, kRows * kColumns> shown_{};
   std::bitset<kRows * kColumns> known_;
   int row_ = 0;  // 0: the terminal's cursor position is not known

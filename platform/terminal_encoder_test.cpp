@@ -6,8 +6,10 @@
 #include <vterm.h>
 
 #include <random>
+#include <tuple>
 
 #include "cp437.h"
+#include "error.h"
 #include "terminal.h"
 
 namespace kiv {
@@ -56,16 +58,31 @@ class Emulator {
   VTermScreenCallbacks callbacks_{};
 };
 
+// The old screen's sixteen colours as red, green and blue, in the PC's order.
+constexpr int kOldRgb[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+// Whether the emulator's colour is the PC colour: its palette entry, or its exact 24-bit value.
+bool sameColour(const VTermColor& got, int pcColour, ColourMode colours) {
+  if (colours == ColourMode::kTerminalPalette)
+    return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == kAnsi[pcColour];
+  const int* want = kOldRgb[pcColour];
+  return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want[0] && got.rgb.green == want[1] && got.rgb.blue == want[2];
+}
+
 // Compares one cell of the emulator with the model; empty when they agree.
-std::string mismatch(const Emulator& emulator, const Screen& screen, int row, int column) {
+std::string mismatch(const Emulator& emulator, const Screen& screen, int row, int column,
+                     ColourMode colours = ColourMode::kTerminalPalette) {
   const VTermScreenCell got = emulator.cell(row, column);
   const Cell& want = screen.at(row, column);
   const char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
   std::string where = "(" + std::to_string(row) + "," + std::to_string(column) + ") ";
-  if (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != kAnsi[want.foreground]) {
+  if (!sameColour(got.fg, want.foreground, colours)) {
     return where + "foreground differs for PC colour " + std::to_string(want.foreground);
   }
-  if (!VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != kAnsi[want.background]) {
+  if (!sameColour(got.bg, want.background, colours)) {
     return where + "background differs for PC colour " + std::to_string(want.background);
   }
   if ((got.attrs.blink != 0) != want.blink) return where + "blink differs";
@@ -80,9 +97,9 @@ TEST(TerminalEncoder, GlyphsOfCodePage437ReachTheTerminalAsPictures) {
   const struct {
     std::uint8_t byte;
     char32_t glyph;
-  } cases[] = {{27, U'←'}, {'[', U'['}, {'2', U'2'}, {'J', U'J'}, {201, U'╔'}, {205, U'═'}, {187, U'╗'},
-               {186, U'║'}, {200, U'╚'}, {188, U'╝'}, {176, U'░'}, {1, U'☺'},  {7, U'•'},  {13, U'♪'},
-               {127, U'⌂'}, {130, U'é'}, {225, U'ß'}, {255, U'\u00A0'}, {0, U' '}, {'A', U'A'}};
+  } cases[] = {{27, U'←'},  {'[', U'['}, {'2', U'2'}, {'J', U'J'},      {201, U'╔'}, {205, U'═'}, {187, U'╗'},
+               {186, U'║'}, {200, U'╚'}, {188, U'╝'}, {176, U'░'},      {1, U'☺'},   {7, U'•'},   {13, U'♪'},
+               {127, U'⌂'}, {130, U'é'}, {225, U'ß'}, {255, U'\u00A0'}, {0, U' '},   {'A', U'A'}};
   Emulator emulator;
   emulator.feed("\x1b[1;1HKEEP");
   Screen screen;
@@ -105,49 +122,52 @@ TEST(TerminalEncoder, GlyphsOfCodePage437ReachTheTerminalAsPictures) {
 }
 
 TEST(TerminalEncoder, RandomScreensAreShownExactlyAndUnwrittenCellsAreLeftAlone) {
-  std::mt19937 random(1234);
-  Emulator emulator;
-  // What an earlier program left: text in bold magenta on magenta, and a scrolled position.
-  std::string earlier = "\x1b[1;35;45m";
-  for (int row = 1; row <= kRows; ++row) earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#');
-  emulator.feed(earlier);
-  TerminalEncoder encoder(CursorShape::kUnderline);
-  Screen screen;
-  std::bitset<kRows * kColumns> written;
-  for (int batch = 0; batch < 40; ++batch) {
-    for (int k = 0; k < 60; ++k) {
-      const int row = static_cast<int>(random() % kRows) + 1;
-      const int column = static_cast<int>(random() % kColumns) + 1;
-      const int length = static_cast<int>(random() % 12) + 1;
-      const Colours colours{static_cast<int>(random() % 32), static_cast<int>(random() % 16)};
-      for (int c = column; c < column + length && c <= kColumns; ++c) {
-        const int i = Screen::index(row, c);
-        screen.cells[i] = styledCell(static_cast<std::uint8_t>(random() % 256), colours);
-        screen.dirty.set(i);
-        written.set(i);
+  for (const ColourMode mode : {ColourMode::kTerminalPalette, ColourMode::kExact}) {
+    SCOPED_TRACE(mode == ColourMode::kExact ? "exact colours" : "the terminal's palette");
+    std::mt19937 random(1234);
+    Emulator emulator;
+    // What an earlier program left: text in bold magenta on magenta, and a scrolled position.
+    std::string earlier = "\x1b[1;35;45m";
+    for (int row = 1; row <= kRows; ++row) earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#');
+    emulator.feed(earlier);
+    TerminalEncoder encoder(CursorShape::kUnderline, glyphsForCharacterSet("UTF-8"), mode);
+    Screen screen;
+    std::bitset<kRows * kColumns> written;
+    for (int batch = 0; batch < 40; ++batch) {
+      for (int k = 0; k < 60; ++k) {
+        const int row = static_cast<int>(random() % kRows) + 1;
+        const int column = static_cast<int>(random() % kColumns) + 1;
+        const int length = static_cast<int>(random() % 12) + 1;
+        const Colours colours{static_cast<int>(random() % 32), static_cast<int>(random() % 16)};
+        for (int c = column; c < column + length && c <= kColumns; ++c) {
+          const int i = Screen::index(row, c);
+          screen.cells[i] = styledCell(static_cast<std::uint8_t>(random() % 256), colours);
+          screen.dirty.set(i);
+          written.set(i);
+        }
+      }
+      if (batch % 7 == 3) ++screen.beeps;
+      screen.cursorRow = static_cast<int>(random() % kRows) + 1;
+      screen.cursorColumn = static_cast<int>(random() % kColumns) + 1;
+      screen.cursorVisibilitySet = true;
+      screen.cursorVisible = batch % 2 == 0;
+      std::string out;
+      encoder.encode(screen, true, out);
+      emulator.feed(out);
+      ASSERT_EQ(emulator.cursor(), std::make_pair(screen.cursorRow, screen.cursorColumn)) << "batch " << batch;
+      ASSERT_EQ(emulator.cursorVisible, screen.cursorVisible) << "batch " << batch;
+    }
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        if (written[Screen::index(row, column)]) {
+          ASSERT_EQ(mismatch(emulator, screen, row, column, mode), "");
+        } else {
+          ASSERT_EQ(emulator.cell(row, column).chars[0], U'#') << row << "," << column;
+        }
       }
     }
-    if (batch % 7 == 3) ++screen.beeps;
-    screen.cursorRow = static_cast<int>(random() % kRows) + 1;
-    screen.cursorColumn = static_cast<int>(random() % kColumns) + 1;
-    screen.cursorVisibilitySet = true;
-    screen.cursorVisible = batch % 2 == 0;
-    std::string out;
-    encoder.encode(screen, true, out);
-    emulator.feed(out);
-    ASSERT_EQ(emulator.cursor(), std::make_pair(screen.cursorRow, screen.cursorColumn)) << "batch " << batch;
-    ASSERT_EQ(emulator.cursorVisible, screen.cursorVisible) << "batch " << batch;
+    EXPECT_EQ(emulator.bells, screen.beeps);
   }
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (written[Screen::index(row, column)]) {
-        ASSERT_EQ(mismatch(emulator, screen, row, column), "");
-      } else {
-        ASSERT_EQ(emulator.cell(row, column).chars[0], U'#') << row << "," << column;
-      }
-    }
-  }
-  EXPECT_EQ(emulator.bells, screen.beeps);
 }
 
 TEST(TerminalEncoder, SendsOnlyWhatChanged) {
@@ -181,6 +201,62 @@ TEST(TerminalEncoder, BrightForegroundsAreNinetiesNeverBold) {
   std::string out;
   encoder.encode(screen, false, out);
   EXPECT_EQ(out, "\x1b[1;1H\x1b[0;93;44mx\x1b[36;41;5my");
+}
+
+// Every foreground on every background, blinking and not, reaches the terminal as the old
+// screen's own value: brown as 170,85,0, not the palette's dark yellow.
+TEST(TerminalEncoder, ExactColoursAreTheOldScreensValues) {
+  Emulator emulator;
+  TerminalEncoder encoder(CursorShape::kUnderline, glyphsForCharacterSet("UTF-8"), ColourMode::kExact);
+  Screen screen;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < 32; ++foreground) {
+      const int row = background * 2 + 1 + foreground / 16;
+      const int column = foreground % 16 * 3 + 1;
+      for (int c = column; c < column + 3; ++c) {
+        screen.at(row, c) = styledCell('#', {foreground, background});
+        screen.dirty.set(Screen::index(row, c));
+      }
+    }
+  }
+  std::string out;
+  encoder.encode(screen, false, out);
+  emulator.feed(out);
+  for (int row = 1; row <= 16; ++row) {
+    for (int column = 1; column <= 48; ++column) {
+      const VTermScreenCell got = emulator.cell(row, column);
+      const Cell& want = screen.at(row, column);
+      ASSERT_TRUE(VTERM_COLOR_IS_RGB(&got.fg) && VTERM_COLOR_IS_RGB(&got.bg)) << row << "," << column;
+      const int* fg = kOldRgb[want.foreground];
+      const int* bg = kOldRgb[want.background];
+      EXPECT_EQ(std::make_tuple(int(got.fg.rgb.red), int(got.fg.rgb.green), int(got.fg.rgb.blue)),
+                std::make_tuple(fg[0], fg[1], fg[2]))
+          << "foreground " << int(want.foreground) << " at " << row << "," << column;
+      EXPECT_EQ(std::make_tuple(int(got.bg.rgb.red), int(got.bg.rgb.green), int(got.bg.rgb.blue)),
+                std::make_tuple(bg[0], bg[1], bg[2]))
+          << "background " << int(want.background) << " at " << row << "," << column;
+      EXPECT_EQ(got.attrs.blink != 0, want.blink) << row << "," << column;
+      EXPECT_EQ(got.attrs.bold, 0u) << row << "," << column;
+    }
+  }
+}
+
+// As in the palette: all colours at the first write, then only the one that changed.
+TEST(TerminalEncoder, ExactColoursAreSentOnlyWhenTheyChange) {
+  TerminalEncoder encoder(CursorShape::kUnderline, glyphsForCharacterSet("UTF-8"), ColourMode::kExact);
+  Screen screen;
+  const Colours colours[] = {{0, 6}, {0, 6}, {1, 6}, {1, 2}, {17, 2}, {1, 2}, {15, 8}};
+  for (int column = 1; column <= static_cast<int>(std::size(colours)); ++column) {
+    screen.at(1, column) = styledCell('A', colours[column - 1]);
+    screen.dirty.set(Screen::index(1, column));
+  }
+  std::string out;
+  encoder.encode(screen, false, out);
+  EXPECT_EQ(out,
+            "\x1b[1;1H\x1b[0;38;2;0;0;0;48;2;170;85;0mAA\x1b[38;2;0;0;170mA\x1b[48;2;0;170;0mA\x1b[5mA\x1b[25mA"
+            "\x1b[38;2;255;255;255;48;2;0;0;0mA");
+  // What puts the terminal back for the shell is the same in both modes.
+  EXPECT_EQ(encoder.restoreSequence(), TerminalEncoder(CursorShape::kUnderline).restoreSequence());
 }
 
 TEST(TerminalEncoder, OutsideUtf8GlyphsAreTheSetsOwnBytesOrPlainAsciiLookAlikes) {
@@ -231,6 +307,34 @@ TEST(TerminalEncoder, OutsideUtf8GlyphsAreTheSetsOwnBytesOrPlainAsciiLookAlikes)
       const auto shown = static_cast<unsigned char>(table[byte][0]);
       EXPECT_TRUE(shown >= 0x20 && shown != 0x7F && !(shown >= 0x80 && shown < 0xA0)) << set << " byte " << byte;
     }
+  }
+}
+
+TEST(ColourMode, ComesFromKivColoursOrElseFromColorterm) {
+  const struct {
+    const char* setting;
+    const char* colorTerm;
+    ColourMode colours;
+  } cases[] = {
+      {nullptr, nullptr, ColourMode::kTerminalPalette},
+      {nullptr, "truecolor", ColourMode::kExact},
+      {nullptr, "24bit", ColourMode::kExact},
+      {"", "truecolor", ColourMode::kExact},  // set but empty counts as unset
+      {nullptr, "", ColourMode::kTerminalPalette},
+      {nullptr, "256color", ColourMode::kTerminalPalette},
+      {nullptr, "TrueColor", ColourMode::kTerminalPalette},
+      {"exact", nullptr, ColourMode::kExact},
+      {"exact", "256color", ColourMode::kExact},
+      {"terminal", "truecolor", ColourMode::kTerminalPalette},
+      {"terminal", nullptr, ColourMode::kTerminalPalette},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chooseColourMode(c.setting, c.colorTerm), c.colours)
+        << "KIV_COLOURS=" << (c.setting ? c.setting : "(unset)")
+        << " COLORTERM=" << (c.colorTerm ? c.colorTerm : "(unset)");
+  }
+  for (const char* refused : {"Exact", "exact ", "truecolor", "24bit", "palette", "1"}) {
+    EXPECT_THROW(chooseColourMode(refused, "truecolor"), Error) << refused;
   }
 }
 

@@ -34,6 +34,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheConsole) {
       EXPECT_NE(help.standardOutput.find("Exit status: 0 when it ends normally, 1 after an error"), std::string::npos)
           << help.standardOutput;
       EXPECT_EQ(help.standardOutput.find('\x1b'), std::string::npos) << program << ": no terminal output";
+      EXPECT_NE(help.standardOutput.find("KIV_COLOURS=exact or KIV_COLOURS=terminal chooses"), std::string::npos)
+          << help.standardOutput;
       if (program != "catalog") {
         // A module says that the menu starts it and that it is not for running on its own.
         std::string flowing = help.standardOutput;

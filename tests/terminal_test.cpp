@@ -608,6 +608,103 @@ TEST(RealTerminal, TerminalsThatCannotPlaceTheCursorAreRefused) {
   }
 }
 
+// Where the terminal takes 24-bit colour, every cell comes in the old screen's own values (brown
+// 170,85,0, where palettes have a dark yellow); elsewhere, or when told so, in the terminal's
+// palette, without a single 24-bit colour. The cells are the same in both.
+TEST(RealTerminal, TheOldScreensColoursGoAsTheirOwnValuesWhereTheTerminalTakes24BitColour) {
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  writeStub(scripted, "kiv-e");
+  runProgram(scripted, "catalog", {.keys = "G", .keepHistory = true});
+  const ScreenFile menu = historyScreen(scripted, 1);
+  const struct {
+    const char* environment;
+    bool exact;
+  } cases[] = {
+      {"COLORTERM=truecolor", true},
+      {"COLORTERM=24bit", true},
+      {"KIV_COLOURS=exact", true},
+      {"COLORTERM=256color", false},
+      {"COLORTERM=truecolor KIV_COLOURS=terminal", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.environment ? c.environment : "neither set");
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    TmuxSession tmux(shellRunning(dir, std::string(c.environment) + " '" + binDirectory() + "/catalog' 2> stderr.txt"));
+    ASSERT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); }))
+        << differences(menu, tmux.screen()) << readWholeFile(dir.file("stderr.txt"));
+    const auto cells = tmux.capture();
+    // The backdrop, the title box and the menu box.
+    const struct {
+      int row, column;
+      long background;
+    } samples[] = {{1, 1, 0x00AAAA}, {3, 16, 0xAA5500}, {4, 40, 0xAA5500}, {8, 4, 0x00AA00}, {18, 76, 0x00AA00}};
+    for (const auto& sample : samples) {
+      const ShownCell& cell =
+          cells[static_cast<std::size_t>(sample.row - 1)][static_cast<std::size_t>(sample.column - 1)];
+      EXPECT_EQ(cell.backgroundRgb, c.exact ? sample.background : -1) << sample.row << "," << sample.column;
+    }
+    EXPECT_EQ(cells[7][6].foregroundRgb, c.exact ? 0x0000AA : -1) << "the blue A of the menu";
+    std::string wrong;
+    for (std::size_t row = 0; row < 25; ++row) {
+      for (std::size_t column = 0; column < 80; ++column) {
+        const ShownCell& cell = cells[row][column];
+        if ((cell.foregroundRgb >= 0) != c.exact || (cell.backgroundRgb >= 0) != c.exact) {
+          wrong += std::to_string(row + 1) + "," + std::to_string(column + 1) + " ";
+        }
+      }
+    }
+    EXPECT_EQ(wrong, "") << (c.exact ? "cells not in 24-bit colour" : "cells in 24-bit colour");
+    // The next program of the chain paints in the same colours: the counter's brown box.
+    tmux.sendKeys("G");
+    ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+    ASSERT_TRUE(waitUntil([&] { return tmux.capture()[12][33].character == U'4'; })) << tmux.rowText(13);
+    const ShownCell counted = tmux.capture()[12][33];
+    EXPECT_EQ(std::make_pair(counted.foreground, counted.background), std::make_pair(1, 6));
+    EXPECT_EQ(std::make_pair(counted.foregroundRgb, counted.backgroundRgb),
+              c.exact ? std::make_pair(0x0000AAL, 0xAA5500L) : std::make_pair(-1L, -1L));
+    tmux.sendKeys("k");
+    ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
+    tmux.sendKeys("X");
+    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+    expectTheShellBack(tmux, dir);
+  }
+}
+
+// A colour choice the suite does not know is refused before anything is drawn, by the first
+// program or by one in the middle of a chain, which gives the shell its screen back.
+TEST(RealTerminal, AnUnknownColourChoiceIsRefused) {
+  const std::string report =
+      "kiv-e: KIV_COLOURS=bright is not a colour choice: it may be exact (the old screen's colours), terminal (the "
+      "terminal's own) or unset (exact where COLORTERM is truecolor or 24bit)\n";
+  for (const bool inTheChain : {false, true}) {
+    SCOPED_TRACE(inTheChain ? "in the middle of a chain" : "at the start");
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kRecord + "\r\n");
+    if (inTheChain) {
+      dir.write("catalog",
+                "#!/bin/sh\necho catalog >> started.log\nKIV_COLOURS=bright exec '" + binDirectory() + "/kiv-e'\n");
+      ::chmod(dir.file("catalog").c_str(), 0755);
+    } else {
+      writeMenuStub(dir);
+    }
+    TmuxSession tmux(shellRunning(
+        dir, std::string(inTheChain ? "" : "KIV_COLOURS=bright ") + "'" + binDirectory() + "/kiv-e' 2> stderr.txt"));
+    if (inTheChain) {
+      ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+      tmux.sendKeys("k");
+    }
+    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), report);
+    EXPECT_EQ(readWholeFile(dir.file("started.log")), inTheChain ? "catalog\n" : "");
+    expectTheShellBack(tmux, dir);
+  }
+}
+
 TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kRecord + "\r\n");

@@ -19,6 +19,17 @@ namespace {
 // ANSI colour numbers back to the PC's.
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's sixteen colours as 24-bit values, in its own order.
+constexpr long kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+int pcColourOf(long rgb) {
+  for (int colour = 0; colour < 16; ++colour) {
+    if (kPcRgb[colour] == rgb) return colour;
+  }
+  return -2;
+}
+
 std::string quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
@@ -71,21 +82,38 @@ void applySgr(const std::string& parameters, ShownCell& pen) {
       pen.blink = false;
     } else if (code >= 30 && code <= 37) {
       pen.foreground = kPcColour[code - 30];
+      pen.foregroundRgb = -1;
     } else if (code == 39) {
       pen.foreground = -1;
+      pen.foregroundRgb = -1;
     } else if (code >= 40 && code <= 47) {
       pen.background = kPcColour[code - 40];
+      pen.backgroundRgb = -1;
     } else if (code == 49) {
       pen.background = -1;
+      pen.backgroundRgb = -1;
     } else if (code >= 90 && code <= 97) {
       pen.foreground = 8 + kPcColour[code - 90];
+      pen.foregroundRgb = -1;
+    } else if ((code == 38 || code == 48) && k + 4 < codes.size() && codes[k + 1] == 2) {
+      const long rgb = (static_cast<long>(codes[k + 2]) << 16) | (codes[k + 3] << 8) | codes[k + 4];
+      if (code == 38) {
+        pen.foreground = pcColourOf(rgb);
+        pen.foregroundRgb = rgb;
+      } else {
+        pen.background = pcColourOf(rgb);
+        pen.backgroundRgb = rgb;
+      }
+      k += 4;
     } else if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
       const int index = codes[k + 2];
       const int pc = index < 8 ? kPcColour[index] : index < 16 ? 8 + kPcColour[index - 8] : -2;
       if (code == 38) {
         pen.foreground = pc;
+        pen.foregroundRgb = -1;
       } else {
         pen.background = pc;
+        pen.backgroundRgb = -1;
       }
       k += 2;
     }
@@ -104,7 +132,8 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
   if (file == nullptr) throw std::runtime_error("cannot write " + config);
   std::fputs(
       "set -g status off\nset -g default-terminal tmux-256color\n"
-      "set-environment -g LANG C.UTF-8\nset-environment -gu LC_ALL\nset-environment -gu LC_CTYPE\n",
+      "set-environment -g LANG C.UTF-8\nset-environment -gu LC_ALL\nset-environment -gu LC_CTYPE\n"
+      "set-environment -gu COLORTERM\nset-environment -gu KIV_COLOURS\n",
       file);
   std::fclose(file);
   tmux("-f " + config + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
@@ -210,7 +239,8 @@ ScreenFile TmuxSession::screen() {
       const ShownCell& cell = rows[r][c];
       screen.text[r][c] = cell.character;
       screen.foregrounds[r][c] = cell.foreground < 0 || cell.bold ? 'x' : kHex[cell.foreground];
-      screen.backgrounds[r][c] = cell.background < 0 ? 'x' : kHex[cell.background | (cell.blink ? 8 : 0)];
+      screen.backgrounds[r][c] =
+          cell.background < 0 || cell.background > 7 ? 'x' : kHex[cell.background | (cell.blink ? 8 : 0)];
     }
   }
   std::istringstream cursor(tmux("display -p '#{cursor_y} #{cursor_x} #{cursor_flag}'"));

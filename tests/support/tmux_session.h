@@ -10,19 +10,24 @@
 
 namespace kiv::testing {
 
-// One cell as tmux shows it, colours in the PC's numbers (ANSI order mapped back).
+// One cell as tmux shows it, colours in the PC's numbers (ANSI order mapped back, and a 24-bit
+// value mapped back where it is one of the PC's sixteen).
 struct ShownCell {
   char32_t character = U' ';
-  int foreground = 7;  // 0-15; -1 for the terminal's default
-  int background = 0;  // 0-7; -1 for the terminal's default
+  int foreground = 7;  // 0-15; -1 for the terminal's default, -2 for a 24-bit value not the PC's
+  int background = 0;  // 0-7 (8-15 where a 24-bit value is a bright one); -1, -2 as above
   bool blink = false;
   bool bold = false;
+  // 0xRRGGBB when the colour came as a 24-bit value (SGR 38;2 / 48;2), -1 otherwise.
+  long foregroundRgb = -1;
+  long backgroundRgb = -1;
 };
 
 class TmuxSession {
  public:
   // Starts the shell command in a new window of the given size. The programs in it find a UTF-8
-  // locale (LANG=C.UTF-8, no LC_ALL or LC_CTYPE) unless the command sets another.
+  // locale (LANG=C.UTF-8, no LC_ALL or LC_CTYPE) and neither COLORTERM nor KIV_COLOURS, so that
+  // they get the terminal's palette, unless the command sets them.
   TmuxSession(const std::string& command, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
