@@ -89,6 +89,8 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
     found = true;
     if (record) {
       fresh.write(*record);
+      // What stood after the record's characters belongs to no field: it stays, unchanged.
+      if (line.size() > kRecordLength) fresh.write(line.substr(kRecordLength));
       fresh.write(old.lineEnd());  // an amended line keeps its own end
     }
   }

@@ -39,7 +39,8 @@ class RecordChanged : public Error {
 
 // Replaces line number `index` (from 0) by the record, or removes it when there is none, provided
 // that line is still byte for byte `shown`; throws RecordChanged, leaving the file as it was,
-// when it is not (or the file has no such line any more).
+// when it is not (or the file has no such line any more). The characters of the old line past
+// the 98th follow the new record unchanged, and the line keeps its end.
 void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record);
 
 }  // namespace kiv

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "capitals.h"
 #include "catalogue.h"
 #include "catalogue_file.h"
 #include "error.h"
 #include "field_editor.h"
 #include "numbers.h"
+#include "product_help_box.h"
 #include "record_box.h"
 #include "screen_kit.h"
 
@@ -69,11 +71,15 @@ void showRecord(TextConsole& console, const CatalogueRecord& record) {
 }
 
 constexpr const char* kTypingHint = " TYPE EACH FIELD AND PRESS ENTER : ESC LEAVES WITHOUT A CHANGE ";
+constexpr const char* kHelpHint = " DOWN AND UP CHOOSE A PRODUCT TYPE : ENTER TAKES IT : ESC LEAVES ";
+constexpr const char* kNoHelpList = " NO PRODUCT HELP LIST YET : MENU ENTRY H BUILDS IT ";
+constexpr const char* kBlankRecord = " A RECORD OF BLANKS IS NOT SAVED : TYPE ITS NAME, OR ESC LEAVES ";
 
-// A text field in capitals, filled with blanks to its width; std::nullopt when the user leaves
-// with Escape.
-std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace& place, std::string_view current) {
-  std::optional<std::string> typed = editField(console, place, trimmedRight(current));
+// A text field, filled with blanks to its width (what the user typed in capitals, the rest as it
+// stood); std::nullopt when the user leaves with Escape.
+std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace& place, std::string_view current,
+                                         FieldChoices* choices = nullptr) {
+  std::optional<std::string> typed = editField(console, place, trimmedRight(current), choices);
   if (!typed) return std::nullopt;
   const std::string value = padded(*typed, place.width);
   console.setColour(colours::kValue);
@@ -88,10 +94,10 @@ struct Checked {
   std::string refusal;
 };
 
-// The month word for what was typed (in capitals, as the field editor gives it): a month's
-// number, the start of its name, or nothing (or question marks) for no month.
+// The month word for what was typed: a month's number, the start of its name in either case (an
+// old record's month in small letters too), or nothing (or question marks) for no month.
 Checked monthWord(const std::string& typed) {
-  const std::string text = trimmedRight(typed);
+  const std::string text = capitalsInCodePage(trimmedRight(typed));
   if (text.empty() || text.find_first_not_of('?') == std::string::npos) return {std::string(kNoMonth), ""};
   const std::string advice = " : TYPE 1 TO 12 OR THE START OF ITS NAME ";
   if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2) {
@@ -151,22 +157,82 @@ std::optional<std::string> typeYear(TextConsole& console, std::string_view curre
   return typeChecked(console, kYear, current == kNoYear ? std::string() : std::string(current), yearValue);
 }
 
-// All five fields, starting from the record's current ones; std::nullopt on Escape.
-std::optional<RecordFields> typeRecord(TextConsole& console, const CatalogueRecord& current) {
-  showHint(console, kTypingHint);
-  RecordFields fields;
+// Whether setup.dat has product help on: its help mode, the last character of its last line, is
+// Y. The editor makes no setup.dat: none, or one that cannot be read, is help off.
+bool productHelpOn(Files& files) {
+  try {
+    return files.exists("setup.dat") && readSetup(files).helpMode() == "Y";
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// The product types field. With product help on, the lines of records.hlp, read once as the field
+// begins, are offered above it while it is typed; the hint line says how to take one, or that
+// there is no list yet, and is as it was again when the field ends.
+std::optional<std::string> typeProductTypes(Frame& frame, std::string_view current) {
+  TextConsole& console = frame.console();
+  if (!productHelpOn(frame.files())) return typeTextField(console, kTypes, current);
+  Files& files = frame.files();
+  ProductHelpList list;
+  try {
+    if (files.exists("records.hlp")) {
+      LineReader reader = files.openForReading("records.hlp");
+      std::string_view line;
+      while (reader.next(line)) list.add(line);
+      reader.close();
+    }
+  } catch (const Error&) {
+    // A list that cannot be read is no list: the field is typed without it, and menu entry H
+    // builds it afresh.
+    frame.closeAllQuietly();
+    list = ProductHelpList();
+  }
+  const SavedCells hint(console.screen(), 21, 1, 1, kColumns);
   std::optional<std::string> value;
-  if (!(value = typeTextField(console, kName, current.manufacturer()))) return std::nullopt;
-  fields.manufacturer = *value;
-  if (!(value = typeTextField(console, kTypes, current.productTypes()))) return std::nullopt;
-  fields.productTypes = *value;
-  if (!(value = typeTextField(console, kPhone, current.telephone()))) return std::nullopt;
-  fields.telephone = *value;
-  if (!(value = typeMonth(console, current.catalogueMonth()))) return std::nullopt;
-  fields.catalogueMonth = *value;
-  if (!(value = typeYear(console, current.catalogueYear()))) return std::nullopt;
-  fields.catalogueYear = *value;
-  return fields;
+  if (list.empty()) {
+    showHint(console, kNoHelpList);
+    value = typeTextField(console, kTypes, current);
+  } else {
+    ProductHelpBox box(console, kTypes, list);
+    showHint(console, kHelpHint);
+    value = typeTextField(console, kTypes, current, &box);
+  }
+  hint.restore(console);
+  return value;
+}
+
+bool isBlankRecord(const RecordFields& fields) {
+  const auto blank = [](const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; };
+  return blank(fields.manufacturer) && blank(fields.productTypes) && blank(fields.telephone) &&
+         fields.catalogueMonth == kNoMonth && fields.catalogueYear == kNoYear;
+}
+
+// All five fields, starting from the record's current ones; std::nullopt on Escape. A record of
+// blanks alone is refused with a beep and a word on the hint line, and typed again.
+std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& current) {
+  TextConsole& console = frame.console();
+  showHint(console, kTypingHint);
+  std::string start(current.line());
+  for (;;) {
+    const CatalogueRecord from(start);
+    RecordFields fields;
+    std::optional<std::string> value;
+    if (!(value = typeTextField(console, kName, from.manufacturer()))) return std::nullopt;
+    fields.manufacturer = *value;
+    if (!(value = typeProductTypes(frame, from.productTypes()))) return std::nullopt;
+    fields.productTypes = *value;
+    if (!(value = typeTextField(console, kPhone, from.telephone()))) return std::nullopt;
+    fields.telephone = *value;
+    if (!(value = typeMonth(console, from.catalogueMonth()))) return std::nullopt;
+    fields.catalogueMonth = *value;
+    if (!(value = typeYear(console, from.catalogueYear()))) return std::nullopt;
+    fields.catalogueYear = *value;
+    if (!isBlankRecord(fields)) return fields;
+    console.beep();
+    showHint(console, kBlankRecord);
+    start = composeRecord(fields);
+  }
 }
 
 void pleaseWait(TextConsole& console) {
@@ -234,17 +300,34 @@ auto fileStep(Step&& step) -> decltype(step()) {
   }
 }
 
+// Whether the record's name holds the text wanted (in capitals), both compared in the capitals
+// of code page 437, so that "acme" finds "acme tools" and "MÜ" both "MüLLER" and "MÜLLER". An
+// empty line holds nothing.
+bool nameHolds(std::string_view line, std::string_view wanted) {
+  if (line.empty()) return false;
+  const std::string_view name = CatalogueRecord(line).manufacturer();
+  char capitals[35];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    capitals[i] = static_cast<char>(capitalInCodePage(static_cast<std::uint8_t>(name[i])));
+  }
+  return std::string_view(capitals, name.size()).find(wanted) != std::string_view::npos;
+}
+
+// What a key does while a record found is shown.
+enum class Answer { kTake, kLeave, kBack, kOn };
+
 // Asks for part of a name and lets the user step through the records whose name holds it:
-// Enter takes the record shown, any other key shows the next (after the last, the first again),
-// Escape leaves. std::nullopt when nothing was taken.
+// Enter takes the record shown, Up and Page Up show the one before (before the first, the last),
+// any other key the next (after the last, the first again), Escape leaves. std::nullopt when
+// nothing was taken.
 std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   TextConsole& console = frame.console();
   drawForm(console, title, " FIND NAME  ................................... ", " ENTER = THIS ONE : ANY KEY = NEXT ");
   showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
   const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
-  const std::string wanted = *typed;
-  showStatusWord(console, 10, 29, wanted, colours::kValue);
+  showStatusWord(console, 10, 29, *typed, colours::kValue);
+  const std::string wanted = capitalsInCodePage(*typed);
 
   Files& files = frame.files();
   try {
@@ -254,36 +337,73 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       LineReader reader = files.openForReading("catalog.dat");
       std::string_view line;
       while (reader.next(line)) {
-        if (CatalogueRecord(line).manufacturer().find(wanted) != std::string_view::npos && !line.empty()) ++matches;
+        if (nameHolds(line, wanted)) ++matches;
       }
     });
     if (matches == 0) {
       tellUser(console, {"NO RECORDS FOUND"});
       return std::nullopt;
     }
+    const auto show = [&](long long number, std::string_view line) {
+      showHint(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
+      showRecord(console, CatalogueRecord(line));
+      const Key key = console.readKey();
+      if (key.hasCharacter && (key.character == 13 || key.character == 10)) return Answer::kTake;
+      if (key.isEscape()) return Answer::kLeave;
+      if (key.named == NamedKey::kUp || key.named == NamedKey::kPageUp) return Answer::kBack;
+      return Answer::kOn;
+    };
+    // Each pass reads the catalogue from its first line and shows the matches from the one
+    // wanted first; a step back starts a pass that goes as far as the match before. The last
+    // match is found by a whole pass.
+    constexpr long long kTheLast = 0;
+    long long wantedFirst = 1;
     for (;;) {
       LineReader reader = fileStep([&] { return files.openForReading("catalog.dat"); });
       std::string_view line;
-      long long shown = 0;
+      long long number = 0;
+      long long current = 0;  // the number of the match shown last
+      std::optional<Found> last;
+      Answer answer = Answer::kOn;
       for (long long index = 0; fileStep([&] { return reader.next(line); }); ++index) {
-        if (line.empty() || CatalogueRecord(line).manufacturer().find(wanted) == std::string_view::npos) continue;
-        ++shown;
-        showHint(console, " RECORD : " + formatNumber(shown) + " of " + formatNumber(matches) + " : ESC LEAVES ");
-        showRecord(console, CatalogueRecord(line));
-        const Key key = console.readKey();
-        if (key.hasCharacter && (key.character == 13 || key.character == 10)) {
+        if (!nameHolds(line, wanted)) continue;
+        ++number;
+        if (wantedFirst == kTheLast) {
+          last = Found{index, std::string(line)};
+          continue;
+        }
+        if (number < wantedFirst) continue;
+        current = number;
+        answer = show(number, line);
+        if (answer == Answer::kTake) {
           Found found{index, std::string(line)};
           fileStep([&] { reader.close(); });
           return found;
         }
-        if (key.hasCharacter && key.character == 27) return std::nullopt;
+        if (answer != Answer::kOn) break;
       }
+      fileStep([&] { reader.close(); });
+      if (answer == Answer::kLeave) return std::nullopt;
       // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
       // again without a key.
-      if (shown == 0) {
-        fileStep([&] { reader.close(); });
+      if (number == 0) {
         tellUser(console, {"NO RECORDS FOUND"});
         return std::nullopt;
+      }
+      if (last) {
+        current = number;
+        answer = show(number, last->line);
+        if (answer == Answer::kTake) return last;
+        if (answer == Answer::kLeave) return std::nullopt;
+      } else if (current == 0) {
+        // Fewer matches than before: the last of them is the one before.
+        wantedFirst = kTheLast;
+        continue;
+      }
+      if (answer == Answer::kBack) {
+        wantedFirst = current > 1 ? current - 1 : kTheLast;
+      } else {
+        wantedFirst = 1;
       }
     }
   } catch (const CatalogueUnreadable& failure) {
@@ -300,7 +420,7 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
 bool createRecord(Frame& frame) {
   TextConsole& console = frame.console();
   drawForm(console, "CREATE NEW REFERENCE", std::string(48, ' '), " ENTER = NEXT FIELD : ESC = MENU ");
-  const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(""));
+  const std::optional<RecordFields> fields = typeRecord(frame, CatalogueRecord(""));
   if (!fields) return false;
   const std::string record = composeRecord(*fields);
   return save(frame, [&](Files& files) { appendRecord(files, record); });
@@ -323,7 +443,7 @@ bool amendRecord(Frame& frame) {
   if (!found) return false;
   TextConsole& console = frame.console();
   showCaption(console, " ENTER = NEXT FIELD : ESC = MENU ");
-  const std::optional<RecordFields> fields = typeRecord(console, CatalogueRecord(found->line));
+  const std::optional<RecordFields> fields = typeRecord(frame, CatalogueRecord(found->line));
   if (!fields) return false;
   const std::string record = composeRecord(*fields);
   return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, record); });

@@ -32,9 +32,23 @@ class Display {
   virtual void present(Screen& screen, Moment moment) = 0;
 };
 
-// The keys without a character that the record editor's fields act on; every other such key is
-// kNone. kOutsideCodePage is a character that was typed but that code page 437 does not hold.
-enum class NamedKey : std::uint8_t { kNone, kLeft, kRight, kHome, kEnd, kDelete, kOutsideCodePage };
+// The keys without a character that the record editor acts on (the editing keys of its fields,
+// Up and Down in the product help list, Up and Page Up stepping back through the records found);
+// every other such key is kNone. kOutsideCodePage is a character that was typed but that code
+// page 437 does not hold.
+enum class NamedKey : std::uint8_t {
+  kNone,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kDelete,
+  kUp,
+  kDown,
+  kPageUp,
+  kPageDown,
+  kOutsideCodePage
+};
 
 // One key press. Keys without a character (function and cursor keys) have hasCharacter false;
 // no menu offers them.

@@ -20,10 +20,11 @@ bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 
 constexpr Key named(NamedKey name) { return Key{false, 0, name}; }
 
-// The editing keys among the sequences, by the bytes after Escape '[' or Escape 'O': xterm, tmux,
-// screen and rxvt send Left and Right as ESC [ D / C, xterm Home and End as ESC [ H / F, the
+// The named keys among the sequences, by the bytes after Escape '[' or Escape 'O': xterm, tmux,
+// screen and rxvt send the arrows as ESC [ A / B / C / D, xterm Home and End as ESC [ H / F, the
 // Linux console, tmux and screen as ESC [ 1 ~ / 4 ~, rxvt as ESC [ 7 ~ / 8 ~, all of them Delete
-// as ESC [ 3 ~, and xterm, tmux and screen with application cursor keys ESC O D / C / H / F.
+// as ESC [ 3 ~ and Page Up and Page Down as ESC [ 5 ~ / 6 ~, and xterm, tmux and screen with
+// application cursor keys ESC O A / B / C / D / H / F.
 // The same keys with a modifier (ESC [ 1 ; 5 D) have no name: no field acts on them.
 struct NamedSequence {
   bool controlSequence;
@@ -31,11 +32,13 @@ struct NamedSequence {
   NamedKey name;
 };
 constexpr NamedSequence kNamedSequences[] = {
-    {true, "D", NamedKey::kLeft},  {true, "C", NamedKey::kRight},  {true, "H", NamedKey::kHome},
-    {true, "F", NamedKey::kEnd},   {true, "1~", NamedKey::kHome},  {true, "4~", NamedKey::kEnd},
-    {true, "7~", NamedKey::kHome}, {true, "8~", NamedKey::kEnd},   {true, "3~", NamedKey::kDelete},
-    {false, "D", NamedKey::kLeft}, {false, "C", NamedKey::kRight}, {false, "H", NamedKey::kHome},
-    {false, "F", NamedKey::kEnd},
+    {true, "D", NamedKey::kLeft},      {true, "C", NamedKey::kRight}, {true, "H", NamedKey::kHome},
+    {true, "F", NamedKey::kEnd},       {true, "1~", NamedKey::kHome}, {true, "4~", NamedKey::kEnd},
+    {true, "7~", NamedKey::kHome},     {true, "8~", NamedKey::kEnd},  {true, "3~", NamedKey::kDelete},
+    {true, "A", NamedKey::kUp},        {true, "B", NamedKey::kDown},  {true, "5~", NamedKey::kPageUp},
+    {true, "6~", NamedKey::kPageDown}, {false, "D", NamedKey::kLeft}, {false, "C", NamedKey::kRight},
+    {false, "H", NamedKey::kHome},     {false, "F", NamedKey::kEnd},  {false, "A", NamedKey::kUp},
+    {false, "B", NamedKey::kDown},
 };
 
 // A whole sequence: an editing key by its name, any other a key without a character.

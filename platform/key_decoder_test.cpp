@@ -52,6 +52,14 @@ std::string describe(const std::optional<Key>& key) {
         return "end key";
       case NamedKey::kDelete:
         return "delete";
+      case NamedKey::kUp:
+        return "up";
+      case NamedKey::kDown:
+        return "down";
+      case NamedKey::kPageUp:
+        return "page up";
+      case NamedKey::kPageDown:
+        return "page down";
       case NamedKey::kOutsideCodePage:
         return "outside";
       case NamedKey::kNone:
@@ -85,11 +93,12 @@ TEST(KeyDecoder, EverySequenceOfRealTerminalsIsOneKey) {
     std::string bytes;
     const char* name;
   } sequences[] = {
-      {"xterm, tmux, screen, rxvt", "cursor up", "\x1b[A", "none"},
-      {"xterm, tmux, screen, rxvt", "cursor down", "\x1b[B", "none"},
+      {"xterm, tmux, screen, rxvt", "cursor up", "\x1b[A", "up"},
+      {"xterm, tmux, screen, rxvt", "cursor down", "\x1b[B", "down"},
       {"xterm, tmux, screen, rxvt", "cursor right", "\x1b[C", "right"},
       {"xterm, tmux, screen, rxvt", "cursor left", "\x1b[D", "left"},
-      {"xterm (application cursor keys), tmux, screen", "cursor up", "\x1bOA", "none"},
+      {"xterm (application cursor keys), tmux, screen", "cursor up", "\x1bOA", "up"},
+      {"xterm (application cursor keys), tmux, screen", "cursor down", "\x1bOB", "down"},
       {"xterm (application cursor keys), tmux, screen", "cursor left", "\x1bOD", "left"},
       {"xterm (application cursor keys), tmux, screen", "cursor right", "\x1bOC", "right"},
       {"xterm", "Home", "\x1b[H", "home"},
@@ -99,8 +108,8 @@ TEST(KeyDecoder, EverySequenceOfRealTerminalsIsOneKey) {
       {"xterm", "keypad 5", "\x1b[E", "none"},
       {"xterm, Linux console, tmux, screen, rxvt", "Insert", "\x1b[2~", "none"},
       {"xterm, Linux console, tmux, screen, rxvt", "Delete", "\x1b[3~", "delete"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Page Up", "\x1b[5~", "none"},
-      {"xterm, Linux console, tmux, screen, rxvt", "Page Down", "\x1b[6~", "none"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Up", "\x1b[5~", "page up"},
+      {"xterm, Linux console, tmux, screen, rxvt", "Page Down", "\x1b[6~", "page down"},
       {"xterm, tmux, screen", "F1", "\x1bOP", "none"},
       {"xterm, tmux, screen", "F2", "\x1bOQ", "none"},
       {"xterm, tmux, screen", "F3", "\x1bOR", "none"},
@@ -171,13 +180,13 @@ TEST(KeyDecoder, NoTypedByteIsLost) {
       {"Escape at the end", "\x1b", kNoPause, 0, {"27", "end"}},
       {"Escape and a letter at once: no Alt chord", "\x1bx", kNoPause, 0, {"27", "120", "end"}},
       {"Escape twice", "\x1b\x1b", kNoPause, 0, {"27", "27", "end"}},
-      {"Escape, then a cursor key", "\x1b\x1b[A", kNoPause, 0, {"27", "none", "end"}},
+      {"Escape, then a cursor key", "\x1b\x1b[A", kNoPause, 0, {"27", "up", "end"}},
       {"Escape, then Enter", "\x1b\r", kNoPause, 0, {"27", "13", "end"}},
       {"a sequence split by a pause", "\x1b[1;5Bx", 5, 200, {"none", "120", "end"}},
-      {"the last byte of a sequence late", "\x1b[Bx", 2, 300, {"none", "120", "end"}},
+      {"the last byte of a sequence late", "\x1b[Bx", 2, 300, {"down", "120", "end"}},
       {"a sequence cut off by a long pause", "\x1b[1;5Bx", 5, 2000, {"none", "66", "120", "end"}},
       {"a control code inside a sequence", "\x1b[1\r", kNoPause, 0, {"none", "13", "end"}},
-      {"an Escape inside a sequence", "\x1b[1\x1b[A", kNoPause, 0, {"none", "none", "end"}},
+      {"an Escape inside a sequence", "\x1b[1\x1b[A", kNoPause, 0, {"none", "up", "end"}},
       {"a Linux console F1 cut short", "\x1b[[\r", kNoPause, 0, {"none", "13", "end"}},
       {"editing keys with a count or a modifier have no name",
        "\x1b[5D\x1b[1;2H\x1bO2D",
@@ -204,7 +213,7 @@ TEST(KeyDecoder, NoTypedByteIsLost) {
        kNoPause,
        0,
        {"65", "66", "none", "67", "none", "68", "142", "69", "none", "70", "end"}},
-      {"a lead byte, then a cursor key", "\xc3\x1b[A", kNoPause, 0, {"none", "none", "end"}},
+      {"a lead byte, then a cursor key", "\xc3\x1b[A", kNoPause, 0, {"none", "up", "end"}},
       {"a character split by a long pause", "\xc3\xa9", 1, 100, {"none", "none", "end"}},
   };
   for (const auto& c : cases) {

@@ -293,5 +293,31 @@ TEST(WalkthroughFromNothing, TheMenuSaysThereIsNoCatalogueYet) {
   EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("FIRST", "", "", "?????????", "????") + "\r\n");
 }
 
+// With product help on, the arrow keys of a real terminal choose from the list records.hlp holds.
+TEST(WalkthroughFromNothing, ProductHelpTakesTheTypeChosenWithTheArrowKeys) {
+  ScratchDirectory dir(false);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  dir.write("records.hlp", helpLine("BEARINGS") + helpLine("BOLTS") + helpLine("BOLT CUTTERS"));
+  TmuxSession tmux("cd '" + dir.path() + "' && '" + binDirectory() + "/catalog' 2> stderr.txt; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("NO CATALOGUE IN THIS FOLDER YET")) << tmux.text();
+  tmux.sendKeys("A");
+  ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
+  tmux.type("acme");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("PRODUCT HELP")) << tmux.text();
+  tmux.type("bo");
+  // The box lists the two types that begin with BO, right above the field.
+  ASSERT_TRUE(waitUntil([&] { return tmux.rowText(13).find("BOLTS") != std::string::npos; })) << tmux.text();
+  EXPECT_NE(tmux.rowText(14).find("BOLT CUTTERS"), std::string::npos) << tmux.text();
+  EXPECT_EQ(tmux.text().find("BEARINGS"), std::string::npos) << tmux.text();
+  tmux.sendKeys("Down");
+  ASSERT_TRUE(waitUntil([&] { return tmux.capture()[12][33].background == 1; })) << tmux.text();
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(waitUntil([&] { return tmux.text().find("PRODUCT HELP") == std::string::npos; })) << tmux.text();
+  tmux.sendKeys("Enter Enter Enter");
+  ASSERT_TRUE(tmux.waitForText("THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("ACME", "BOLTS", "", "?????????", "????") + "\r\n");
+}
+
 }  // namespace
 }  // namespace kiv::testing

@@ -1,0 +1,158 @@
+#include "product_help_box.h"
+
+#include <algorithm>
+
+#include "capitals.h"
+#include "numbers.h"
+#include "screen_kit.h"
+
+namespace kiv {
+namespace {
+
+constexpr Colours kHighlight{14, 1};
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A frame line of the width with the caption (if any) in its middle.
+std::string frameLine(std::string line, const std::string& caption) {
+  if (!caption.empty() && caption.size() + 2 <= line.size()) {
+    line.replace((line.size() - caption.size()) / 2, caption.size(), caption);
+  }
+  return line;
+}
+
+}  // namespace
+
+void ProductHelpList::add(std::string_view line) {
+  const std::string_view text = withoutTrailingBlanks(line);
+  texts_.emplace_back(text);
+  capitals_.push_back(capitalsInCodePage(text));
+}
+
+std::vector<std::size_t> ProductHelpList::beginningWith(std::string_view prefix) const {
+  const std::string wanted = capitalsInCodePage(withoutTrailingBlanks(prefix));
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < capitals_.size(); ++i) {
+    if (std::string_view(capitals_[i]).starts_with(wanted)) found.push_back(i);
+  }
+  return found;
+}
+
+SavedCells::SavedCells(const Screen& screen, int top, int left, int height, int width)
+    : top_(top), left_(left), height_(height), width_(width) {
+  for (int row = top; row < top + height; ++row) {
+    for (int column = left; column < left + width; ++column) cells_.push_back(screen.at(row, column));
+  }
+}
+
+void SavedCells::restore(TextConsole& console) const {
+  for (int row = top_; row < top_ + height_; ++row) restoreRow(console, row);
+}
+
+void SavedCells::restoreRow(TextConsole& console, int row) const {
+  const auto cell = [&](int column) -> const Cell& {
+    return cells_[static_cast<std::size_t>((row - top_) * width_ + column)];
+  };
+  // Runs of cells of one style, each written at once.
+  int column = 0;
+  while (column < width_) {
+    const Cell& first = cell(column);
+    std::string text;
+    int end = column;
+    for (; end < width_; ++end) {
+      const Cell& next = cell(end);
+      if (next.foreground != first.foreground || next.background != first.background || next.blink != first.blink) {
+        break;
+      }
+      text.push_back(static_cast<char>(next.character));
+    }
+    showStatusWord(console, row, left_ + column, text, {first.foreground + (first.blink ? 16 : 0), first.background});
+    column = end;
+  }
+}
+
+ProductHelpBox::ProductHelpBox(TextConsole& console, const FieldPlace& field, const ProductHelpList& list)
+    : console_(console),
+      field_(field),
+      list_(list),
+      covered_(console.screen(), top(), left(), field.row - top(), width()) {}
+
+ProductHelpBox::~ProductHelpBox() = default;
+
+void ProductHelpBox::offer(std::string_view text) {
+  if (!prefix_ || *prefix_ != text) {
+    prefix_ = std::string(text);
+    matches_ = list_.beginningWith(text);
+    first_ = 0;
+    highlight_.reset();
+  }
+  draw();
+}
+
+void ProductHelpBox::down() {
+  if (matches_.empty()) return;
+  if (!highlight_) {
+    highlight_ = first_;
+  } else if (*highlight_ + 1 < matches_.size()) {
+    ++*highlight_;
+  }
+  const std::size_t shown = std::min(matches_.size(), kMostShown);
+  if (*highlight_ >= first_ + shown) first_ = *highlight_ + 1 - shown;
+}
+
+void ProductHelpBox::up() {
+  if (!highlight_) return;
+  if (*highlight_ == 0) {
+    highlight_.reset();
+    return;
+  }
+  --*highlight_;
+  if (*highlight_ < first_) first_ = *highlight_;
+}
+
+std::optional<std::string> ProductHelpBox::highlighted() const {
+  if (!highlight_) return std::nullopt;
+  return list_.text(matches_[*highlight_]);
+}
+
+void ProductHelpBox::withdraw() {
+  if (!drawn_) return;
+  covered_.restore(console_);
+  drawn_.reset();
+}
+
+void ProductHelpBox::draw() {
+  const std::size_t shown = std::min(matches_.size(), kMostShown);
+  const View view{first_, highlight_, shown, matches_.size()};
+  if (drawn_ && *drawn_ == view) return;
+  if (shown == 0) {
+    withdraw();
+    return;
+  }
+  // The box stands on the rows right above the field, as many as its lines need.
+  const int bottom = field_.row - 1;
+  const int boxTop = bottom - static_cast<int>(shown) - 1;
+  for (int row = top(); row < boxTop; ++row) covered_.restoreRow(console_, row);
+  const std::size_t more = matches_.size() - shown;
+  showStatusWord(console_, boxTop, left(), frameLine(frameTop(width()), " PRODUCT HELP "), colours::kFrame);
+  for (std::size_t line = 0; line < shown; ++line) {
+    const std::size_t match = first_ + line;
+    std::string text = list_.text(matches_[match]).substr(0, field_.width);
+    text.resize(field_.width, ' ');
+    const bool lit = highlight_ && *highlight_ == match;
+    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), left(), std::string(1, glyph::kVertical),
+                   colours::kFrame);
+    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), field_.column, text,
+                   lit ? kHighlight : colours::kFrame);
+    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), field_.column + static_cast<int>(field_.width),
+                   std::string(1, glyph::kVertical), colours::kFrame);
+  }
+  const std::string caption = more == 0 ? std::string() : formatNumber(static_cast<long long>(more)) + "MORE ";
+  showStatusWord(console_, bottom, left(), frameLine(frameBottom(width()), caption), colours::kFrame);
+  drawn_ = view;
+}
+
+}  // namespace kiv
