@@ -3,6 +3,7 @@
 // pdffonts and pdftotext.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -96,6 +97,52 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete");
   EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty()) << "neither a part of a document nor a temporary file";
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
+}
+
+// The fonts fontconfig knows are those of a folder of the test's own (FONTCONFIG_FILE). Liberation
+// Mono has every glyph of the report and stands in for DejaVu Sans Mono; Noto Mono has no box
+// drawing, so with it alone no document can be made: the prompt shows after the figure has run,
+// X gives up, and no document nor part of one is left.
+TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithoutAnyThePromptShows) {
+  const struct {
+    const char* font;
+    bool made;
+  } cases[] = {
+      {"/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", true},
+      {"/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf", false},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    ::mkdir(dir.file("printouts").c_str(), 0777);
+    ::mkdir(dir.file("fonts").c_str(), 0777);
+    ::symlink(c.font, dir.file("fonts/font.ttf").c_str());
+    dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.file("fonts") + "</dir><cachedir>" +
+                                dir.file("font-cache") + "</cachedir></fontconfig>\n");
+    RunOptions options =
+        spoolerRun(dir, reportTitleBlock(" PUMPS ") + "ACME\r\n",
+                   {{"KIV_LPT2", "pdf:" + dir.file("printouts")}, {"FONTCONFIG_FILE", dir.file("fonts.conf")}});
+    options.keys = "X";
+    const RunResult result = runProgram(dir, "kiv-c", options);
+    ASSERT_EQ(result.exitStatus, 0) << c.font << ": " << result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.font;
+    const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+    if (c.made) {
+      EXPECT_EQ(loadScreen(dir).waits, 0) << c.font;
+      ASSERT_EQ(names.size(), 1u) << c.font;
+      const PdfReading pdf = readPdf(dir.file("printouts/" + names[0]));
+      ASSERT_FALSE(pdf.fonts.empty()) << c.font;
+      for (const std::string& font : pdf.fonts) EXPECT_NE(font.find("+LiberationMono "), std::string::npos) << font;
+      EXPECT_TRUE(pdf.fontsEmbeddedWithUnicode) << c.font;
+      EXPECT_EQ(pdf.pageLines,
+                (std::vector<std::vector<std::string>>{{"╔═══════╗", "║ PUMPS ║", "╚═══════╝", "", "", "", "ACME"}}))
+          << c.font;
+    } else {
+      const ScreenFile prompt = historyScreen(dir, 1);
+      EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << c.font;
+      EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << c.font;
+      EXPECT_TRUE(names.empty()) << c.font;
+    }
+  }
 }
 
 // The demo's printouts as the menu's entries D, E, F and H make them, each chain run from its
