@@ -12,8 +12,9 @@ set(CPACK_PACKAGE_CONTACT "Catalogue suite developers <catalogue-suite@localhost
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# PDF printouts are set in DejaVu Sans Mono, a file the programs open by its path.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# The libraries the programs link, as dpkg-shlibdeps finds them (cups, cairo, fontconfig,
+# libpaper). PDF printouts are set in DejaVu Sans Mono, which fontconfig finds; another monospace
+# font with box drawing stands in for it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-liberation")
 include(CPack)

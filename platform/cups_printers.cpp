@@ -7,6 +7,7 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "pdf_printer.h"
 #include "printer_ports.h"
 
 namespace kiv {
@@ -89,8 +90,8 @@ void CupsQueue::check() {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "printer-is-accepting-jobs");
+  static const char* const kAttributes[] = {"printer-is-accepting-jobs", "media-default"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
   const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
                                                               &ippDelete);
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) refuse("there is no queue " + name);
@@ -98,6 +99,14 @@ void CupsQueue::check() {
   ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
   if (accepting != nullptr && !ippGetBoolean(accepting, 0)) refuse("the queue " + name + " is not accepting jobs");
   resolved_ = name;
+  ipp_attribute_t* media = ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO);
+  const char* mediaName = media != nullptr ? ippGetString(media, 0, nullptr) : nullptr;
+  media_ = mediaName != nullptr ? mediaName : "";
+}
+
+PaperSize CupsQueue::paper() const {
+  if (auto paper = paperOfMedia(media_)) return *paper;
+  return systemPaper();
 }
 
 void CupsQueue::submit(std::string_view document, const char* format) {
@@ -133,6 +142,10 @@ void CupsQueue::cancelIncompleteJob() noexcept {
     // An incomplete job is never printed; a server that cannot be reached now drops it after a
     // time-out of its own.
   }
+}
+
+void CupsPdfPrinter::handOver(std::string_view printout) {
+  queue_.submit(printoutAsPdf(printout, queue_.paper()), CUPS_FORMAT_PDF);
 }
 
 void CupsTextPrinter::handOver(std::string_view printout) { queue_.submit(printoutAsText(printout), CUPS_FORMAT_TEXT); }

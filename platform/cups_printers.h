@@ -1,14 +1,17 @@
 // Printers on a queue of the print service (CUPS), reached through its C library at the server
 // CUPS_SERVER or the client's configuration names. Each printout is one job, submitted at its
-// form feed. cups:QUEUE sends the printout as UTF-8 text for the service to render on whatever
-// printer the queue has; cups-raw:QUEUE sends its bytes unchanged, for a printer that takes the
-// text itself. An empty queue name means the user's default queue.
+// form feed. cups:QUEUE sends the printout as the PDF document a pdf: folder gets, on the queue's
+// default paper, so that its pages are the same whatever printer the queue has; cups-text:QUEUE
+// sends it as UTF-8 text for the service to lay out itself; cups-raw:QUEUE sends its bytes
+// unchanged, for a printer that takes the text itself. An empty queue name means the user's
+// default queue.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
+#include "paper_size.h"
 #include "spooled_printer.h"
 
 namespace kiv {
@@ -31,6 +34,9 @@ class CupsQueue {
   void submit(std::string_view document, const char* format);
   // Cancels the job left incomplete by a failed submission, if any; failures are ignored.
   void cancelIncompleteJob() noexcept;
+  // The queue's default media (media-default) as the last check found it; this machine's paper
+  // when the queue names none that has a size.
+  PaperSize paper() const;
 
  private:
   std::string subject() const;
@@ -38,6 +44,7 @@ class CupsQueue {
   std::string port_;
   std::string queue_;     // as the port names it; empty for the default queue
   std::string resolved_;  // the queue the last check found
+  std::string media_;     // its default media, "" when it has none
   std::chrono::milliseconds answerLimit_;
   int incompleteJob_ = 0;
 };
@@ -56,7 +63,16 @@ class CupsPrinter : public SpooledPrinter {
   CupsQueue queue_;
 };
 
-// cups:QUEUE, the printout as UTF-8 text.
+// cups:QUEUE, the printout as a PDF document (application/pdf) sized for the queue's paper.
+class CupsPdfPrinter final : public CupsPrinter {
+ public:
+  using CupsPrinter::CupsPrinter;
+
+ private:
+  void handOver(std::string_view printout) override;
+};
+
+// cups-text:QUEUE, the printout as UTF-8 text.
 class CupsTextPrinter final : public CupsPrinter {
  public:
   using CupsPrinter::CupsPrinter;

@@ -1,147 +1,321 @@
 #include "pdf_printer.h"
 
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <fcntl.h>
-#include <hpdf.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "cp437.h"
 #include "error.h"
 #include "printer_ports.h"
+#include "printout_pages.h"
 
 namespace kiv {
 namespace {
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kPreferredFont = "DejaVu Sans Mono";
+constexpr double kMargin = 72.0 * 1.5 / 2.54;  // 1.5 cm
+// Below the 66 lines, room of one and a half lines for the page's number.
+constexpr double kFootLines = 1.5;
+constexpr int kLeastColumns = 98;  // a record of catalog.dat, whole
+constexpr double kSmallestFont = 7;
+constexpr double kNumberScale = 0.8;
+constexpr const char* kDefaultTitle = "Catalogue printout";
 
-// A page of continuous paper: 8.5 x 11 inches, 66 lines at six lines an inch, less a small
-// margin at the top and bottom. The font is as tall as a line, so box drawing joins up.
-constexpr float kPageWidth = 612;
-constexpr float kPageHeight = 792;
-constexpr int kLinesPerPage = 66;
-constexpr float kTopMargin = 18;
-constexpr float kLeftMargin = 54;
-constexpr float kLinePitch = (kPageHeight - 2 * kTopMargin) / kLinesPerPage;
-constexpr float kFontSize = 9.8f;
-constexpr float kDescent = 0.236f * kFontSize;
+[[noreturn]] void fail(const std::string& what) { throw Error("PDF document: " + what); }
 
-// The first failure the library reports; it goes on after one, so the drawing is checked once at
-// the end.
-void noteFailure(HPDF_STATUS error, HPDF_STATUS detail, void* data) {
-  auto* first = static_cast<HPDF_STATUS*>(data);
-  if (*first == HPDF_OK) *first = error != HPDF_OK ? error : detail;
+template <typename T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, Freer<FcPattern, FcPatternDestroy>>;
+using FontSet = std::unique_ptr<FcFontSet, Freer<FcFontSet, FcFontSetDestroy>>;
+using CharSet = std::unique_ptr<FcCharSet, Freer<FcCharSet, FcCharSetDestroy>>;
+using FontFace = std::unique_ptr<cairo_font_face_t, Freer<cairo_font_face_t, cairo_font_face_destroy>>;
+using ScaledFont = std::unique_ptr<cairo_scaled_font_t, Freer<cairo_scaled_font_t, cairo_scaled_font_destroy>>;
+using FontOptions = std::unique_ptr<cairo_font_options_t, Freer<cairo_font_options_t, cairo_font_options_destroy>>;
+using Surface = std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
+using Context = std::unique_ptr<cairo_t, Freer<cairo_t, cairo_destroy>>;
+
+std::string codePointName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X ", static_cast<unsigned>(c));
+  std::string text = name;
+  appendUtf8(text, c);
+  return text;
 }
 
-class PdfDocument {
- public:
-  PdfDocument() : pdf_(HPDF_New(noteFailure, &failure_)) {
-    if (pdf_ == nullptr) throw Error("PDF document: cannot start it: out of memory");
-    HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL);
-    HPDF_UseUTFEncodings(pdf_);
-    HPDF_SetInfoAttr(pdf_, HPDF_INFO_TITLE, "Catalogue printout");
-    HPDF_SetInfoAttr(pdf_, HPDF_INFO_CREATOR, "Catalogue suite");
-    const char* name = HPDF_LoadTTFontFromFile(pdf_, kFontFile, HPDF_TRUE);
-    if (name == nullptr) throw Error(std::string("PDF document: cannot load the font ") + kFontFile);
-    font_ = HPDF_GetFont(pdf_, name, "UTF-8");
-    check("load the font");
-  }
-  ~PdfDocument() { HPDF_Free(pdf_); }
-  PdfDocument(const PdfDocument&) = delete;
-  PdfDocument& operator=(const PdfDocument&) = delete;
+std::string stringOf(FcPattern* font, const char* object) {
+  FcChar8* value = nullptr;
+  return FcPatternGetString(font, object, 0, &value) == FcResultMatch ? reinterpret_cast<const char*>(value) : "";
+}
 
-  void line(const std::string& text) {
-    if (page_ == nullptr || row_ == kLinesPerPage || breakPending_) newPage();
-    if (!text.empty()) {
-      const float baseline = kPageHeight - kTopMargin - kLinePitch * static_cast<float>(row_ + 1) + kDescent;
-      HPDF_Page_BeginText(page_);
-      HPDF_Page_SetFontAndSize(page_, font_, kFontSize);
-      HPDF_Page_TextOut(page_, kLeftMargin, baseline, text.c_str());
-      HPDF_Page_EndText(page_);
+// A font of the family and style a printout is set in: monospace, upright, of regular weight,
+// with outlines that cairo embeds as a subset (TrueType or OpenType).
+bool fitsPrintout(FcPattern* font) {
+  int spacing = 0, slant = 0, weight = 0;
+  FcBool outline = FcFalse;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch || spacing != FC_MONO) return false;
+  if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) return false;
+  if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch && slant != FC_SLANT_ROMAN) return false;
+  if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+      (weight < FC_WEIGHT_BOOK || weight > FC_WEIGHT_MEDIUM)) {
+    return false;
+  }
+  const std::string format = stringOf(font, FC_FONTFORMAT);
+  return format == "TrueType" || format == "CFF";
+}
+
+// The font file that fontconfig ranks first for DejaVu Sans Mono, then for any monospace font,
+// among those that have every character needed. Throws naming what is missing when none has.
+Pattern chooseFont(const std::vector<char32_t>& needed) {
+  if (FcInit() == FcFalse) fail("cannot find a font: fontconfig has no configuration");
+  Pattern wanted(FcPatternCreate());
+  FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kPreferredFont));
+  FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  FcPatternAddInteger(wanted.get(), FC_SPACING, FC_MONO);
+  FcPatternAddInteger(wanted.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(wanted.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
+  FcDefaultSubstitute(wanted.get());
+  FcResult result;
+  const FontSet sorted(FcFontSort(nullptr, wanted.get(), FcFalse, nullptr, &result));
+  std::string best;
+  std::vector<char32_t> bestMissing;
+  for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i) {
+    FcPattern* font = sorted->fonts[i];
+    if (!fitsPrintout(font)) continue;
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch) continue;
+    std::vector<char32_t> missing;
+    for (const char32_t c : needed) {
+      if (!FcCharSetHasChar(characters, c)) missing.push_back(c);
     }
-    ++row_;
+    if (missing.empty()) {
+      int index = 0;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      Pattern chosen(FcPatternCreate());
+      FcPatternAddString(chosen.get(), FC_FILE, reinterpret_cast<const FcChar8*>(stringOf(font, FC_FILE).c_str()));
+      FcPatternAddInteger(chosen.get(), FC_INDEX, index);
+      return chosen;
+    }
+    if (best.empty() || missing.size() < bestMissing.size()) {
+      best = stringOf(font, FC_FAMILY);
+      bestMissing = std::move(missing);
+    }
   }
-  void formFeed() {
-    // Two form feeds in a row leave a page empty, as on paper; one after a full page does not.
-    if (breakPending_) newPage();
-    if (page_ != nullptr) breakPending_ = true;
+  if (best.empty()) {
+    fail("no monospace font is installed (" + std::string(kPreferredFont) + " is in the package fonts-dejavu-core)");
   }
-  std::string bytes() {
-    if (page_ == nullptr) newPage();
-    HPDF_SaveToStream(pdf_);
-    check("write the document");
-    std::string out(HPDF_GetStreamSize(pdf_), '\0');
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(out.size());
-    HPDF_GetContents(pdf_, reinterpret_cast<HPDF_BYTE*>(out.data()), &size);
-    check("write the document");
-    out.resize(size);
-    return out;
-  }
+  std::string list;
+  for (std::size_t i = 0; i < bestMissing.size() && i < 8; ++i)
+    list += (i == 0 ? "" : ", ") + codePointName(bestMissing[i]);
+  if (bestMissing.size() > 8) list += " and " + std::to_string(bestMissing.size() - 8) + " more";
+  fail("no monospace font has every character of the printout: " + std::string(kPreferredFont) +
+       " is not installed (package fonts-dejavu-core), and the closest, " + best + ", lacks " + list);
+}
 
- private:
-  void newPage() {
-    page_ = HPDF_AddPage(pdf_);
-    HPDF_Page_SetWidth(page_, kPageWidth);
-    HPDF_Page_SetHeight(page_, kPageHeight);
-    row_ = 0;
-    breakPending_ = false;
+// The title inside the frame the printout begins with, or a title of its own.
+std::string titleOf(const PrintoutPages& pages) {
+  if (pages.lines.size() >= 3) {
+    const std::string_view top = pages.line(0);
+    std::string_view inner = pages.line(1);
+    if (top.starts_with('\xC9') && inner.size() >= 2 && inner.front() == '\xBA' && inner.back() == '\xBA') {
+      inner = inner.substr(1, inner.size() - 2);
+      while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+      while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+      std::string title;
+      for (const char c : inner) title.append(cp437ToUtf8(static_cast<std::uint8_t>(c)));
+      if (!title.empty()) return title;
+    }
   }
-  void check(const char* operation) {
-    if (failure_ == HPDF_OK) return;
-    char code[16];
-    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(failure_));
-    throw Error(std::string("PDF document: cannot ") + operation + ": error " + code + " of the PDF library");
-  }
+  return kDefaultTitle;
+}
 
-  HPDF_STATUS failure_ = HPDF_OK;
-  HPDF_Doc pdf_;
-  HPDF_Font font_ = nullptr;
-  HPDF_Page page_ = nullptr;
-  int row_ = 0;
-  bool breakPending_ = false;
-};
-
-std::string timeStamp() {
+// Now in the form PDF metadata takes it, "2026-12-25T07:03:50+01:00".
+std::string creationDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string date = text;
+  if (date.size() >= 5) date.insert(date.size() - 2, ":");
+  return date;
+}
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The font at one size: a glyph for each byte of code page 437, with its UTF-8 form for the
+// document's map back to Unicode.
+class PrintFont {
+ public:
+  PrintFont(cairo_font_face_t* face, double width, double height, const std::vector<char32_t>& used) {
+    cairo_matrix_t size, identity;
+    cairo_matrix_init_scale(&size, width, height);
+    cairo_matrix_init_identity(&identity);
+    // Unhinted metrics: every advance exactly the font's own, so the columns stay in line.
+    const FontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    font_.reset(cairo_scaled_font_create(face, &size, &identity, options.get()));
+    if (cairo_scaled_font_status(font_.get()) != CAIRO_STATUS_SUCCESS) {
+      fail(std::string("cannot load the font: ") + cairo_status_to_string(cairo_scaled_font_status(font_.get())));
+    }
+    cairo_scaled_font_extents(font_.get(), &extents_);
+    for (const char32_t c : used) glyphOf(c);
+  }
+  cairo_scaled_font_t* get() const { return font_.get(); }
+  const cairo_font_extents_t& extents() const { return extents_; }
+  double advance(char32_t c) { return glyphOf(c).advance; }
+
+  // Shows the text at the baseline, one glyph a column from x on.
+  void show(cairo_t* cr, std::u32string_view text, double x, double y) {
+    glyphs_.clear();
+    clusters_.clear();
+    utf8_.clear();
+    for (const char32_t c : text) {
+      const Glyph& glyph = glyphOf(c);
+      glyphs_.push_back({glyph.index, x, y});
+      x += glyph.advance;
+      const std::size_t before = utf8_.size();
+      appendUtf8(utf8_, c);
+      clusters_.push_back({static_cast<int>(utf8_.size() - before), 1});
+    }
+    cairo_show_text_glyphs(cr, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
+                           static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
+                           cairo_text_cluster_flags_t{});
+  }
+
+ private:
+  struct Glyph {
+    unsigned long index = 0;
+    double advance = 0;
+    bool known = false;
+  };
+  const Glyph& glyphOf(char32_t c) {
+    Glyph* glyph;
+    if (c < 0x80) {
+      glyph = &ascii_[c];
+    } else {
+      auto& slot = others_[c];
+      glyph = &slot;
+    }
+    if (glyph->known) return *glyph;
+    std::string utf8;
+    appendUtf8(utf8, c);
+    cairo_glyph_t* found = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font_.get(), 0, 0, utf8.data(), static_cast<int>(utf8.size()), &found, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
+        count != 1) {
+      cairo_glyph_free(found);
+      fail("the font has no glyph for " + codePointName(c));
+    }
+    glyph->index = found[0].index;
+    cairo_glyph_free(found);
+    cairo_text_extents_t box;
+    cairo_glyph_t one{glyph->index, 0, 0};
+    cairo_scaled_font_glyph_extents(font_.get(), &one, 1, &box);
+    glyph->advance = box.x_advance;
+    glyph->known = true;
+    return *glyph;
+  }
+
+  ScaledFont font_;
+  cairo_font_extents_t extents_{};
+  std::array<Glyph, 0x80> ascii_{};
+  std::unordered_map<char32_t, Glyph> others_;
+  std::vector<cairo_glyph_t> glyphs_;
+  std::vector<cairo_text_cluster_t> clusters_;
+  std::string utf8_;
+};
+
+std::u32string glyphsOf(std::string_view bytes) {
+  std::u32string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) text.push_back(cp437ToUnicode(static_cast<std::uint8_t>(c)));
   return text;
 }
 
 }  // namespace
 
-std::string printoutAsPdf(std::string_view printout) {
-  PdfDocument document;
-  // Every byte's glyph is at least one character: a line has begun exactly when it is not empty.
-  std::string line;
-  bool afterFormFeed = false;
-  for (const char c : printout) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      // The line end that follows a form feed ends no line of its own: it would leave the first
-      // line of the new page empty.
-      if (!(afterFormFeed && line.empty())) document.line(line);
-      line.clear();
-      afterFormFeed = false;
-      continue;
-    }
-    if (c == '\f') {
-      if (!line.empty()) document.line(line);
-      line.clear();
-      document.formFeed();
-      afterFormFeed = true;
-      continue;
-    }
-    line.append(cp437ToUtf8(static_cast<std::uint8_t>(c)));
+std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
+  const PrintoutPages pages = layOutPages(printout);
+  // Every character to be drawn, the page numbers' among them.
+  std::array<bool, 256> byteUsed{};
+  for (const char c : pages.text) byteUsed[static_cast<std::uint8_t>(c)] = true;
+  for (const char c : std::string_view("0123456789 /")) byteUsed[static_cast<std::uint8_t>(c)] = true;
+  std::vector<char32_t> used;
+  for (int b = 0; b < 256; ++b) {
+    if (byteUsed[b]) used.push_back(cp437ToUnicode(static_cast<std::uint8_t>(b)));
   }
-  if (!line.empty()) document.line(line);
-  return document.bytes();
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+
+  const Pattern file = chooseFont(used);
+  const FontFace face(cairo_ft_font_face_create_for_pattern(file.get()));
+  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) {
+    fail(std::string("cannot load the font: ") + cairo_status_to_string(cairo_font_face_status(face.get())));
+  }
+
+  // The font's proportions at one point: a column's width and a line's height.
+  PrintFont unit(face.get(), 1, 1, {});
+  const double columnEm = unit.advance(U'M');
+  const double lineEm = unit.extents().ascent + unit.extents().descent;
+  const double pitch = (paper.height - 2 * kMargin) / (kLinesPerPage + kFootLines);
+  const double height = pitch / lineEm;
+  const double columns = static_cast<double>(std::max<std::size_t>(pages.longestLine, kLeastColumns));
+  const double width = std::max(kSmallestFont, std::min((paper.width - 2 * kMargin) / (columns * columnEm), height));
+  PrintFont font(face.get(), width, height, used);
+  const double numberSize = width * kNumberScale;
+  PrintFont numbers(face.get(), numberSize, numberSize, {});
+  const double left = std::max(kMargin, (paper.width - columns * columnEm * width) / 2);
+  const double ascent = font.extents().ascent;
+
+  std::string document;
+  const Surface surface(cairo_pdf_surface_create_for_stream(appendTo, &document, paper.width, paper.height));
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, titleOf(pages).c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Catalogue suite");
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, creationDate().c_str());
+  const Context cr(cairo_create(surface.get()));
+  cairo_set_source_rgb(cr.get(), 0, 0, 0);
+  const std::string total = std::to_string(pages.pages.size());
+  for (std::size_t p = 0; p < pages.pages.size(); ++p) {
+    const std::vector<std::uint32_t>& rows = pages.pages[p];
+    cairo_set_scaled_font(cr.get(), font.get());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const std::string_view line = pages.line(rows[row]);
+      if (line.empty()) continue;
+      font.show(cr.get(), glyphsOf(line), left, kMargin + pitch * static_cast<double>(row) + ascent);
+    }
+    const std::string number = std::to_string(p + 1) + " / " + total;
+    const double numberWidth = static_cast<double>(number.size()) * columnEm * numberSize;
+    cairo_set_scaled_font(cr.get(), numbers.get());
+    numbers.show(cr.get(), glyphsOf(number), (paper.width - numberWidth) / 2,
+                 paper.height - kMargin - numbers.extents().descent);
+    cairo_show_page(cr.get());
+  }
+  cairo_surface_finish(surface.get());
+  if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
+    fail(std::string("cannot write it: ") + cairo_status_to_string(status));
+  }
+  return document;
 }
 
 void PdfPrinter::checkDestination() {
@@ -157,8 +331,21 @@ void PdfPrinter::checkDestination() {
   if (err != 0) throwPrinterFailure(subject(), "make a document there", err);
 }
 
+namespace {
+
+std::string timeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+  return text;
+}
+
+}  // namespace
+
 void PdfPrinter::handOver(std::string_view printout) {
-  const std::string document = printoutAsPdf(printout);
+  const std::string document = printoutAsPdf(printout, systemPaper());
   std::string temporary = folder_ + "/.printout-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throwSystemError(subject(), "make a document there", errno);
@@ -185,9 +372,13 @@ void PdfPrinter::handOver(std::string_view printout) {
   }
   // link() never replaces a file: a name already taken gets the next number.
   const std::string stem = folder_ + "/printout-" + timeStamp();
+  std::string documentName;
   for (int number = 1;; ++number) {
     const std::string name = stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf";
-    if (::link(temporary.c_str(), name.c_str()) == 0) break;
+    if (::link(temporary.c_str(), name.c_str()) == 0) {
+      documentName = name;
+      break;
+    }
     if (errno != EEXIST) {
       const int err = errno;
       ::unlink(temporary.c_str());
@@ -195,6 +386,23 @@ void PdfPrinter::handOver(std::string_view printout) {
     }
   }
   ::unlink(temporary.c_str());
+  // The new name reaches the disk too, so that after a power cut the document is there under it.
+  // When that fails the document goes again: a retry makes it anew, never a second copy.
+  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int synced = folder < 0 ? -1 : ::fsync(folder);
+  const int err = errno;
+  if (folder >= 0) ::close(folder);
+  if (synced != 0) {
+    ::unlink(documentName.c_str());
+    throwSystemError(subject(), "write the folder to the disk", err);
+  }
 }
 
 }  // namespace kiv
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig 2.14 (Debian 12) loses a block of its own while it reads its configuration, once
+// in a process: not a fault of ours to report at the end of every test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif

@@ -1,19 +1,26 @@
 // A printer that makes each printout a new PDF document in a folder (pdf:FOLDER), for a user who
-// has no printer or wants to look at a printout as pages.
+// has no printer or wants to look at a printout as pages; the same document goes to a print
+// queue as cups:QUEUE.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "paper_size.h"
 #include "spooled_printer.h"
 
 namespace kiv {
 
-// The printout as a PDF document: pages of 66 lines in DejaVu Sans Mono, which has every glyph
-// of code page 437, each byte shown as its glyph; a new page at each form feed (one right after a
-// full page starts no empty page); text that can be selected and extracted. Throws Error when the
-// library or the font fails.
-std::string printoutAsPdf(std::string_view printout);
+// The printout as a PDF document on the paper, laid out as layOutPages does (printout_pages.h):
+// 66 lines a page within margins of at least 1.5 cm, the page's number ("2 / 7") below them in a
+// smaller size. Each byte is shown as its code page 437 glyph in one monospace font that has every
+// glyph the printout uses (DejaVu Sans Mono where installed, else another that fontconfig finds),
+// embedded as a subset with its map to Unicode, so the text can be selected and extracted. The
+// font is as tall as a line, so box drawing joins up, and as wide as lets the longest line, and
+// 98 characters at least, fit the width; it is never below 7 points, where a longer line runs
+// into the margin. The document's title is the one of the printout's title block, when it begins
+// with one. Throws Error when no font has the glyphs (naming those missing) or cairo fails.
+std::string printoutAsPdf(std::string_view printout, const PaperSize& paper);
 
 class PdfPrinter final : public SpooledPrinter {
  public:
@@ -22,8 +29,9 @@ class PdfPrinter final : public SpooledPrinter {
  private:
   // The folder must exist and take new files.
   void checkDestination() override;
-  // Writes the document under a temporary name, then gives it its name by the date and time,
-  // never taking the name of a file already there. A failure (a full disk) leaves no document.
+  // Writes the document on this machine's paper under a temporary name, syncs it, then gives it
+  // its name by the date and time, never taking the name of a file already there, and syncs the
+  // folder. A failure (a full disk) leaves no document.
   void handOver(std::string_view printout) override;
   std::string subject() const { return port_ + " (PDF folder " + folder_ + ")"; }
 

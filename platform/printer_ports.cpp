@@ -50,7 +50,10 @@ std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
   const std::string_view named(destination);
   const auto after = [&](std::string_view kind) { return std::string(named.substr(kind.size())); };
   if (named.starts_with("cups:")) {
-    return std::make_unique<CupsTextPrinter>(std::string(port), after("cups:"), answerLimit_);
+    return std::make_unique<CupsPdfPrinter>(std::string(port), after("cups:"), answerLimit_);
+  }
+  if (named.starts_with("cups-text:")) {
+    return std::make_unique<CupsTextPrinter>(std::string(port), after("cups-text:"), answerLimit_);
   }
   if (named.starts_with("cups-raw:")) {
     return std::make_unique<CupsRawPrinter>(std::string(port), after("cups-raw:"), answerLimit_);

@@ -1,6 +1,7 @@
 // The four printer ports. LPT1, LPT2, COM1 and COM2 name device paths (/dev/lp0, /dev/lp1,
 // /dev/ttyS0, /dev/ttyS1), which KIV_LPT1 ... KIV_COM2 replace one by one with any path or with
-// a destination: cups:QUEUE and cups-raw:QUEUE (cups_printers.h), pdf:FOLDER (pdf_printer.h).
+// a destination: cups:QUEUE, cups-text:QUEUE and cups-raw:QUEUE (cups_printers.h), pdf:FOLDER
+// (pdf_printer.h).
 // What a path is decides how it is opened: an existing character device or named pipe for
 // writing, creating nothing and without blocking on open (a pipe with no reader is a printer
 // that is off); a terminal gets raw output, its speed left alone; anything else is a plain file,

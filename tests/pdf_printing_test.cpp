@@ -1,7 +1,9 @@
-// Printing to PDF documents (a port mapped to pdf:FOLDER), as a user meets it: kiv-c prints a
-// report, and the documents it leaves are read back with poppler's pdfinfo and pdftotext.
+// Printing to PDF documents (a port mapped to pdf:FOLDER), as a user meets it: the printing
+// modules print a report, and the documents they leave are read back with poppler's pdfinfo,
+// pdffonts and pdftotext.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,21 +11,15 @@
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
+#include "pdf_reading.h"
 
 namespace kiv::testing {
 namespace {
 
-int pages(const std::string& document) {
-  const std::string info = commandOutput("pdfinfo '" + document + "' 2>/dev/null");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
+int pages(const std::string& document) { return readPdf(document).pages; }
 
-// The text with every column kept (the width of a character given); each line stands nine
-// columns in, behind the page's margin.
-std::string text(const std::string& document) {
-  return commandOutput("pdftotext -fixed 5.9 '" + document + "' - 2>/dev/null");
-}
+// The text of each page, the margin and the page's number left out.
+std::vector<std::vector<std::string>> text(const std::string& document) { return readPdf(document).pageLines; }
 
 RunOptions spoolerRun(const ScratchDirectory& dir, const std::string& report,
                       std::vector<std::pair<std::string, std::string>> environment) {
@@ -41,12 +37,12 @@ TEST(PdfPrinting, EachPrintoutIsANewDocumentOfPagesWhoseTextIsThePrintouts) {
   std::string report = reportTitleBlock(" MANUFACTURERS IN ALPHABETICAL ORDER ");
   for (int i = 1; i <= 70; ++i) report += "ENTRY " + std::to_string(i) + "\r\n";
   report += "\f\r\nAFTER THE FORM FEED\r\nLAST \xB0\xB1\xB2\r\n";
-  const std::string margin(9, ' ');
   const std::string bar = repeat("═", 37);
-  std::string expected = margin + "╔" + bar + "╗\n" + margin + "║ MANUFACTURERS IN ALPHABETICAL ORDER ║\n" + margin +
-                         "╚" + bar + "╝\n\n\n\n";
-  for (int i = 1; i <= 70; ++i) expected += margin + "ENTRY " + std::to_string(i) + "\n" + (i == 60 ? "\f" : "");
-  expected += "\f" + margin + "AFTER THE FORM FEED\n" + margin + "LAST ░▒▓\n\f";
+  std::vector<std::vector<std::string>> expected(3);
+  expected[0] = {"╔" + bar + "╗", "║ MANUFACTURERS IN ALPHABETICAL ORDER ║", "╚" + bar + "╝", "", "", ""};
+  // A run longer than a page goes on over the page's end.
+  for (int i = 1; i <= 70; ++i) expected[i <= 60 ? 0 : 1].push_back("ENTRY " + std::to_string(i));
+  expected[2] = {"AFTER THE FORM FEED", "LAST ░▒▓"};
 
   for (int run = 1; run <= 2; ++run) {
     const RunResult result =
@@ -82,15 +78,17 @@ TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {
   EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << "the folder is checked before the figure runs";
   const std::vector<std::string> names = namesInFolder(dir.file("later"));
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(text(dir.file("later/" + names[0])), std::string(9, ' ') + "ONE LINE\n\f");
+  EXPECT_EQ(text(dir.file("later/" + names[0])), std::vector<std::vector<std::string>>{{"ONE LINE"}});
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }
 
 TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   ScratchDirectory dir(false);
   ::mkdir(dir.file("printouts").c_str(), 0777);
-  RunOptions options = spoolerRun(dir, "ONE LINE\r\n", {{"KIV_LPT2", "pdf:" + dir.file("printouts")}});
-  // Room for the screen files, not for a document with its font.
+  std::string report;
+  for (int i = 1; i <= 2000; ++i) report += "LINE " + std::to_string(i) + " OF THE REPORT\r\n";
+  RunOptions options = spoolerRun(dir, report, {{"KIV_LPT2", "pdf:" + dir.file("printouts")}});
+  // Room for the screen files, not for a document of some thirty pages.
   options.fileSizeLimit = 20000;
   options.keys = "kX";
   const RunResult result = runProgram(dir, "kiv-c", options);
@@ -99,6 +97,135 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete");
   EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty()) << "neither a part of a document nor a temporary file";
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
+}
+
+// The fonts fontconfig knows are those of a folder of the test's own (FONTCONFIG_FILE). Liberation
+// Mono has every glyph of the report and stands in for DejaVu Sans Mono; Noto Mono has no box
+// drawing, so with it alone no document can be made: the prompt shows after the figure has run,
+// X gives up, and no document nor part of one is left.
+TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithoutAnyThePromptShows) {
+  const struct {
+    const char* font;
+    bool made;
+  } cases[] = {
+      {"/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", true},
+      {"/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf", false},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    ::mkdir(dir.file("printouts").c_str(), 0777);
+    ::mkdir(dir.file("fonts").c_str(), 0777);
+    ::symlink(c.font, dir.file("fonts/font.ttf").c_str());
+    dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.file("fonts") + "</dir><cachedir>" +
+                                dir.file("font-cache") + "</cachedir></fontconfig>\n");
+    RunOptions options =
+        spoolerRun(dir, reportTitleBlock(" PUMPS ") + "ACME\r\n",
+                   {{"KIV_LPT2", "pdf:" + dir.file("printouts")}, {"FONTCONFIG_FILE", dir.file("fonts.conf")}});
+    options.keys = "X";
+    const RunResult result = runProgram(dir, "kiv-c", options);
+    ASSERT_EQ(result.exitStatus, 0) << c.font << ": " << result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.font;
+    const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+    if (c.made) {
+      EXPECT_EQ(loadScreen(dir).waits, 0) << c.font;
+      ASSERT_EQ(names.size(), 1u) << c.font;
+      const PdfReading pdf = readPdf(dir.file("printouts/" + names[0]));
+      ASSERT_FALSE(pdf.fonts.empty()) << c.font;
+      for (const std::string& font : pdf.fonts) EXPECT_NE(font.find("+LiberationMono "), std::string::npos) << font;
+      EXPECT_TRUE(pdf.fontsEmbeddedWithUnicode) << c.font;
+      EXPECT_EQ(pdf.pageLines,
+                (std::vector<std::vector<std::string>>{{"╔═══════╗", "║ PUMPS ║", "╚═══════╝", "", "", "", "ACME"}}))
+          << c.font;
+    } else {
+      const ScreenFile prompt = historyScreen(dir, 1);
+      EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << c.font;
+      EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << c.font;
+      EXPECT_TRUE(names.empty()) << c.font;
+    }
+  }
+}
+
+// The demo's printouts as the menu's entries D, E, F and H make them, each chain run from its
+// first module to a stand-in menu, the printer on pdf:.
+struct DemoPrintout {
+  const char* entry;
+  const char* program;
+  const char* keys;
+};
+const DemoPrintout kDemoPrintouts[] = {
+    {"D, a search for S, Escape, then Yes", "kiv-g", "s\r\x1bY"},
+    {"E, the alphabetical list", "kiv-a", ""},
+    {"F, the date order", "kiv-d", ""},
+    {"H, the product types, Escape, then yes", "kiv-h", "\x1by"},
+};
+
+// The document of the printout, which the chain also left in output.prn.
+std::string printDemo(const ScratchDirectory& dir, const DemoPrintout& printout, const std::string& catalogue,
+                      std::vector<std::pair<std::string, std::string>> environment) {
+  writeMenuStubKeepingKeys(dir);
+  dir.write("catalog.dat", catalogue);
+  dir.write("setup.dat", "LPT1Y\r\n");
+  ::mkdir(dir.file("printouts").c_str(), 0777);
+  environment.emplace_back("KIV_LPT1", "pdf:" + dir.file("printouts"));
+  environment.emplace_back("KIV_YEAR", "2026");
+  const RunResult result = runProgram(dir, printout.program, {.keys = printout.keys, .environment = environment});
+  EXPECT_EQ(result.exitStatus, 0) << printout.entry << ": " << result.standardError;
+  EXPECT_EQ(dir.read("started.log"), "catalog\n") << printout.entry;
+  const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+  EXPECT_EQ(names.size(), 1u) << printout.entry;
+  return names.empty() ? "" : dir.file("printouts/" + names[0]);
+}
+
+// What every document must show: fonts embedded as subsets with a map to Unicode, no complaint
+// of poppler's tools, the printout's lines on its pages with every entry on one page, the pages
+// numbered, the paper's size, margins of 1.5 cm and the title of its title block.
+void expectDocumentOfPrintout(const std::string& document, const std::string& printout, const std::string& size,
+                              const std::string& label) {
+  const PdfReading pdf = readPdf(document);
+  const std::vector<std::string> lines = printoutLines(printout);
+  EXPECT_TRUE(pdf.fontsEmbeddedWithUnicode) << label;
+  EXPECT_EQ(pdf.complaints, "") << label;
+  EXPECT_GE(pdf.pages, 1) << label;
+  EXPECT_EQ(pagesHoldLines(pdf, lines), "") << label;
+  EXPECT_EQ(pdf.pageSize, size) << label;
+  EXPECT_GE(pdf.leastMargin, 72 * 1.5 / 2.54 - 0.5) << label;
+  ASSERT_GE(lines.size(), 2u) << label;
+  std::string title = lines[1];
+  title = title.substr(title.find_first_not_of("║ "));
+  title.erase(title.find_last_not_of("║ ") + 1);
+  EXPECT_EQ(pdf.title, title) << label;
+  EXPECT_EQ(pdf.creator, "Catalogue suite") << label;
+}
+
+TEST(PdfPrinting, TheDemoListsArePagesOfTheirLinesOnTheMachinesPaperEachEntryOnOnePage) {
+  const std::string catalogue = readWholeFile(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat");
+  const struct {
+    const char* paper;
+    const char* size;
+  } papers[] = {{"a4", "595.276 x 841.89 pts (A4)"}, {"letter", "612 x 792 pts (letter)"}};
+  for (const auto& paper : papers) {
+    for (const DemoPrintout& printout : kDemoPrintouts) {
+      const std::string label = std::string(printout.entry) + " on " + paper.paper;
+      ScratchDirectory dir(false);
+      const std::string document = printDemo(dir, printout, catalogue, {{"PAPERSIZE", paper.paper}});
+      if (document.empty()) continue;
+      expectDocumentOfPrintout(document, dir.file("output.prn"), paper.size, label);
+    }
+  }
+}
+
+// The largest catalogue: 32,767 records, some 2,500 pages of entries of five lines.
+TEST(PdfPrinting, ADateListOfTheLargestCatalogueKeepsEveryEntryOnOnePage) {
+  static const char* const kMonths[] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....", "MAY......", "JUNE.....",
+                                        "JULY.....", "AUGUST...", "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
+  std::vector<std::string> records;
+  for (int i = 0; i < 32767; ++i) {
+    records.push_back(distinctRecord("MAKER " + std::to_string(i), kMonths[i % 12], std::to_string(2000 + i % 25)));
+  }
+  ScratchDirectory dir(false);
+  const std::string document = printDemo(dir, kDemoPrintouts[2], catalogueFile(records), {{"PAPERSIZE", "a4"}});
+  ASSERT_FALSE(document.empty());
+  expectDocumentOfPrintout(document, dir.file("output.prn"), "595.276 x 841.89 pts (A4)", "32,767 records");
 }
 
 }  // namespace

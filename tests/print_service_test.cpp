@@ -1,12 +1,14 @@
 // Printing to queues of the print service, as a user meets it: the printing modules with a port
-// mapped to cups:QUEUE or cups-raw:QUEUE, against a print server the tests start of their own,
-// whose printers write each job's bytes to a file.
+// mapped to cups:QUEUE, cups-text:QUEUE or cups-raw:QUEUE, against a print server the tests start
+// of their own, whose printers write each job's bytes to a file.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
+#include "pdf_reading.h"
 #include "print_server.h"
 
 namespace kiv::testing {
@@ -81,20 +83,73 @@ TEST(PrintService, RawQueueGetsThePrinterStreamOfEachPrintingModuleByteForByte) 
   }
 }
 
+// cups: sends the document a pdf: folder gets, laid out for the queue's default paper whatever
+// the machine's own: the same pages, the same text on them.
+TEST(PrintService, PdfQueueGetsEachPrintoutAsTheDocumentOfAPdfFolderOnTheQueuesPaper) {
+  PrintServer server;
+  server.addQueue("a4");
+  server.admin("lpadmin -p a4 -o media-default=iso_a4_210x297mm");
+  server.addQueue("letter");
+  server.admin("lpadmin -p letter -o media-default=na_letter_8.5x11in");
+  std::string report = reportTitleBlock(" MANUFACTURERS IN ALPHABETICAL ORDER ");
+  for (int i = 1; i <= 30; ++i) report += reportEntry(distinctRecord("MAKER " + std::to_string(i)));
+  const struct {
+    const char* queue;
+    const char* machinePaper;
+    const char* size;
+  } cases[] = {
+      {"a4", "letter", "595.276 x 841.89 pts (A4)"},
+      {"letter", "a4", "612 x 792 pts (letter)"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    const RunResult result = runProgram(
+        dir, "kiv-c",
+        spoolerRun(
+            dir, "LPT1Y\r\n", report,
+            {{"KIV_LPT1", std::string("cups:") + c.queue}, {"PAPERSIZE", c.machinePaper}, server.clientVariable()}));
+    ASSERT_EQ(result.exitStatus, 0) << c.queue << ": " << result.standardError;
+    ASSERT_TRUE(server.waitForJobs(c.queue, 1)) << c.queue;
+    ASSERT_EQ(server.printed(c.queue).size(), 1u) << c.queue;
+    EXPECT_EQ(server.formats(c.queue), std::vector<std::string>{"application/pdf"}) << c.queue;
+    dir.write("job.pdf", server.printed(c.queue)[0]);
+    const PdfReading job = readPdf(dir.file("job.pdf"));
+    EXPECT_EQ(job.pageSize, c.size) << c.queue;
+    EXPECT_EQ(job.complaints, "") << c.queue;
+    EXPECT_TRUE(job.fontsEmbeddedWithUnicode) << c.queue;
+
+    // The same printout to a PDF folder on a machine whose paper is the queue's.
+    ::mkdir(dir.file("printouts").c_str(), 0777);
+    const RunResult folder = runProgram(
+        dir, "kiv-c",
+        spoolerRun(dir, "LPT1Y\r\n", report, {{"KIV_LPT1", "pdf:" + dir.file("printouts")}, {"PAPERSIZE", c.queue}}));
+    ASSERT_EQ(folder.exitStatus, 0) << c.queue << ": " << folder.standardError;
+    const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+    ASSERT_EQ(names.size(), 1u) << c.queue;
+    const PdfReading document = readPdf(dir.file("printouts/" + names[0]));
+    EXPECT_EQ(job.pages, document.pages) << c.queue;
+    EXPECT_GT(job.pages, 1) << c.queue;
+    EXPECT_EQ(job.pageSize, document.pageSize) << c.queue;
+    EXPECT_EQ(job.pageLines, document.pageLines) << c.queue;
+    EXPECT_EQ(job.numbers, document.numbers) << c.queue;
+    EXPECT_EQ(job.fonts.size(), document.fonts.size()) << c.queue;
+  }
+}
+
 TEST(PrintService, TextQueueGetsEachPrintoutAsOneJobOfUtf8Text) {
   PrintServer server;
   server.addQueue("office");
   server.addQueue("other");
   server.admin("lpadmin -d office");
-  // cups: with no queue name prints on the default queue.
+  // cups-text: with no queue name prints on the default queue.
   const struct {
     const char* setup;
     const char* destination;
     std::string report;
     std::string text;
   } printouts[] = {
-      {"LPT1Y\r\n", "cups:office", kBoxReport, "╔══╗\r\n║ ACME ←• ║\r\n╚══╝\r\n\r\nLAST\r\n\f"},
-      {"LPT2Y\r\n", "cups:", "\xDA\xC4\xBF \xE1\x9C\xAB\r\n", "┌─┐ ß£½\r\n\f"},
+      {"LPT1Y\r\n", "cups-text:office", kBoxReport, "╔══╗\r\n║ ACME ←• ║\r\n╚══╝\r\n\r\nLAST\r\n\f"},
+      {"LPT2Y\r\n", "cups-text:", "\xDA\xC4\xBF \xE1\x9C\xAB\r\n", "┌─┐ ß£½\r\n\f"},
   };
   for (const auto& p : printouts) {
     ScratchDirectory dir(false);
@@ -121,7 +176,8 @@ void failureCase(PrintServer& server, const char* label, const std::function<voi
   cause();
   ScratchDirectory dir(false);
   const std::string report = "FIRST LINE\r\nSECOND LINE\r\n";
-  RunOptions options = spoolerRun(dir, "LPT1Y\r\n", report, {{"KIV_LPT1", "cups:office"}, server.clientVariable()});
+  RunOptions options =
+      spoolerRun(dir, "LPT1Y\r\n", report, {{"KIV_LPT1", "cups-text:office"}, server.clientVariable()});
   RunningProgram program(dir, "kiv-c", options);
   // A server that does not answer fails the step after ten seconds.
   const bool prompted = program.waitForWait(1) || program.waitForWait(1);
@@ -264,7 +320,7 @@ TEST(PrintService, AJobWhoseDocumentIsRefusedIsCancelled) {
     dir.write("plotter.ppd", kHpglOnlyPrinter);
     server.addQueue("office");
     server.admin("lpadmin -p office -P '" + dir.file("plotter.ppd") + "'");
-    const RunResult result = printTwoLinesAnsweringThePrompt(dir, server, "cups:office", retry,
+    const RunResult result = printTwoLinesAnsweringThePrompt(dir, server, "cups-text:office", retry,
                                                              [&] { server.admin("lpadmin -p office -m raw"); });
     ASSERT_EQ(result.exitStatus, 0) << retry << result.standardError;
     EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
