@@ -293,7 +293,7 @@ TEST(ProductTypeViewer, TheFigureCountsTheSixTitleLinesOfAnEmptyList) {
     ScratchDirectory dir(false);
     dir.write("setup.dat", "LPT1Y\r\n");
     dir.write("lpt1.txt", std::string(static_cast<std::size_t>(kLimit) - fits, '.'));
-    const ProgramRun run = view(dir, "kyx", {.fileSizeLimit = kLimit});
+    const ProgramRun run = view(dir, "ky", {.fileSizeLimit = kLimit, .answers = {{3, "x"}}});
     ASSERT_EQ(run.result.exitStatus, 0) << c.fit << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), report) << c.fit;
     EXPECT_EQ(dir.read("lpt1.txt").substr(static_cast<std::size_t>(kLimit) - fits), report.substr(0, fits)) << c.fit;
