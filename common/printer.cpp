@@ -1,5 +1,8 @@
 #include "printer.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "catalogue.h"
 #include "menu_notice.h"
 #include "numbers.h"
@@ -91,9 +94,13 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
 }
 
 // The most a run of lines for the printer holds before it is sent, whatever the figure. The
-// keyboard is looked at after each run, and a printer that takes its bytes slowly (a parallel
-// printer at a few kilobytes a second) must not keep a stop waiting for long.
-constexpr std::size_t kLongestRun = 8 * 1024;
+// keyboard is looked at after each run, so a printer that takes its bytes slowly (a parallel
+// printer at a few kilobytes a second, a pipe to a slow reader) gets shorter runs, halved while
+// one takes longer than kRunTime: a stop is seen soon after it is typed, and a file or a queue's
+// gathering keeps the long runs that cost few machine calls.
+constexpr std::size_t kLongestRun = 64 * 1024;
+constexpr std::size_t kShortestRun = 1024;
+constexpr auto kRunTime = std::chrono::milliseconds(20);
 
 bool stopsPrintout(const Key& key) {
   return key.isEscape() || (key.hasCharacter && (key.character == 'X' || key.character == 'x'));
@@ -124,6 +131,7 @@ bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   long long shown = -1;
   std::string run;
   long long inRun = 0;
+  std::size_t longestRun = kLongestRun;
   const auto showFigure = [&] {
     const long long percentage = roundedShare(sent, total, 100);
     if (percentage == shown) return;
@@ -132,17 +140,19 @@ bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   };
   const auto sendRun = [&] {
     if (run.empty()) return;
+    const auto began = std::chrono::steady_clock::now();
     printer.sendLines(run, [&](long long lines) {
       sent += lines;
       showFigure();
     });
+    if (std::chrono::steady_clock::now() - began > kRunTime) longestRun = std::max(kShortestRun, longestRun / 2);
     run.clear();
     inRun = 0;
   };
   while (reader.next(line)) {
     run.append(line).append("\r\n");
     ++inRun;
-    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= kLongestRun) {
+    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= longestRun) {
       sendRun();
       if (console.takeTypedKeyIf(stopsPrintout)) {
         reader.close();
