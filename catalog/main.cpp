@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "menu_notice.h"
 #include "module_main.h"
 #include "record_editor.h"
 #include "screen_kit.h"
@@ -59,8 +60,9 @@ void drawMainMenu(Frame& frame) {
 
 void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
-  // What the record editor last changed, shown in the prompt until the next key.
-  std::string confirmation;
+  // What the record editor last changed, or what the module before told (a printout stopped),
+  // shown in the prompt until the next key.
+  std::string confirmation = menuNoticeText(takeMenuNotice());
   for (;;) {
     drawMainMenu(frame);
     if (!confirmation.empty()) showPrompt(console, confirmation + " : " + kPrompt, kNotice);

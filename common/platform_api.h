@@ -66,6 +66,12 @@ class Keyboard {
   // Waits for the next key; keys typed ahead are returned first. std::nullopt when the input has
   // ended for good. Throws Error when reading fails.
   virtual std::optional<Key> readKey() = 0;
+  // The next key when one has been typed, without taking it and without waiting for one (only
+  // the rest of a key begun, an escape sequence or a UTF-8 character, may take its short time):
+  // the next readKey or pollKey gives the same key, and the next program gets it when this one
+  // ends without taking it. std::nullopt when no key is waiting or the input has ended. Throws
+  // Error when reading fails.
+  virtual std::optional<Key> pollKey() = 0;
 };
 
 // Starts programs by name: first in the working directory, then in the folder of the running
@@ -119,6 +125,11 @@ class PrinterDevice {
   // or document destination hands it over now, as one job or one document. Throws Error when
   // that fails; the printout is kept, so calling it again hands the whole printout over again.
   virtual void finishPrintout() {}
+  // The user stopped the printout. A queue or document destination drops what it gathered of it
+  // (and whatever it began with it), hands nothing over and returns true; a printer that prints
+  // the bytes as they come has them already and returns false, so that the caller ends the page
+  // as a printout ends.
+  virtual bool dropPrintout() noexcept { return false; }
   // Closes the device if it is open; a printout not yet handed over is dropped. Throws Error
   // when closing fails.
   virtual void close() = 0;

@@ -1,6 +1,10 @@
 #include "printer.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "catalogue.h"
+#include "menu_notice.h"
 #include "numbers.h"
 #include "screen_kit.h"
 
@@ -89,16 +93,36 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
   console.writeLine(frameBlank(panel.frameWidth));
 }
 
-// The most a run of lines for the printer holds before it is sent, whatever the figure.
+// The most a run of lines for the printer holds before it is sent, whatever the figure. The
+// keyboard is looked at after each run, so a printer that takes its bytes slowly (a parallel
+// printer at a few kilobytes a second, a pipe to a slow reader) gets shorter runs, halved while
+// one takes longer than kRunTime: a stop is seen soon after it is typed, and a file or a queue's
+// gathering keeps the long runs that cost few machine calls.
 constexpr std::size_t kLongestRun = 64 * 1024;
+constexpr std::size_t kShortestRun = 1024;
+constexpr auto kRunTime = std::chrono::milliseconds(20);
 
-// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
+bool stopsPrintout(const Key& key) {
+  return key.isEscape() || (key.hasCharacter && (key.character == 'X' || key.character == 'x'));
+}
+
+// Back to the menu program, everything closed as it can be: the user has given up the printout.
+[[noreturn]] void leaveForMenu(Frame& frame) {
+  frame.disarmFailurePolicy();
+  frame.closeAllQuietly();
+  frame.startProgram("catalog");
+}
+
+// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over. Returns
+// false, with nothing more sent, when the user stopped it with Escape or X.
 //
 // The figure after each line is drawn again only when it changes, which shows the same. The lines
 // go to the printer in runs: each time the figure is about to change, the lines it stands for are
 // sent first, so the printer receives the lines up to the figure shown, and a slow machine call is
-// not paid for every line of a long report.
-void sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
+// not paid for every line of a long report. After each run the keyboard is looked at, without
+// waiting; a key typed before printing began is seen after the first run, which a queue or
+// document destination has only gathered.
+bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
@@ -107,6 +131,7 @@ void sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   long long shown = -1;
   std::string run;
   long long inRun = 0;
+  std::size_t longestRun = kLongestRun;
   const auto showFigure = [&] {
     const long long percentage = roundedShare(sent, total, 100);
     if (percentage == shown) return;
@@ -115,22 +140,31 @@ void sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   };
   const auto sendRun = [&] {
     if (run.empty()) return;
+    const auto began = std::chrono::steady_clock::now();
     printer.sendLines(run, [&](long long lines) {
       sent += lines;
       showFigure();
     });
+    if (std::chrono::steady_clock::now() - began > kRunTime) longestRun = std::max(kShortestRun, longestRun / 2);
     run.clear();
     inRun = 0;
   };
   while (reader.next(line)) {
     run.append(line).append("\r\n");
     ++inRun;
-    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= kLongestRun) sendRun();
+    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= longestRun) {
+      sendRun();
+      if (console.takeTypedKeyIf(stopsPrintout)) {
+        reader.close();
+        return false;
+      }
+    }
   }
   sendRun();
   reader.close();
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
   printer.endPrintout();
+  return true;
 }
 
 }  // namespace
@@ -172,7 +206,13 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
 
   for (;;) {
     try {
-      sendPrintout(frame, name, panel, total);
+      if (!sendPrintout(frame, name, panel, total)) {
+        // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
+        // prompt), then the module goes on as after X at the prompt, the menu told why.
+        frame.printer().stopPrintout();
+        handDownMenuNotice(MenuNotice::kPrintoutStopped);
+        leaveForMenu(frame);
+      }
       break;
     } catch (const PrintoutRestart&) {
       // The printer lost what it had taken: the printout goes again from its first line, and
@@ -190,11 +230,7 @@ void showPrinterError(Frame& frame, const PrintPanel& panel) {
   console.beep();
   console.moveCursor(panel.errorRow, panel.errorColumn);
   console.writeLine(panel.errorText);
-  if (console.readKeyUpper() == "X") {
-    frame.disarmFailurePolicy();
-    frame.closeAllQuietly();
-    frame.startProgram("catalog");
-  }
+  if (console.readKeyUpper() == "X") leaveForMenu(frame);
   writeFrameRow(console, panel, panel.errorRow);
 }
 

@@ -62,7 +62,10 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
 // the progress figure, "100 % Complete", the form feed with CR LF (the printout handed over),
 // and every file and device closed. A printer that lost the printout gets it again from its
 // first line, the figure starting again. Leaves the program when the user answers a printer
-// error with X.
+// error with X, and when the user stops the printout with Escape or X (looked for between runs
+// of lines, without waiting): a printer that prints as the bytes come gets nothing after the
+// line it had, but the form feed with CR LF; a queue or document destination gets nothing at
+// all; the menu program is started with the notice that the printout was stopped.
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel);
 
 // The printer-error prompt; X closes everything and starts the menu program, any other key

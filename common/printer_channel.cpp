@@ -23,11 +23,13 @@ Error noPortSetUp() {
 void PrinterChannel::open(std::string_view port) {
   if (device_) device_->close();
   device_.reset();
+  begun_ = false;
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
 void PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
   bool lost = false;
+  begun_ = true;
   steps_.attempt([&] {
     // The retry after a lost printout sends nothing here: the caller starts the printout again.
     if (lost) return;
@@ -63,6 +65,19 @@ void PrinterChannel::sendLines(std::string_view lines, const std::function<void(
 void PrinterChannel::endPrintout() {
   sendLines("\f\r\n", [](long long) {});
   steps_.attempt([&] { device_->finishPrintout(); });
+  begun_ = false;
+}
+
+void PrinterChannel::stopPrintout() {
+  const bool begun = begun_;
+  begun_ = false;
+  if (!device_ || !begun || device_->dropPrintout()) return;
+  try {
+    sendLines("\f\r\n", [](long long) {});
+  } catch (const PrintoutRestart&) {
+    // The printer lost what it had taken: of a stopped printout nothing is to be sent again.
+  }
+  begun_ = false;
 }
 
 void PrinterChannel::close() {

@@ -34,6 +34,10 @@ class PrinterChannel {
   // The form feed with its CR LF, then the printout handed over (a queue's job, a document), as
   // steps: a hand-over that fails is done again in full, the form feed is not sent twice.
   void endPrintout();
+  // The user stopped the printout: a queue or document destination hands none of it over; a
+  // printer that prints the bytes as they come gets the form feed with its CR LF after the lines
+  // it has, as a step, so the paper comes out. A printout of which nothing was sent gets nothing.
+  void stopPrintout();
   // Closes the port as a step (armed, a failure shows the prompt); a printout not handed over
   // is dropped.
   void close();
@@ -42,6 +46,7 @@ class PrinterChannel {
   StepRunner& steps_;
   PrinterPorts& ports_;
   std::unique_ptr<PrinterDevice> device_;
+  bool begun_ = false;  // bytes of the printout have been sent since the last one ended
 };
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "catalogue.h"
+#include "menu_notice.h"
 #include "numbers.h"
 #include "fakes.h"
 #include "scratch_directory.h"
@@ -209,6 +210,48 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
     EXPECT_TRUE(machine.keyboard.keys.empty()) << c.label;
     EXPECT_EQ(caseDir.read("output.prn"), "A\r\nB\r\n") << c.label;
+  }
+}
+
+// Escape or X typed while the lines go out stops the printout after the run of lines being sent
+// (one line here: each changes the figure): the printer gets the form feed after it, and the
+// menu program is started with the notice. Any other key is left for later, and the printout
+// goes on to its end.
+TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
+  const struct {
+    const char* label;
+    std::uint8_t key;
+    std::string received;
+    const char* started;
+    MenuNotice notice;
+  } cases[] = {
+      {"Escape", 27, "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
+      {"X", 'X', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
+      {"x", 'x', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
+      {"another key", 'k', "A\r\nB\r\nC\r\n\f\r\n", "", MenuNotice::kNone},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory caseDir;
+    FakePlatform machine;
+    Frame module("kiv-c", machine.platform());
+    machine.keyboard.keys.push_back(Key{true, c.key});
+    machine.keyboard.typedAhead = 1;
+    caseDir.write("setup.dat", "LPT1Y\r\n");
+    caseDir.write("output.prn", "A\r\nB\r\nC\r\n");
+    ::unsetenv(kMenuNoticeVariable);
+    std::string started;
+    try {
+      openPrinterPort(module, kSpoolerPanel);
+      armPrinterErrorHandling(module, kSpoolerPanel);
+      printTextFile(module, "output.prn", kSpoolerPanel);
+    } catch (const ProgramStarted& s) {
+      started = s.name;
+    }
+    EXPECT_EQ(started, c.started) << c.label;
+    EXPECT_EQ(machine.printers.received, c.received) << c.label;
+    EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
+    EXPECT_EQ(machine.keyboard.keys.size(), c.notice == MenuNotice::kNone ? 1u : 0u) << c.label;
+    EXPECT_TRUE(machine.display.waits.empty()) << c.label << ": no key wait, no prompt";
   }
 }
 

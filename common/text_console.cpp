@@ -82,6 +82,13 @@ Key TextConsole::readKey() {
   return *key;
 }
 
+bool TextConsole::takeTypedKeyIf(bool (*accepts)(const Key&)) {
+  const std::optional<Key> key = keyboard_.pollKey();
+  if (!key || !accepts(*key)) return false;
+  keyboard_.readKey();
+  return true;
+}
+
 std::string TextConsole::readKeyUpper() {
   const Key key = readKey();
   if (!key.hasCharacter) return {};

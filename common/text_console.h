@@ -41,6 +41,11 @@ class TextConsole {
   void waitForKey();
   // Reads one key as it comes; the screen is shown first. Throws as readKeyUpper.
   Key readKey();
+  // Looks at the next key typed, without waiting for one and without showing the screen: takes
+  // it and returns true when `accepts` says so; any other key stays the next one, for the waits
+  // that follow or for the next program. Cheap: work may look between two steps of its own.
+  // Throws Error when reading fails.
+  bool takeTypedKeyIf(bool (*accepts)(const Key&));
 
   // Reads one typed line, echoed from the cursor in the current colours with the cursor shown
   // while typing and hidden after. Enter (byte 13 or 10) ends it; Backspace (8 or 127) erases

@@ -3,8 +3,9 @@
 // target's own). The input's first bytes say which of the first 32 waits for the rest of a key
 // run out of time, whether the bytes are UTF-8 or code page 437, and what the variable holds.
 // Every key takes at least one byte, the keys end only when the bytes do and nothing is held
-// then, typing without Escape gives one key per byte with that byte as its character, and
-// nothing hangs or reads past the input.
+// then, typing without Escape gives one key per byte with that byte as its character, a look at
+// the next key (when the input says to look first) finds the key read next, and nothing hangs or
+// reads past the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +28,9 @@ class FuzzBytes final : public kiv::ByteSource {
     return bytes_[at_++];
   }
   std::optional<std::uint8_t> nextWithin(int milliseconds) override {
-    if (milliseconds <= 0) std::abort();
+    // A look for a key already typed: every byte of the input has come.
+    if (milliseconds == 0) return next();
+    if (milliseconds < 0) std::abort();
     const bool timesOut = waits_ < 32 && ((late_ >> waits_) & 1u) != 0;
     ++waits_;
     if (timesOut) return std::nullopt;
@@ -56,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t late = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
   const bool codePage = (data[4] & 1) != 0;
   const bool handedDown = (data[4] & 2) != 0;
+  const bool looking = (data[4] & 4) != 0;  // each key looked at first, as a printout does
   std::size_t at = 5;
   std::string variable(data[at++] % 4, '\0');
   for (char& c : variable) c = at < size ? static_cast<char>(data[at++]) : '0';
@@ -83,7 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           codePage ? kiv::TypedText::kCodePage437 : kiv::TypedText::kUtf8);
   std::size_t keys = 0;
   for (;;) {
+    const std::optional<kiv::Key> looked = looking ? decoder.poll() : std::nullopt;
     const std::optional<kiv::Key> key = decoder.next();
+    // What a look finds is the next key, unchanged.
+    if (looked && (!key || key->hasCharacter != looked->hasCharacter || key->character != looked->character ||
+                   key->named != looked->named)) {
+      std::abort();
+    }
     if (!key) break;
     if (plain && (!key->hasCharacter || key->character != all[keys])) std::abort();
     if (++keys > all.size()) std::abort();  // a key that took no byte

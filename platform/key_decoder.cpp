@@ -62,33 +62,57 @@ KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedTex
 }
 
 std::optional<Key> KeyDecoder::next() {
+  if (looked_) {
+    const Key key = *looked_;
+    looked_.reset();
+    lookedByte_.reset();
+    handDown();
+    return key;
+  }
   const std::optional<std::uint8_t> first = take();
   if (!first) {
     handDown();
     return std::nullopt;
   }
-  Key key{true, *first};
-  if (*first == 27) {
-    key = decodeEscape();
-  } else if (*first >= 0x80 && text_ == TypedText::kUtf8) {
-    key = decodeUtf8(*first);
-  }
+  const Key key = decode(*first);
   handDown();
   return key;
+}
+
+std::optional<Key> KeyDecoder::poll() {
+  if (looked_) return looked_;
+  const std::optional<std::uint8_t> first = held_ ? take() : bytes_.nextWithin(0);
+  if (!first) return std::nullopt;
+  looked_ = decode(*first);
+  if (takenInKey_ == 1) lookedByte_ = *first;
+  handDown();
+  return looked_;
+}
+
+Key KeyDecoder::decode(std::uint8_t first) {
+  takenInKey_ = 1;
+  if (first == 27) return decodeEscape();
+  if (first >= 0x80 && text_ == TypedText::kUtf8) return decodeUtf8(first);
+  return Key{true, first};
 }
 
 std::optional<std::uint8_t> KeyDecoder::take() {
   if (held_) {
     const std::uint8_t b = *held_;
     held_.reset();
+    ++takenInKey_;
     return b;
   }
-  return bytes_.next();
+  const std::optional<std::uint8_t> b = bytes_.next();
+  if (b) ++takenInKey_;
+  return b;
 }
 
 std::optional<std::uint8_t> KeyDecoder::takeWithin(int milliseconds) {
   if (held_) return take();
-  return bytes_.nextWithin(milliseconds);
+  const std::optional<std::uint8_t> b = bytes_.nextWithin(milliseconds);
+  if (b) ++takenInKey_;
+  return b;
 }
 
 Key KeyDecoder::decodeEscape() {
@@ -172,8 +196,11 @@ Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
 
 void KeyDecoder::handDown() {
   if (handDownVariable_ == nullptr) return;
-  if (held_) {
-    ::setenv(handDownVariable_, toHex(&*held_, 1).c_str(), 1);
+  // The byte that comes first: a key looked at but not taken, else a byte read past a key. Only
+  // one fits; a held byte behind a looked key is a key's follower typed within the short time.
+  const std::optional<std::uint8_t> first = looked_ ? lookedByte_ : held_;
+  if (first) {
+    ::setenv(handDownVariable_, toHex(&*first, 1).c_str(), 1);
     handedDown_ = true;
   } else if (handedDown_) {
     ::unsetenv(handDownVariable_);

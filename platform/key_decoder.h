@@ -24,7 +24,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // The next byte, waiting as long as it takes; std::nullopt at the end of input.
   virtual std::optional<std::uint8_t> next() = 0;
-  // The next byte if one arrives within the time; std::nullopt otherwise.
+  // The next byte if one arrives within the time (0: only a byte already there); std::nullopt
+  // otherwise.
   virtual std::optional<std::uint8_t> nextWithin(int milliseconds) = 0;
 };
 
@@ -58,11 +59,20 @@ class KeyDecoder {
 
   // The next key; std::nullopt at the end of input.
   std::optional<Key> next();
+  // The next key when its first byte has come already, without taking it: the next call of
+  // next() or poll() gives the same key. Waits for nothing but the rest of a key begun, as next()
+  // does. std::nullopt when no byte is waiting, or input has ended. A key looked at is handed on
+  // to the next program when it is one byte (every key a menu offers is).
+  std::optional<Key> poll();
 
  private:
+  Key decode(std::uint8_t first);
   std::optional<std::uint8_t> take();
   std::optional<std::uint8_t> takeWithin(int milliseconds);
-  void hold(std::uint8_t byte) { held_ = byte; }
+  void hold(std::uint8_t byte) {
+    held_ = byte;
+    --takenInKey_;
+  }
   Key decodeEscape();
   Key decodeSequence(bool controlSequence);
   Key decodeUtf8(std::uint8_t lead);
@@ -73,6 +83,9 @@ class KeyDecoder {
   TypedText text_;
   std::optional<std::uint8_t> held_;
   bool handedDown_ = false;
+  int takenInKey_ = 0;                      // the bytes the key being decoded has taken
+  std::optional<Key> looked_;               // the key poll() found, not yet taken
+  std::optional<std::uint8_t> lookedByte_;  // its byte, when it is one byte
 };
 
 }  // namespace kiv

@@ -254,5 +254,49 @@ TEST(KeyDecoder, AByteReadAheadIsHandedToTheNextProgram) {
   EXPECT_EQ(std::getenv(kVariable), nullptr);
 }
 
+// A look at the keyboard gives the next key once its first byte has come, without taking it: the
+// next look and the next read give the same key, and a byte still to come is not waited for.
+TEST(KeyDecoder, PollLooksAtTheNextKeyWithoutTakingIt) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::size_t pauseBefore;
+    const char* looked;
+    std::vector<std::string> keys;  // read afterwards
+  } cases[] = {
+      {"a letter", "ab", std::string::npos, "97", {"97", "98", "end"}},
+      {"a cursor key, whole", "\x1b[Dx", std::string::npos, "left", {"left", "120", "end"}},
+      {"a lone Escape and a letter typed at once", "\x1bx", std::string::npos, "27", {"27", "120", "end"}},
+      {"a key not typed yet", "a", 0, "end", {"97", "end"}},
+      {"nothing", "", std::string::npos, "end", {"end"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedBytes bytes(c.bytes, c.pauseBefore, 1000);
+    KeyDecoder decoder(bytes, nullptr, TypedText::kCodePage437);
+    EXPECT_EQ(describe(decoder.poll()), c.looked) << c.label;
+    EXPECT_EQ(describe(decoder.poll()), c.looked) << c.label << ", looked at again";
+    EXPECT_EQ(decodeAll(decoder), c.keys) << c.label;
+  }
+}
+
+// A key of one byte looked at and not taken is the next program's first key, as a byte read
+// ahead is.
+TEST(KeyDecoder, AKeyLookedAtIsHandedToTheNextProgram) {
+  constexpr const char* kVariable = "KIV_TEST_TYPED_AHEAD";
+  ::unsetenv(kVariable);
+  {
+    ScriptedBytes bytes("q");
+    KeyDecoder first(bytes, kVariable);
+    EXPECT_EQ(describe(first.poll()), "113");
+    ASSERT_NE(std::getenv(kVariable), nullptr);
+    EXPECT_STREQ(std::getenv(kVariable), "71");
+  }
+  ScriptedBytes none("");
+  KeyDecoder second(none, kVariable);
+  EXPECT_EQ(describe(second.poll()), "113");
+  EXPECT_EQ(decodeAll(second), (std::vector<std::string>{"113", "end"}));
+  EXPECT_EQ(std::getenv(kVariable), nullptr) << "a key taken is not handed on again";
+}
+
 }  // namespace
 }  // namespace kiv

@@ -1,9 +1,12 @@
 #include "scripted_console.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "error.h"
@@ -94,12 +97,30 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
 std::optional<Key> ScriptedKeyboard::readKey() { return decoder_.next(); }
 
 std::optional<std::uint8_t> ScriptedKeyboard::next() {
-  for (;;) {
+  while (!ended_) {
     unsigned char byte;
     const ssize_t n = ::read(0, &byte, 1);
     if (n == 1) return byte;
-    if (n == 0) return std::nullopt;
-    if (errno != EINTR) throwSystemError("standard input", "read a key", errno);
+    if (n == 0) {
+      ended_ = true;
+    } else if (errno != EINTR) {
+      throwSystemError("standard input", "read a key", errno);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> ScriptedKeyboard::nextWithin(int milliseconds) {
+  if (ended_) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    struct pollfd wait = {0, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, std::max(0, static_cast<int>(left.count())));
+    // Readable, or ended (a hang-up): the read tells which.
+    if (ready > 0) return next();
+    if (ready == 0) return std::nullopt;
+    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno);
   }
 }
 

@@ -23,21 +23,25 @@ class ScriptedDisplay final : public Display {
   std::string historyDirectory_;
 };
 
-// Keys are the bytes of standard input, code page 437 as they stand. An Escape followed by '['
-// or 'O' begins an escape sequence, decoded as the terminal's are (ESC [ D is Left); an Escape
-// followed by anything else is a lone Escape, and the byte read after it is the next key, handed
-// on to the next program as a terminal's is (kTypedAheadVariable).
+// Keys are the bytes of standard input, code page 437 as they stand. An Escape followed at once
+// (within kSequenceMilliseconds) by '[' or 'O' begins an escape sequence, decoded as the
+// terminal's are (ESC [ D is Left); an Escape followed by anything else, or by nothing within
+// that time, is a lone Escape, so a driver that sends one key and waits for the screen is
+// answered. A byte read after a lone Escape is the next key, handed on to the next program as a
+// terminal's is (kTypedAheadVariable).
 class ScriptedKeyboard final : public Keyboard, private ByteSource {
  public:
   // Reads file descriptor 0 one byte at a time, so keys meant for the next program stay unread.
   std::optional<Key> readKey() override;
+  std::optional<Key> pollKey() override { return decoder_.poll(); }
 
  private:
   std::optional<std::uint8_t> next() override;
-  // A scripted sequence arrives whole: there is no time to wait for.
-  std::optional<std::uint8_t> nextWithin(int) override { return next(); }
+  std::optional<std::uint8_t> nextWithin(int milliseconds) override;
 
   KeyDecoder decoder_{*this, kTypedAheadVariable, TypedText::kCodePage437};
+  // Standard input has ended: looking for a key again costs no system call.
+  bool ended_ = false;
 };
 
 // Writes the whole text to the file under a temporary name and renames it over the old one, so

@@ -16,10 +16,13 @@ void SpooledPrinter::finishPrintout() {
   checked_ = false;
 }
 
-void SpooledPrinter::close() {
+bool SpooledPrinter::dropPrintout() noexcept {
   printout_.clear();
   checked_ = false;
   abandon();
+  return true;
 }
+
+void SpooledPrinter::close() { dropPrintout(); }
 
 }  // namespace kiv

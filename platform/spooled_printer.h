@@ -17,7 +17,10 @@ class SpooledPrinter : public PrinterDevice {
   void send(std::string_view bytes) override;
   // Hands the printout over; on failure it is kept whole for the next try.
   void finishPrintout() override;
-  // Drops a printout not handed over, and whatever the destination began with it.
+  // Drops the printout gathered so far, and whatever the destination began with it: no job, no
+  // document.
+  bool dropPrintout() noexcept override;
+  // Drops a printout not handed over, as dropPrintout.
   void close() override;
 
  protected:

@@ -101,6 +101,7 @@ class TerminalKeyboard final : public Keyboard, private ByteSource {
   // While a key is awaited, news of the window goes to the display at once.
   TerminalKeyboard(TerminalSession& session, TerminalDisplay& display) : session_(session), display_(display) {}
   std::optional<Key> readKey() override;
+  std::optional<Key> pollKey() override { return decoder_.poll(); }
 
  private:
   std::optional<std::uint8_t> next() override;

@@ -387,6 +387,35 @@ TEST(Display, EscapeGoesStraightToTheQuestionAndYesPrintsTheWholeSelection) {
   }
 }
 
+// A driver that sends one key, waits for the screen and only then sends the next gets the print
+// question after a lone Escape on a record: nothing more comes after it to tell it from a key's
+// sequence.
+TEST(Display, ALoneEscapeSentByItselfGoesToTheQuestionAtOnce) {
+  const std::vector<std::string> found = {kAcme, kBolton, kCrane};
+  ScratchDirectory dir(false);
+  writeMenuStubKeepingKeys(dir);
+  dir.write("catalog.dat", catalogueFile(found));
+  dir.write("setup.dat", "LPT1Y\r\n");
+  RunningProgram program(dir, "kiv-g", {.environment = printerFiles(dir), .keepHistory = true});
+  ASSERT_TRUE(program.waitForWait(1));
+  program.type("0\r");
+  ASSERT_TRUE(program.waitForWait(2));
+  program.type("k");
+  ASSERT_TRUE(program.waitForWait(3));
+  program.type("\x1b");
+  const bool asked = program.waitForWait(4);
+  program.type("N");
+  const RunResult result = program.finish();
+  ASSERT_TRUE(asked) << "no screen after the lone Escape";
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  ScreenFile dialog = searchedScreen("0", " 3 ");
+  putDialog(dialog);
+  EXPECT_EQ(differences(dialog, historyScreen(dir, 4)), "");
+  EXPECT_EQ(loadScreen(dir).waits, 4);
+  EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries(found));
+  EXPECT_EQ(dir.read("menu-keys.txt"), "");
+}
+
 TEST(Display, ShortFieldsStandOverTheirDottedMasks) {
   ScratchDirectory dir(false);
   // Each record after the first is shorter: what a longer one showed must not stay.

@@ -204,6 +204,32 @@ TEST(ProductTypeViewer, EscapeGoesStraightToTheQuestionAndYesPrintsTheWholeList)
   }
 }
 
+// A driver that sends one key, waits for the screen and only then sends the next gets the print
+// question after a lone Escape on a page: nothing more comes after it to tell it from a key's
+// sequence.
+TEST(ProductTypeViewer, ALoneEscapeSentByItselfLeavesThePagesAtOnce) {
+  ScratchDirectory dir(false);
+  writeStub(dir, "catalog");
+  saveScreen(dir, helpBuilderScreen(10));
+  dir.write("records.hlp", numberedList(25));
+  dir.write("setup.dat", "LPT1Y\r\n");
+  RunningProgram program(dir, "kiv-j", {.environment = printerFiles(dir), .keepHistory = true});
+  ASSERT_TRUE(program.waitForWait(1));
+  program.type("k");
+  ASSERT_TRUE(program.waitForWait(2));
+  program.type("\x1b");
+  const bool asked = program.waitForWait(3);
+  program.type("n");
+  const RunResult result = program.finish();
+  ASSERT_TRUE(asked) << "no screen after the lone Escape";
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+  std::vector<std::string> page;
+  for (int i = 11; i <= 20; ++i) page.push_back(padded(numberedType(i), 35));
+  EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, 3)), "");
+  EXPECT_EQ(loadScreen(dir).waits, 3);
+  EXPECT_EQ(dir.read("started.log"), "catalog\n");
+}
+
 TEST(ProductTypeViewer, ALineLongerThanAFieldStaysInsideTheBox) {
   ScratchDirectory dir(false);
   const std::string longLine = "ABRASIVES, ADHESIVES AND ALL KINDS OF GLUE";
@@ -293,7 +319,7 @@ TEST(ProductTypeViewer, TheFigureCountsTheSixTitleLinesOfAnEmptyList) {
     ScratchDirectory dir(false);
     dir.write("setup.dat", "LPT1Y\r\n");
     dir.write("lpt1.txt", std::string(static_cast<std::size_t>(kLimit) - fits, '.'));
-    const ProgramRun run = view(dir, "kyx", {.fileSizeLimit = kLimit});
+    const ProgramRun run = view(dir, "ky", {.fileSizeLimit = kLimit, .answers = {{3, "x"}}});
     ASSERT_EQ(run.result.exitStatus, 0) << c.fit << ": " << run.result.standardError;
     EXPECT_EQ(dir.read("output.prn"), report) << c.fit;
     EXPECT_EQ(dir.read("lpt1.txt").substr(static_cast<std::size_t>(kLimit) - fits), report.substr(0, fits)) << c.fit;

@@ -177,11 +177,12 @@ TEST(InstalledSuite, StartsWholeFromAnotherFolder) {
   data.write("catalog.dat", kCatalogue);
   data.write("setup.dat", "LPT1N\r\n");
   const RunResult run = runProgram(data, "catalog",
-                                   {.keys = "GkEX",
+                                   {.keys = "GkE",
                                     .environment = {{"KIV_LPT1", data.file("printer.txt")}},
                                     .keepHistory = true,
                                     .stubsFound = false,
-                                    .programFolder = prefix + "/bin"});
+                                    .programFolder = prefix + "/bin",
+                                    .answers = {{4, "X"}}});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(countShown(data, 2), " 2 ");
   const std::string printed = data.read("printer.txt");

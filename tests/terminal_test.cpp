@@ -827,5 +827,27 @@ TEST(RealTerminal, AQueueThatWantsAPasswordShowsThePrinterErrorAndAsksForNone) {
   EXPECT_TRUE(server.printed("secure").empty());
 }
 
+// In a real terminal, an Escape typed with the menu key that starts the alphabetical list waits in
+// the terminal through kiv-a and kiv-b and stops kiv-c's printout as it begins: the PDF folder
+// gets no document, and the menu says the printout was stopped.
+TEST(RealTerminal, AnEscapeTypedAheadStopsThePrintoutAndTheMenuSaysSo) {
+  ScratchDirectory dir(false);
+  ::mkdir(dir.file("printouts").c_str(), 0777);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  dir.write("setup.dat", "LPT1Y\r\n");
+  TmuxSession tmux(shellRunning(dir, "KIV_LPT1='pdf:" + dir.file("printouts") + "' '" + binDirectory() +
+                                         "/catalog' 2> stderr.txt"));
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
+  tmux.sendKeys("-H 45 1b");
+  EXPECT_TRUE(waitUntil([&] {
+    return tmux.showsTheMainMenu("THE PRINTOUT WAS STOPPED : PRESS THE KEY OF A MENU ENTRY");
+  })) << tmux.text();
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty());
+  EXPECT_NE(readWholeFile(dir.file("output.prn")).find("ACME ENGINEERING LTD"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kiv::testing

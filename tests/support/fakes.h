@@ -29,10 +29,13 @@ class FakeDisplay final : public Display {
   }
 };
 
-// Gives the keys it was loaded with, then reports the end of input.
+// Gives the keys it was loaded with, then reports the end of input. A key comes when a wait asks
+// for it, as a user answers what the screen shows, unless it is among the first typedAhead keys:
+// only those can be looked at before (pollKey).
 class FakeKeyboard final : public Keyboard {
  public:
   std::deque<Key> keys;
+  std::size_t typedAhead = 0;
 
   void type(std::string_view text) {
     for (char c : text) keys.push_back(Key{true, static_cast<std::uint8_t>(c)});
@@ -42,7 +45,12 @@ class FakeKeyboard final : public Keyboard {
     if (keys.empty()) return std::nullopt;
     Key key = keys.front();
     keys.pop_front();
+    if (typedAhead > 0) --typedAhead;
     return key;
+  }
+  std::optional<Key> pollKey() override {
+    if (keys.empty() || typedAhead == 0) return std::nullopt;
+    return keys.front();
   }
 };
 

@@ -196,8 +196,12 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
   int input = -1, output = -1, error = -1;
   const pid_t child = startProgram(directory, program, options, input, output, error);
   // Keys go in from a thread of their own, so that a program that stops reading cannot block us.
-  std::thread feeder([fd = input, keys = options.keys] {
+  std::thread feeder([fd = input, keys = options.keys, answers = options.answers, &directory] {
     writeAll(fd, keys);
+    for (const auto& [wait, answer] : answers) {
+      waitForScreenWait(directory, wait);
+      writeAll(fd, answer);
+    }
     ::close(fd);
   });
   RunResult result;
@@ -234,11 +238,11 @@ void RunningProgram::type(const std::string& keys) {
   if (keys_ >= 0) writeAll(keys_, keys);
 }
 
-bool RunningProgram::waitForWait(long wait) {
+bool waitForScreenWait(const ScratchDirectory& directory, long wait) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     try {
-      if (directory_.exists("screen.txt") && loadScreen(directory_).waits >= wait) return true;
+      if (directory.exists("screen.txt") && loadScreen(directory).waits >= wait) return true;
     } catch (const std::exception&) {
       // The program is writing the file just now.
     }
@@ -404,7 +408,12 @@ ScreenFile historyScreen(const ScratchDirectory& directory, int wait) {
 }
 
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory) {
-  directory.write("catalog", "#!/bin/sh\necho catalog >> started.log\ncat > menu-keys.txt\n");
+  // The key the program before read ahead comes first (KIV_TYPED_AHEAD, two hex digits).
+  directory.write(
+      "catalog",
+      "#!/bin/sh\necho catalog >> started.log\n"
+      "{ case \"$KIV_TYPED_AHEAD\" in [0-9a-f][0-9a-f]) printf \"\\\\$(printf %03o 0x$KIV_TYPED_AHEAD)\" ;; esac\n"
+      "  cat; } > menu-keys.txt\n");
   ::chmod(directory.file("catalog").c_str(), 0755);
 }
 

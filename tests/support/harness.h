@@ -30,6 +30,9 @@ struct RunOptions {
   std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
   bool unprivileged = false;             // as the user nobody when the tests run as root, so that
                                          // permissions hold (the directory is opened to all)
+  // Keys typed only once the screen file counts that key wait, after keys: a user answering what
+  // the screen shows, not typing ahead (a printout looks at keys typed ahead).
+  std::vector<std::pair<long, std::string>> answers;
 };
 
 struct RunResult {
@@ -43,6 +46,9 @@ struct RunResult {
 // minute so that a hang fails the test instead of the run.
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
 
+// Waits up to ten seconds until the directory's screen file counts the wait-th key wait.
+bool waitForScreenWait(const ScratchDirectory& directory, long wait);
+
 // A program run as runProgram runs it, but left running while the test types its keys bit by bit,
 // so that the test can change files between two key waits, or start a second program beside it.
 class RunningProgram {
@@ -55,7 +61,7 @@ class RunningProgram {
 
   void type(const std::string& keys);
   // Waits up to ten seconds until the screen file counts the wait-th key wait.
-  bool waitForWait(long wait);
+  bool waitForWait(long wait) { return waitForScreenWait(directory_, wait); }
   pid_t pid() const { return pid_; }
   // Ends the keys and waits up to a minute for the program to end.
   RunResult finish();
@@ -124,7 +130,8 @@ ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string
 ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 
 // A stand-in menu program in the directory: when started it appends "catalog" to started.log and
-// keeps the keys that no program before it took in menu-keys.txt.
+// keeps the keys that no program before it took in menu-keys.txt, the one handed down as read
+// ahead (KIV_TYPED_AHEAD) first.
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
 
 std::string utf8(const std::u32string& text);
