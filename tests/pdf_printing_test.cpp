@@ -121,7 +121,8 @@ TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithou
     RunOptions options =
         spoolerRun(dir, reportTitleBlock(" PUMPS ") + "ACME\r\n",
                    {{"KIV_LPT2", "pdf:" + dir.file("printouts")}, {"FONTCONFIG_FILE", dir.file("fonts.conf")}});
-    options.keys = "X";
+    // X answers the prompt; typed ahead it would stop the printout.
+    options.answers = {{1, "X"}};
     const RunResult result = runProgram(dir, "kiv-c", options);
     ASSERT_EQ(result.exitStatus, 0) << c.font << ": " << result.standardError;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.font;
