@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform_api.h"
@@ -42,6 +43,7 @@ class PrinterChannel {
   StepRunner& steps_;
   PrinterPorts& ports_;
   std::unique_ptr<PrinterDevice> device_;
+  std::string named_;  // what the setup names, a port or not
 };
 
 }  // namespace kiv

@@ -32,11 +32,22 @@ class CupsQueue {
   // Cancels the job left incomplete by a failed submission, if any; failures are ignored.
   void cancelIncompleteJob() noexcept;
 
+  // Where a request goes, for the failure that ends it.
+  struct Place {
+    const std::string& subject;
+    const std::string& port;
+    const PortDestination& destination;
+  };
+
  private:
-  std::string subject() const;
+  Place place() const { return {subject_, port_, destination_}; }
+  // Throws PrinterFailure (nothing taken): the subject followed by what, the cause for the user.
+  [[noreturn]] void fail(const std::string& what, std::string cause) const;
 
   std::string port_;
   std::string queue_;     // as the port names it; empty for the default queue
+  PortDestination destination_;
+  std::string subject_;
   std::string resolved_;  // the queue the last check found
   std::chrono::milliseconds answerLimit_;
   int incompleteJob_ = 0;

@@ -42,6 +42,7 @@ TEST(PrintSpooler, PrintsTheReportIntoTheBoxItFindsAndGoesBackToTheMenu) {
   expected.put(14, 16, kBlankRow, 0, 6);
   expected.put(13, 18, "Printing...", 1, 6);
   expected.put(13, 37, "100 % Complete", 0, 6);
+  putHintLine(expected, "ESC OR X STOPS THE PRINTOUT");
   EXPECT_EQ(differences(expected, run.screen), "");
   EXPECT_EQ(run.screen.waits, 0);
 }
@@ -91,7 +92,12 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
   const struct {
     const char* label;
     std::optional<std::string> setup;
-  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"second line empty", "LPT1Y\r\n\r\n"}};
+    const char* hint;  // what setup.dat holds, and how to mend it
+  } cases[] = {
+      {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
+      {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+      {"second line empty", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+  };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     if (c.setup) dir.write("setup.dat", *c.setup);
@@ -103,6 +109,7 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
     expected.put(12, 18, "BAD OR MISSING SETUP FILE", 18, 6);
     expected.put(13, 18, "TO RESTORE SELECT SETUP FROM MAIN MENU", 18, 6);
     expected.put(14, 18, "PRESS ANY KEY TO CONTINUE", 18, 6);
+    putHintLine(expected, c.hint);
     EXPECT_EQ(differences(expected, run.screen), "") << c.label;
     EXPECT_EQ(run.screen.beeps, 1) << c.label;
     EXPECT_EQ(run.screen.waits, 1) << c.label;
