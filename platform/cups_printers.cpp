@@ -36,14 +36,12 @@ class Connection {
                          nullptr);
     if (http_ == nullptr) {
       const int err = errno != 0 ? errno : ECONNREFUSED;
-      // No server at the address (a socket without its server, a port nobody listens on), or one
-      // that does not take the connection in time.
-      const bool notRunning = err == ECONNREFUSED || err == ENOENT;
+      // No server at the address, or none that takes the connection in time. The library leaves
+      // no errno that tells which.
       try {
         throwSystemError(place.subject, std::string("reach the print service at ") + server, err);
       } catch (const Error& error) {
-        failPrinting(error.what(), place.port, place.destination,
-                     notRunning ? "THE PRINT SERVICE IS NOT RUNNING" : "THE PRINT SERVICE DOES NOT ANSWER");
+        failPrinting(error.what(), place.port, place.destination, "THE PRINT SERVICE CANNOT BE REACHED");
       }
     }
     // The callback says "give up" whenever a read or write has waited for the whole limit.
@@ -69,19 +67,23 @@ std::string lastFailure() {
 
 // The service's last failure in plain words for the user.
 std::string lastFailureInPlainWords() {
+  // A request that got no answer at all leaves no failure of the service's own.
+  if (succeeded(cupsLastError())) return "THE PRINT SERVICE DOES NOT ANSWER";
   switch (cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND:
       return "THE PRINT SERVICE HAS NO SUCH QUEUE";
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
-      return "THE PRINT SERVICE DOES NOT LET YOU PRINT THERE";
+      return "YOU MAY NOT PRINT ON THIS QUEUE";
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
       return "THE QUEUE ACCEPTS NO JOBS NOW";
     case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
       return "THE QUEUE CANNOT PRINT THIS KIND OF DOCUMENT";
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
     case IPP_STATUS_ERROR_TIMEOUT:
+    // What the library reports when the connection broke or the deadline passed.
+    case IPP_STATUS_ERROR_INTERNAL:
       return "THE PRINT SERVICE DOES NOT ANSWER";
     default:
       break;

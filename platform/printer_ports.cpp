@@ -47,7 +47,7 @@ std::string plainCause(int errnoValue, bool device) {
     case EDQUOT:
       return "THE DISK QUOTA IS USED UP";
     case EFBIG:
-      return "THE FILE HAS GROWN TOO LARGE";
+      return "THE FILE SIZE LIMIT IS REACHED";
     case ETIMEDOUT:
       return "IT TAKES NOTHING : OFF LINE OR OUT OF PAPER?";
     case EPIPE:
