@@ -1,6 +1,5 @@
 #include "printer.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "catalogue.h"
