@@ -25,14 +25,9 @@ constexpr MenuChoice kModules[] = {
 constexpr const char* kPrompt = "PRESS THE KEY OF A MENU ENTRY";
 constexpr Colours kNotice{14, 6};
 
-// The prompt stands in a box of its own below the menu lines (rows 22-24, its shadow to row 25),
-// where no module draws: a module's screen either leaves it whole or, as kiv-f does, clears it.
+// The prompt is the suite's hint line, below the menu lines, where no module screen draws.
 void showPrompt(TextConsole& console, const std::string& text, Colours textColours) {
-  std::string inner(71, ' ');
-  const std::string shown = text.substr(0, inner.size());
-  inner.replace((inner.size() - shown.size()) / 2, shown.size(), shown);
-  drawPopup(console, 22, 4, 73, {inner}, colours::kFrame);
-  showStatusWord(console, 23, 5 + static_cast<int>((inner.size() - shown.size()) / 2), shown, textColours);
+  showHintLine(console, text, textColours);
 }
 
 // The usual prompt, or the notice that the folder holds no catalogue (or an empty one) yet.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "error.h"
@@ -98,17 +99,40 @@ enum class PrinterResume {
   kFromStart,
 };
 
-// A send the printer failed, with the number of bytes it took before.
+// What a port leads to, in the words the user is told: the kind ("THE PRINT QUEUE", "THE PDF
+// FOLDER", nothing for a path) and the name (the queue, the folder or the path, as screen text).
+struct PortDestination {
+  std::string kind;
+  std::string name;
+};
+
+// Why a printer failed, for the hint line: the port, what it leads to and the cause in plain
+// words ("NO SUCH DEVICE", "NO SPACE LEFT ON THE DISK"). Empty when the failure says nothing of
+// its own.
+struct PrinterReason {
+  std::string port;
+  PortDestination destination;
+  std::string cause;
+
+  bool empty() const { return cause.empty(); }
+};
+
+// A send the printer failed, with the number of bytes it took before and the reason.
 class PrinterFailure : public Error {
  public:
   PrinterFailure(const std::string& what, std::size_t accepted, PrinterResume resume = PrinterResume::kFromLine)
       : Error(what), accepted_(accepted), resume_(resume) {}
+  PrinterFailure(const std::string& what, PrinterReason reason, std::size_t accepted = 0,
+                 PrinterResume resume = PrinterResume::kFromLine)
+      : Error(what), accepted_(accepted), resume_(resume), reason_(std::move(reason)) {}
   std::size_t accepted() const { return accepted_; }
   PrinterResume resume() const { return resume_; }
+  const PrinterReason& reason() const { return reason_; }
 
  private:
   std::size_t accepted_;
   PrinterResume resume_;
+  PrinterReason reason_;
 };
 
 // A printer on one of the ports: a device, a file, a queue of the print service or a folder of

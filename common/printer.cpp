@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "catalogue.h"
 #include "menu_notice.h"
@@ -9,6 +10,8 @@
 #include "screen_kit.h"
 
 namespace kiv {
+
+const char* const kPrintingHint = "ESC OR X STOPS THE PRINTOUT";
 
 const PrintPanel kSpoolerPanel = {
     .frameColumn = 16,
@@ -80,7 +83,7 @@ namespace {
 class PrinterErrorPrompt final : public FailurePolicy {
  public:
   PrinterErrorPrompt(Frame& frame, const PrintPanel& panel) : frame_(frame), panel_(panel) {}
-  void stepFailed(const Error&) override { showPrinterError(frame_, panel_); }
+  void stepFailed(const Error& error) override { showPrinterError(frame_, panel_, printerErrorHint(error)); }
 
  private:
   Frame& frame_;
@@ -169,7 +172,40 @@ bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
 
 }  // namespace
 
+std::string destinationText(const PortDestination& destination, std::size_t room) {
+  std::string text = destination.kind;
+  if (destination.name.empty()) return text;
+  if (!text.empty()) text.push_back(' ');
+  // The name gives up what the words before it leave no room for, down to a few characters.
+  const std::size_t left = room > text.size() + 8 ? room - text.size() : 8;
+  return text + shortenedFromTheFront(destination.name, left);
+}
+
+std::string printerReasonLine(const PrinterReason& reason) {
+  if (reason.port.empty()) return shortenedFromTheFront(reason.cause, kHintLineWidth);
+  const std::string variable = " : KIV_" + reason.port + " CHANGES IT";
+  const auto line = [&](std::size_t room, bool withVariable) {
+    return reason.port + " IS " + destinationText(reason.destination, room) + " : " + reason.cause +
+           (withVariable ? variable : "");
+  };
+  const std::size_t unlimited = std::string::npos;
+  if (std::string full = line(unlimited, true); full.size() <= kHintLineWidth) return full;
+  if (std::string plain = line(unlimited, false); plain.size() <= kHintLineWidth) return plain;
+  const std::size_t others = reason.port.size() + 4 + 3 + reason.cause.size();
+  return line(others < kHintLineWidth ? kHintLineWidth - others : 0, false);
+}
+
+std::string printerErrorHint(const Error& error) {
+  if (const auto* failure = dynamic_cast<const PrinterFailure*>(&error);
+      failure != nullptr && !failure->reason().empty()) {
+    return printerReasonLine(failure->reason());
+  }
+  // A file the printing works with (the report, setup.dat): its own words say which and why.
+  return shortenedFromTheFront(error.what(), kHintLineWidth);
+}
+
 void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
+  showHintLine(console, kPrintingHint);
   writeFrameRow(console, panel, panel.statusRow);
   writeFrameRow(console, panel, panel.errorRow);
   showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
@@ -177,15 +213,21 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
 }
 
 bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup) {
+  const bool found = frame.files().exists("setup.dat");
   const SetupSettings setup = readSetup(frame.files());
   if (setup.line.empty()) {
     if (beforeBadSetup) beforeBadSetup();
-    showBadSetupScreen(frame, panel);
+    std::error_code error;
+    const bool empty = std::filesystem::file_size(frame.files().resolve("setup.dat"), error) == 0 || error;
+    const std::string_view what = !found  ? "THERE WAS NO setup.dat"
+                                  : empty ? "setup.dat IS EMPTY"
+                                          : "THE LAST LINE OF setup.dat IS EMPTY";
+    showBadSetupScreen(frame, panel, std::string(what) + " : I IN THE MENU CHOOSES THE PORT");
   }
   const std::string_view port = setup.printerPort();
-  if (!isPrinterPortName(port)) return false;
+  // A text that is none of the four names leaves the channel without a port, which says so.
   frame.printer().open(port);
-  return true;
+  return isPrinterPortName(port);
 }
 
 void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {
@@ -223,18 +265,23 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
   frame.closeAll();
 }
 
-void showPrinterError(Frame& frame, const PrintPanel& panel) {
+void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view reason) {
   TextConsole& console = frame.console();
+  // The hint line says why while the prompt waits, and what it said before once the step goes
+  // on.
+  const HintLineSnapshot hint(console);
   writeFrameRow(console, panel, panel.errorRow);
   console.setColour(panel.errorColours);
   console.beep();
   console.moveCursor(panel.errorRow, panel.errorColumn);
   console.writeLine(panel.errorText);
+  showHintLine(console, reason);
   if (console.readKeyUpper() == "X") leaveForMenu(frame);
   writeFrameRow(console, panel, panel.errorRow);
+  hint.restore(console);
 }
 
-void showBadSetupScreen(Frame& frame, const PrintPanel& panel) {
+void showBadSetupScreen(Frame& frame, const PrintPanel& panel, std::string_view hint) {
   TextConsole& console = frame.console();
   const BadSetupLayout& layout = panel.badSetup;
   if (layout.framed) {
@@ -251,6 +298,7 @@ void showBadSetupScreen(Frame& frame, const PrintPanel& panel) {
     console.moveCursor(layout.textRow + i, layout.textColumn);
     console.writeLine(layout.texts[static_cast<std::size_t>(i)]);
   }
+  showHintLine(console, hint);
   console.waitForKey();
   frame.startProgram("catalog");
 }

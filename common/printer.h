@@ -45,8 +45,23 @@ extern const PrintPanel kSpoolerPanel;      // kiv-c
 extern const PrintPanel kSearchPanel;       // kiv-g
 extern const PrintPanel kProductTypePanel;  // kiv-j
 
-// The start of a printout on the panel: its status row and prompt row erased to blank frame
-// rows, "Printing..." at the label column and "0% Complete".
+// The hint line while a printout runs: the keys that stop it.
+extern const char* const kPrintingHint;
+
+// The printer's reason as the hint line says it: "LPT1 IS /dev/lp0 : NO SUCH DEVICE", with the
+// variable that changes the port where room allows ("... : KIV_LPT1 CHANGES IT"), the name
+// shortened from its front when even the plain line is too long. At most kHintLineWidth
+// characters.
+std::string printerReasonLine(const PrinterReason& reason);
+// What a port leads to in at most room characters where that can be: the kind and the name,
+// the name shortened from its front ("THE PRINT QUEUE office", ".../printouts").
+std::string destinationText(const PortDestination& destination, std::size_t room);
+// The hint for a failed step under the printer-error prompt: the printer's reason when the
+// failure carries one, else the failure's own words (a file: which, and why).
+std::string printerErrorHint(const Error& error);
+
+// The start of a printout on the panel: the printing hint, its status row and prompt row erased
+// to blank frame rows, "Printing..." at the label column and "0% Complete".
 void showPrintingStart(TextConsole& console, const PrintPanel& panel);
 
 // Reads the setup line; an empty one shows the bad-setup screen (and never returns), after
@@ -68,12 +83,14 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
 // all; the menu program is started with the notice that the printout was stopped.
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel);
 
-// The printer-error prompt; X closes everything and starts the menu program, any other key
-// returns so that the failed step is done again.
-void showPrinterError(Frame& frame, const PrintPanel& panel);
+// The printer-error prompt, the reason on the hint line while it waits; X closes everything
+// and starts the menu program, any other key puts the hint line back as it was and returns so
+// that the failed step is done again.
+void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view reason = {});
 
-// The bad-setup message, a key, and the menu program.
-[[noreturn]] void showBadSetupScreen(Frame& frame, const PrintPanel& panel);
+// The bad-setup message with the hint (what setup.dat holds, and how to mend it), a key, and
+// the menu program.
+[[noreturn]] void showBadSetupScreen(Frame& frame, const PrintPanel& panel, std::string_view hint = {});
 
 // The framed heading: three frame lines as wide as the title plus two, then three empty lines.
 void writeTitleBlock(OutputFile& out, std::string_view title);

@@ -12,10 +12,15 @@ long long lineCount(std::string_view text) {
   return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
 }
 
-Error noPortSetUp() {
+// The setup line begins with the text named, which is none of the port names.
+PrinterFailure noPortSetUp(std::string_view named) {
   std::string names;
   for (std::string_view name : kPrinterPortNames) names.append(names.empty() ? "" : ", ").append(name);
-  return Error("printer: no port is set up (the setup names none of " + names + ")");
+  return PrinterFailure(
+      "printer: no port is set up (the setup names none of " + names + ")",
+      PrinterReason{.port = "",
+                    .destination = {},
+                    .cause = "setup.dat NAMES NO PORT (\"" + std::string(named) + "\") : I IN THE MENU CHOOSES ONE"});
 }
 
 }  // namespace
@@ -24,6 +29,7 @@ void PrinterChannel::open(std::string_view port) {
   if (device_) device_->close();
   device_.reset();
   begun_ = false;
+  named_ = port;
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
@@ -33,7 +39,7 @@ void PrinterChannel::sendLines(std::string_view lines, const std::function<void(
   steps_.attempt([&] {
     // The retry after a lost printout sends nothing here: the caller starts the printout again.
     if (lost) return;
-    if (!device_) throw noPortSetUp();
+    if (!device_) throw noPortSetUp(named_);
     try {
       device_->send(lines);
     } catch (const PrinterFailure& failure) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform_api.h"
@@ -47,6 +48,7 @@ class PrinterChannel {
   PrinterPorts& ports_;
   std::unique_ptr<PrinterDevice> device_;
   bool begun_ = false;  // bytes of the printout have been sent since the last one ended
+  std::string named_;  // what the setup names, a port or not
 };
 
 }  // namespace kiv

@@ -341,6 +341,38 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   EXPECT_EQ(fake.display.waits.size(), 2u);  // one retry, then X
 }
 
+// The printer's reason on the hint line: the variable that changes the port where room allows,
+// then the plain line, then the name shortened from its front; a reason without a port is its
+// cause alone; a failure without a reason says its own words.
+TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
+  const std::string longPath = "/home/somebody/catalogue/printouts/of/this/year/printer-lpt1.txt";
+  const struct {
+    PrinterReason reason;
+    std::string line;
+  } cases[] = {
+      {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : KIV_LPT1 CHANGES IT"},
+      {{"LPT1", {"THE PRINT QUEUE", "nosuch"}, "THE PRINT SERVICE HAS NO SUCH QUEUE"},
+       "LPT1 IS THE PRINT QUEUE nosuch : THE PRINT SERVICE HAS NO SUCH QUEUE"},
+      {{"LPT2", {"THE PDF FOLDER", "printouts"}, "NO SPACE LEFT ON THE DISK"},
+       "LPT2 IS THE PDF FOLDER printouts : NO SPACE LEFT ON THE DISK"},
+      {{"COM1", {"THE DEFAULT PRINT QUEUE", ""}, "THE PRINT SERVICE CANNOT BE REACHED"},
+       "COM1 IS THE DEFAULT PRINT QUEUE : THE PRINT SERVICE CANNOT BE REACHED"},
+      {{"COM2", {"", longPath}, "NO RIGHT TO WRITE THERE"},
+       "COM2 IS ..." + longPath.substr(longPath.size() - 34) + " : NO RIGHT TO WRITE THERE"},
+      {{"", {}, "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
+       "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = printerReasonLine(c.reason);
+    EXPECT_EQ(line, c.line);
+    EXPECT_LE(line.size(), kHintLineWidth) << line;
+    EXPECT_EQ(printerErrorHint(PrinterFailure("what", c.reason)), c.line);
+  }
+  EXPECT_EQ(printerErrorHint(Error("output.prn: cannot write: No space left on device")),
+            "output.prn: cannot write: No space left on device");
+  EXPECT_EQ(printerErrorHint(PrinterFailure("LPT1: cannot write: printer off", 0)), "LPT1: cannot write: printer off");
+}
+
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   ScratchDirectory dir;
   Files files;

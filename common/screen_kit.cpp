@@ -37,7 +37,51 @@ constexpr MenuEntry kMenuEntries[] = {
 
 constexpr int kMenuInnerWidth = 71;
 
+// The hint line's box: rows 22-24 from column 4, width 73, its shadow to row 25 and column 77.
+constexpr int kHintTop = 22;
+constexpr int kHintLeft = 4;
+constexpr int kHintWidth = 73;
+// The rows it takes, shadow included.
+constexpr int kHintFirstRow = kHintTop;
+constexpr int kHintLastRow = kRows;
+
+// The colours a cell shows, as a module would set them to write it.
+Colours coloursOf(const Cell& cell) { return {cell.foreground + (cell.blink ? 16 : 0), cell.background}; }
+
+// The current colours and the cursor's place, put back when it goes out of scope.
+class KeptPlace {
+ public:
+  explicit KeptPlace(TextConsole& console)
+      : console_(console),
+        colours_(console.screen().colours),
+        row_(console.screen().cursorRow),
+        column_(console.screen().cursorColumn) {}
+  ~KeptPlace() {
+    if (column_ <= kColumns) {
+      console_.moveCursor(row_, column_);
+    } else {
+      // Right behind the last column, where only a write can take the cursor: the last cell of
+      // the row is written again as it stands.
+      const Cell last = console_.screen().at(row_, kColumns);
+      console_.moveCursor(row_, kColumns);
+      console_.setColour(coloursOf(last));
+      console_.writeText(std::string(1, static_cast<char>(last.character)));
+    }
+    console_.setColour(colours_);
+  }
+  KeptPlace(const KeptPlace&) = delete;
+  KeptPlace& operator=(const KeptPlace&) = delete;
+
+ private:
+  TextConsole& console_;
+  Colours colours_;
+  int row_;
+  int column_;
+};
+
 }  // namespace
+
+const char* const kBackToTheMenu = "ANY KEY GOES BACK TO THE MENU";
 
 std::string frameTop(int width) {
   return frameLine(glyph::kTopLeft, glyph::kHorizontal, glyph::kTopRight, width);
@@ -182,8 +226,44 @@ void showNoRecordsFound(Frame& frame) {
   console.moveCursor(14, 18);
   console.beep();
   console.writeLine("NO RECORDS FOUND : PRESS ANY KEY");
+  showHintLine(console, kBackToTheMenu);
   console.waitForKey();
   frame.startProgram("catalog");
+}
+
+void showHintLine(TextConsole& console, std::string_view text, Colours textColours) {
+  const KeptPlace kept(console);
+  const std::string_view shown = text.substr(0, kHintLineWidth);
+  const std::size_t before = (kHintLineWidth - shown.size()) / 2;
+  drawPopup(console, kHintTop, kHintLeft, kHintWidth, {std::string(kHintLineWidth, ' ')}, colours::kFrame);
+  if (!shown.empty()) {
+    showStatusWord(console, kHintTop + 1, kHintLeft + 1 + static_cast<int>(before), shown, textColours);
+  }
+}
+
+HintLineSnapshot::HintLineSnapshot(const TextConsole& console) {
+  for (int row = kHintFirstRow; row <= kHintLastRow; ++row) {
+    for (int column = 1; column <= kColumns; ++column) cells_.push_back(console.screen().at(row, column));
+  }
+}
+
+void HintLineSnapshot::restore(TextConsole& console) const {
+  const KeptPlace kept(console);
+  std::size_t at = 0;
+  for (int row = kHintFirstRow; row <= kHintLastRow; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = cells_[at++];
+      console.moveCursor(row, column);
+      console.setColour(coloursOf(cell));
+      console.writeText(std::string(1, static_cast<char>(cell.character)));
+    }
+  }
+}
+
+std::string shortenedFromTheFront(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width <= 3) return std::string(text.substr(text.size() - width));
+  return "..." + std::string(text.substr(text.size() - (width - 3)));
 }
 
 }  // namespace kiv

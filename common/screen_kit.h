@@ -85,4 +85,30 @@ bool askYesNo(TextConsole& console, int top, int left, Colours frameColours, Col
 // The blinking alert inside the report title box, a key, and back to the menu program.
 [[noreturn]] void showNoRecordsFound(Frame& frame);
 
+// The suite's hint line, the box below every screen (rows 22-24 from column 4, width 73, its
+// shadow to row 25) where no module screen draws: the menu's prompt, and under a module what its
+// keys do there. The text stands in the middle of the box, cut to its 71 inner characters; an
+// empty text leaves the box blank. The current colours and the cursor stay as they were, so a
+// module may say what its keys do at any moment, even just before a key is awaited.
+inline constexpr std::size_t kHintLineWidth = 71;
+// The hint under a screen whose every key leads back to the menu program.
+extern const char* const kBackToTheMenu;
+void showHintLine(TextConsole& console, std::string_view text, Colours textColours = colours::kFrame);
+
+// The cells of the hint line's box and shadow as they stand, to be put back after a message
+// shown over them (the printer's reason while its prompt waits).
+class HintLineSnapshot {
+ public:
+  explicit HintLineSnapshot(const TextConsole& console);
+  // Writes the cells back; colours and cursor stay as they were.
+  void restore(TextConsole& console) const;
+
+ private:
+  std::vector<Cell> cells_;
+};
+
+// The text cut to the width with "..." in front, for a name whose end tells most (a file's
+// path); as it is when it fits.
+std::string shortenedFromTheFront(std::string_view text, std::size_t width);
+
 }  // namespace kiv

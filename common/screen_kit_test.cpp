@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "fakes.h"
 
 namespace kiv {
@@ -122,6 +124,79 @@ TEST_F(ScreenKitTest, NoRecordsFoundBeepsBeforeTheAlertThenStartsTheMenu) {
 
 TEST_F(ScreenKitTest, BoxTextsOfTheWrongWidthAreRefused) {
   EXPECT_THROW(drawBox(console, 1, 1, 10, {"too short"}, colours::kFrame), std::invalid_argument);
+}
+
+// A module says what its keys do just before it waits, with its cursor and colours set for
+// what comes next: the hint line leaves both as they were, even a cursor behind the last column.
+TEST_F(ScreenKitTest, HintLineStandsInItsBoxAndLeavesCursorAndColoursAsTheyWere) {
+  const struct {
+    int row;
+    int column;
+    Colours colours;
+  } places[] = {{10, 29, colours::kValue}, {1, 1, {7, 0}}, {13, 80, {19, 4}}};
+  for (const auto& place : places) {
+    console.setColour(place.colours);
+    console.moveCursor(place.row, place.column);
+    // A write to the last column leaves the cursor behind the screen's edge.
+    if (place.column == 80) console.writeText("Z");
+    const int cursorColumn = console.screen().cursorColumn;
+    showHintLine(console, "ANY KEY GOES BACK TO THE MENU");
+    EXPECT_EQ(console.screen().cursorRow, place.row);
+    EXPECT_EQ(console.screen().cursorColumn, cursorColumn);
+    EXPECT_EQ(console.screen().colours.foreground, place.colours.foreground);
+    EXPECT_EQ(console.screen().colours.background, place.colours.background);
+    if (place.column == 80) {
+      EXPECT_EQ(text(13, 80, 1), "Z");
+    }
+  }
+  EXPECT_EQ(text(22, 4, 73), frameTop(73));
+  EXPECT_EQ(text(23, 4, 73), frameInner(std::string(21, ' ') + "ANY KEY GOES BACK TO THE MENU" + std::string(21, ' ')));
+  EXPECT_EQ(text(24, 4, 73), frameBottom(73));
+  EXPECT_TRUE(shows(22, 4, 73, colours::kFrame));
+  EXPECT_TRUE(shows(23, 4, 73, colours::kFrame));
+  EXPECT_TRUE(shows(23, 77, 1, colours::kShadow));
+  EXPECT_TRUE(shows(25, 5, 73, colours::kShadow));
+
+  // A text longer than the box is cut to its 71 characters; an empty one leaves it blank.
+  showHintLine(console, std::string(71, 'A') + "BC");
+  EXPECT_EQ(text(23, 4, 74), frameInner(std::string(71, 'A')) + " ");
+  showHintLine(console, "");
+  EXPECT_EQ(text(23, 4, 73), frameBlank(73));
+}
+
+TEST_F(ScreenKitTest, HintLineSnapshotPutsBackWhatStoodThereInItsColours) {
+  showHintLine(console, "ESC OR X STOPS THE PRINTOUT", {14, 6});
+  const HintLineSnapshot before(console);
+  const std::array<Cell, 4 * 80> cells = [&] {
+    std::array<Cell, 4 * 80> out;
+    for (int i = 0; i < 4 * 80; ++i) out[static_cast<std::size_t>(i)] = cell(22 + i / 80, 1 + i % 80);
+    return out;
+  }();
+  showHintLine(console, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : KIV_LPT1 CHANGES IT");
+  console.setColour(1, 2);
+  console.moveCursor(5, 6);
+  before.restore(console);
+  for (int i = 0; i < 4 * 80; ++i) {
+    EXPECT_EQ(cell(22 + i / 80, 1 + i % 80), cells[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(console.screen().cursorRow, 5);
+  EXPECT_EQ(console.screen().cursorColumn, 6);
+  EXPECT_EQ(console.screen().colours.foreground, 1);
+}
+
+TEST(ShortenedFromTheFront, KeepsTheEndOfAName) {
+  const struct {
+    const char* text;
+    std::size_t width;
+    const char* shortened;
+  } cases[] = {
+      {"printer.txt", 11, "printer.txt"},
+      {"printer.txt", 20, "printer.txt"},
+      {"/home/user/printouts/printer.txt", 15, ".../printer.txt"},
+      {"/home/user/printouts/printer.txt", 3, "txt"},
+      {"", 5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shortenedFromTheFront(c.text, c.width), c.shortened) << c.text << c.width;
 }
 
 }  // namespace

@@ -9,16 +9,24 @@
 #include "error.h"
 #include "pdf_printer.h"
 #include "printer_ports.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
 
 constexpr const char* kJobTitle = "Catalogue printout";
 
+// The one way a failure of the print service leaves this file: the report's words, and the
+// reason for the user with the cause in plain words.
+[[noreturn]] void failPrinting(const std::string& what, const std::string& port, const PortDestination& destination,
+                               std::string cause) {
+  throw PrinterFailure(what, PrinterReason{port, destination, std::move(cause)});
+}
+
 // A connection to the print service whose every read and write gives up after the limit.
 class Connection {
  public:
-  Connection(const std::string& subject, std::chrono::milliseconds limit) {
+  Connection(const CupsQueue::Place& place, std::chrono::milliseconds limit) {
     // The library's own password prompt writes over the screen and waits for a line typed on
     // the terminal, with no deadline: a queue that wants a password fails the step instead.
     cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
@@ -29,7 +37,13 @@ class Connection {
                          nullptr);
     if (http_ == nullptr) {
       const int err = errno != 0 ? errno : ECONNREFUSED;
-      throwPrinterFailure(subject, std::string("reach the print service at ") + server, err);
+      // No server at the address, or none that takes the connection in time. The library leaves
+      // no errno that tells which.
+      try {
+        throwSystemError(place.subject, std::string("reach the print service at ") + server, err);
+      } catch (const Error& error) {
+        failPrinting(error.what(), place.port, place.destination, "THE PRINT SERVICE CANNOT BE REACHED");
+      }
     }
     // The callback says "give up" whenever a read or write has waited for the whole limit.
     httpSetTimeout(
@@ -52,6 +66,34 @@ std::string lastFailure() {
   return text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
 }
 
+// The service's last failure in plain words for the user.
+std::string lastFailureInPlainWords() {
+  // A request that got no answer at all leaves no failure of the service's own.
+  if (succeeded(cupsLastError())) return "THE PRINT SERVICE DOES NOT ANSWER";
+  switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return "THE PRINT SERVICE HAS NO SUCH QUEUE";
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+      return "YOU MAY NOT PRINT ON THIS QUEUE";
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+      return "THE QUEUE ACCEPTS NO JOBS NOW";
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+      return "THE QUEUE CANNOT PRINT THIS KIND OF DOCUMENT";
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_TIMEOUT:
+    // What the library reports when the connection broke or the deadline passed.
+    case IPP_STATUS_ERROR_INTERNAL:
+      return "THE PRINT SERVICE DOES NOT ANSWER";
+    default:
+      break;
+  }
+  std::string words = "THE PRINT SERVICE REFUSES : " + lastFailure();
+  for (char& c : words) c = upperCaseLetter(c);
+  return words;
+}
+
 }  // namespace
 
 std::string printoutAsText(std::string_view printout) {
@@ -69,19 +111,27 @@ std::string printoutAsText(std::string_view printout) {
 }
 
 CupsQueue::CupsQueue(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-    : port_(std::move(port)), queue_(std::move(queue)), answerLimit_(answerLimit) {}
+    : port_(std::move(port)),
+      queue_(std::move(queue)),
+      destination_(destinationOf("cups:" + queue_)),
+      subject_(port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")"),
+      answerLimit_(answerLimit) {}
 
-std::string CupsQueue::subject() const {
-  return port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")";
+void CupsQueue::fail(const std::string& what, std::string cause) const {
+  failPrinting(subject_ + what, port_, destination_, std::move(cause));
 }
 
 void CupsQueue::check() {
-  const Connection connection(subject(), answerLimit_);
-  const auto refuse = [&](const std::string& why) { throw PrinterFailure(subject() + ": cannot print: " + why, 0); };
+  const Connection connection(place(), answerLimit_);
+  const auto refuse = [&](const std::string& why, std::string cause) {
+    fail(": cannot print: " + why, std::move(cause));
+  };
   std::string name = queue_;
   if (name.empty()) {
     const char* found = cupsGetDefault2(connection.get());
-    if (found == nullptr) refuse("no default queue is set (" + lastFailure() + ")");
+    if (found == nullptr) {
+      refuse("no default queue is set (" + lastFailure() + ")", "THE PRINT SERVICE HAS NO DEFAULT QUEUE");
+    }
     name = found;
   }
   char uri[1024];
@@ -94,10 +144,12 @@ void CupsQueue::check() {
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
   const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
                                                               &ippDelete);
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) refuse("there is no queue " + name);
-  if (response == nullptr || !succeeded(cupsLastError())) refuse(lastFailure());
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) refuse("there is no queue " + name, lastFailureInPlainWords());
+  if (response == nullptr || !succeeded(cupsLastError())) refuse(lastFailure(), lastFailureInPlainWords());
   ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-  if (accepting != nullptr && !ippGetBoolean(accepting, 0)) refuse("the queue " + name + " is not accepting jobs");
+  if (accepting != nullptr && !ippGetBoolean(accepting, 0)) {
+    refuse("the queue " + name + " is not accepting jobs", "THE QUEUE ACCEPTS NO JOBS NOW");
+  }
   resolved_ = name;
   ipp_attribute_t* media = ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO);
   const char* mediaName = media != nullptr ? ippGetString(media, 0, nullptr) : nullptr;
@@ -113,8 +165,10 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   cancelIncompleteJob();
   // The queue is looked at again: a server started anew, a queue removed since the first lines.
   check();
-  const Connection connection(subject(), answerLimit_);
-  const auto refuse = [&](const std::string& why) { throw Error(subject() + ": cannot submit the job: " + why); };
+  const Connection connection(place(), answerLimit_);
+  const auto refuse = [&](const std::string& why) {
+    fail(": cannot submit the job: " + why, lastFailureInPlainWords());
+  };
   http_t* http = connection.get();
   const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
   if (job == 0) refuse(lastFailure());
@@ -136,7 +190,7 @@ void CupsQueue::cancelIncompleteJob() noexcept {
   const int job = incompleteJob_;
   incompleteJob_ = 0;
   try {
-    const Connection connection(subject(), answerLimit_);
+    const Connection connection(place(), answerLimit_);
     cupsCancelJob2(connection.get(), resolved_.c_str(), job, 0);
   } catch (...) {
     // An incomplete job is never printed; a server that cannot be reached now drops it after a

@@ -38,11 +38,22 @@ class CupsQueue {
   // when the queue names none that has a size.
   PaperSize paper() const;
 
+  // Where a request goes, for the failure that ends it.
+  struct Place {
+    const std::string& subject;
+    const std::string& port;
+    const PortDestination& destination;
+  };
+
  private:
-  std::string subject() const;
+  Place place() const { return {subject_, port_, destination_}; }
+  // Throws PrinterFailure (nothing taken): the subject followed by what, the cause for the user.
+  [[noreturn]] void fail(const std::string& what, std::string cause) const;
 
   std::string port_;
   std::string queue_;     // as the port names it; empty for the default queue
+  PortDestination destination_;
+  std::string subject_;
   std::string resolved_;  // the queue the last check found
   std::string media_;     // its default media, "" when it has none
   std::chrono::milliseconds answerLimit_;

@@ -96,12 +96,29 @@ constexpr const char* kColoursHelp =
 #define KIV_VERSION "unknown"
 #endif
 
-// The answer to --help or --version; std::nullopt when there are no arguments, the program's
-// exit status otherwise.
+// What every program tells of the printers, after its own description.
+constexpr const char* kPrintersHelp =
+    "Printers: setup (menu entry I) chooses the port LPT1, LPT2, COM1 or COM2, which\n"
+    "stand for /dev/lp0, /dev/lp1, /dev/ttyS0 and /dev/ttyS1. KIV_LPT1, KIV_LPT2,\n"
+    "KIV_COM1 and KIV_COM2 map a port to something else:\n"
+    "  cups:QUEUE       a queue of the print service (lpstat -p lists them)\n"
+    "  cups:            the default queue of the print service\n"
+    "  cups-text:QUEUE  a queue, each printout a job of UTF-8 text\n"
+    "  cups-raw:QUEUE   a queue, the bytes unchanged (code page 437)\n"
+    "  pdf:FOLDER       each printout a new PDF document in that folder\n"
+    "  a path           a printer device or named pipe, or a file each printout\n"
+    "                   is added to\n"
+    "While \"Printing...\" runs, Escape or X stops the printout. When the printer\n"
+    "fails, X gives up and any other key tries again; the line below the screen\n"
+    "says which port failed, where it leads and why.\n";
+
+// The answer to --help (or -h) or --version; std::nullopt when there are no arguments, the
+// program's exit status otherwise.
 std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
-  const bool known = argument == "--help" || argument == "--version";
+  const bool help = argument == "--help" || argument == "-h";
+  const bool known = help || argument == "--version";
   if (argc > 2 || !known) {
     const std::string_view unexpected = known ? argv[2] : argument;
     std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
@@ -112,10 +129,10 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
     std::printf("%s (manufacturers' catalogue suite) %s\n", program.name, KIV_VERSION);
   } else {
     std::printf(
-        "Usage: %s [--help | --version]\n\n%s\n"
+        "Usage: %s [-h | --help | --version]\n\n%s\n%s\n"
         "Exit status: 0 when it ends normally, 1 after an error (reported on standard\n"
         "error), 128 + n when signal n ends it (130 for Ctrl-C). See catalog(1).\n",
-        program.name, program.about);
+        program.name, program.about, kPrintersHelp);
     std::fputs(kColoursHelp, stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -328,7 +328,11 @@ void PdfPrinter::checkDestination() {
   } else if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
     err = errno;
   }
-  if (err != 0) throwPrinterFailure(subject(), "make a document there", err);
+  if (err != 0) fail("make a document there", err);
+}
+
+void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
+  throwPrinterFailure(subject(), port_, destinationOf("pdf:" + folder_), operation, errnoValue);
 }
 
 namespace {
@@ -348,11 +352,11 @@ void PdfPrinter::handOver(std::string_view printout) {
   const std::string document = printoutAsPdf(printout, systemPaper());
   std::string temporary = folder_ + "/.printout-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throwSystemError(subject(), "make a document there", errno);
+  if (fd < 0) fail("make a document there", errno);
   const auto giveUp = [&](const char* operation, int err) {
     ::close(fd);
     ::unlink(temporary.c_str());
-    throwSystemError(subject(), operation, err);
+    fail(operation, err);
   };
   // The document gets the permissions of any new file.
   const mode_t mask = ::umask(0);
@@ -368,7 +372,7 @@ void PdfPrinter::handOver(std::string_view printout) {
   if (::close(fd) != 0 && errno != EINTR) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    throwSystemError(subject(), "write the document", err);
+    fail("write the document", err);
   }
   // link() never replaces a file: a name already taken gets the next number.
   const std::string stem = folder_ + "/printout-" + timeStamp();
@@ -382,7 +386,7 @@ void PdfPrinter::handOver(std::string_view printout) {
     if (errno != EEXIST) {
       const int err = errno;
       ::unlink(temporary.c_str());
-      throwSystemError(subject(), "name the document " + name, err);
+      fail("name the document " + name, err);
     }
   }
   ::unlink(temporary.c_str());

@@ -34,6 +34,9 @@ class PdfPrinter final : public SpooledPrinter {
   // folder. A failure (a full disk) leaves no document.
   void handOver(std::string_view printout) override;
   std::string subject() const { return port_ + " (PDF folder " + folder_ + ")"; }
+  // Throws PrinterFailure, the reason naming the port, the folder and the cause: the one way a
+  // failure of the folder leaves this printer.
+  [[noreturn]] void fail(std::string_view operation, int errnoValue) const;
 
   std::string port_;
   std::string folder_;

@@ -9,11 +9,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
+#include "cp437.h"
 #include "cups_printers.h"
 #include "error.h"
 #include "pdf_printer.h"
 #include "printer_port_names.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -22,15 +26,85 @@ namespace {
 constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
                                                                              "/dev/ttyS1"};
 
+// The cause of a failed printer step in plain words; a device is a path under /dev.
+std::string plainCause(int errnoValue, bool device) {
+  switch (errnoValue) {
+    case ENOENT:
+      // A file is created when missing: what is missing is the folder it is to be in.
+      return device ? "NO SUCH DEVICE" : "NO SUCH FOLDER";
+    case ENODEV:
+      return "NO SUCH DEVICE";
+    case ENXIO:
+      // A device whose printer is not there, or a named pipe that no program reads.
+      return "THE PRINTER IS OFF OR NOTHING READS FROM IT";
+    case EACCES:
+    case EPERM:
+      return "NO RIGHT TO WRITE THERE";
+    case EROFS:
+      return "THE DISK IS READ-ONLY";
+    case ENOSPC:
+      return "NO SPACE LEFT ON THE DISK";
+    case EDQUOT:
+      return "THE DISK QUOTA IS USED UP";
+    case EFBIG:
+      return "THE FILE SIZE LIMIT IS REACHED";
+    case ETIMEDOUT:
+      return "IT TAKES NOTHING : OFF LINE OR OUT OF PAPER?";
+    case EPIPE:
+      return "THE PROGRAM READING IT WENT AWAY";
+    case EISDIR:
+      return "IT IS A FOLDER";
+    case ENOTDIR:
+      return "A PART OF IT IS NOT A FOLDER";
+    case EIO:
+      return "THE DEVICE REPORTS A FAULT";
+    case EBUSY:
+      return "THE DEVICE IS BUSY";
+    case ECONNREFUSED:
+      return "NOTHING ANSWERS THERE";
+    default:
+      break;
+  }
+  std::string words = std::strerror(errnoValue);
+  for (char& c : words) c = upperCaseLetter(c);
+  return words;
+}
+
+// UTF-8 text (a name from the environment or the file system) as code page 437 screen text; a
+// character the code page lacks, or a byte of no UTF-8, shows as "?".
+std::string screenText(std::string_view text) {
+  std::string out;
+  if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
+    for (const char32_t c : *decoded) out.push_back(static_cast<char>(unicodeToCp437(c).value_or('?')));
+    return out;
+  }
+  for (const char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  return out;
+}
+
 }  // namespace
 
-void throwPrinterFailure(std::string_view subject, std::string_view operation, int errnoValue, std::size_t accepted,
-                         PrinterResume resume) {
+void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
+                         std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
+  const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
+  PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device)};
   try {
     throwSystemError(subject, operation, errnoValue);
   } catch (const Error& error) {
-    throw PrinterFailure(error.what(), accepted, resume);
+    throw PrinterFailure(error.what(), std::move(reason), accepted, resume);
   }
+}
+
+PortDestination destinationOf(std::string_view destination) {
+  const auto queue = [&](std::string_view kind, std::string_view rest) -> PortDestination {
+    if (rest.empty()) return {std::string("THE DEFAULT PRINT QUEUE") + std::string(kind), ""};
+    return {std::string("THE PRINT QUEUE") + std::string(kind), screenText(rest)};
+  };
+  if (destination.starts_with("cups:")) return queue("", destination.substr(5));
+  if (destination.starts_with("cups-raw:")) return queue(" FOR RAW BYTES", destination.substr(9));
+  if (destination.starts_with("cups-text:")) return queue(" FOR TEXT", destination.substr(10));
+  if (destination.starts_with("pdf:")) return {"THE PDF FOLDER", screenText(destination.substr(4))};
+  return {"", screenText(destination)};
 }
 
 std::string DevicePrinterPorts::pathOf(std::string_view port) {
@@ -63,7 +137,7 @@ std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
 }
 
 PathPrinter::PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit)
-    : port_(std::move(port)), path_(std::move(path)), blockedLimit_(blockedLimit) {}
+    : port_(std::move(port)), path_(std::move(path)), destination_(destinationOf(path_)), blockedLimit_(blockedLimit) {}
 
 PathPrinter::~PathPrinter() {
   if (fd_ >= 0) ::close(fd_);
@@ -81,7 +155,7 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
   const PrinterResume resume = errnoValue == ETIMEDOUT ? PrinterResume::kFromNextByte
                                : errnoValue == EPIPE   ? PrinterResume::kFromStart
                                                        : PrinterResume::kFromLine;
-  throwPrinterFailure(port_ + " (" + path_ + ")", operation, errnoValue, accepted, resume);
+  throwPrinterFailure(port_ + " (" + path_ + ")", port_, destination_, operation, errnoValue, accepted, resume);
 }
 
 void PathPrinter::open() {

@@ -16,9 +16,17 @@
 namespace kiv {
 
 // Throws PrinterFailure in the words throwSystemError gives the failure, e.g.
-// "LPT1 (/dev/lp0): cannot open: No such device".
-[[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view operation, int errnoValue,
-                                      std::size_t accepted = 0, PrinterResume resume = PrinterResume::kFromLine);
+// "LPT1 (/dev/lp0): cannot open: No such device", with the reason for the user: the port, what
+// it leads to and the cause in plain words from errno ("NO SUCH DEVICE"). The one place a
+// printer's errno becomes its reason.
+[[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
+                                      std::string_view operation, int errnoValue, std::size_t accepted = 0,
+                                      PrinterResume resume = PrinterResume::kFromLine);
+
+// The words for what a destination as a port variable names it leads to: "THE PRINT QUEUE office"
+// for cups:office, "THE DEFAULT PRINT QUEUE" for cups:, "THE PDF FOLDER printouts" for
+// pdf:printouts, the path itself for a path; names as screen text (code page 437).
+PortDestination destinationOf(std::string_view destination);
 
 class PathPrinter final : public PrinterDevice {
  public:
@@ -34,6 +42,7 @@ class PathPrinter final : public PrinterDevice {
 
   std::string port_;
   std::string path_;
+  PortDestination destination_;
   std::chrono::milliseconds blockedLimit_;
   int fd_ = -1;
 };
@@ -48,6 +57,8 @@ class DevicePrinterPorts final : public PrinterPorts {
   std::unique_ptr<PrinterDevice> open(std::string_view port) override;
   // The path or destination a port name stands for, after the environment's overrides.
   static std::string pathOf(std::string_view port);
+  // What the port leads to, in the user's words (destinationOf its path).
+  static PortDestination describe(std::string_view port) { return destinationOf(pathOf(port)); }
 
  private:
   std::chrono::milliseconds blockedLimit_;

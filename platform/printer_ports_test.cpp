@@ -29,6 +29,16 @@ class PortVariable {
   const char* name_;
 };
 
+// The reason a send failed with; empty when it did not fail.
+PrinterReason reasonOfSend(PrinterDevice& printer) {
+  try {
+    printer.send("LINE\r\n");
+  } catch (const PrinterFailure& failure) {
+    return failure.reason();
+  }
+  return {};
+}
+
 TEST(PrinterPorts, NamesMapToDefaultDevicesUnlessTheEnvironmentSaysOtherwise) {
   EXPECT_EQ(DevicePrinterPorts::pathOf("LPT1"), "/dev/lp0");
   EXPECT_EQ(DevicePrinterPorts::pathOf("LPT2"), "/dev/lp1");
@@ -62,15 +72,21 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
   const struct {
     const char* label;
     std::string path;
+    const char* cause;  // of the reason the user is told
   } cases[] = {
-      {"a folder that does not exist", dir.file("missing/printer.txt")},
-      {"a named pipe with no reader", dir.file("pipe")},
-      {"a device path that does not exist", "/dev/kiv-no-such-printer"},
+      {"a folder that does not exist", dir.file("missing/printer.txt"), "NO SUCH FOLDER"},
+      {"a named pipe with no reader", dir.file("pipe"), "THE PRINTER IS OFF OR NOTHING READS FROM IT"},
+      {"a device path that does not exist", "/dev/kiv-no-such-printer", "NO SUCH DEVICE"},
+      {"a full disk", "/dev/full", "NO SPACE LEFT ON THE DISK"},
   };
   for (const auto& c : cases) {
     PathPrinter printer("LPT1", c.path, std::chrono::milliseconds(200));
     EXPECT_THROW(printer.send("LINE\r\n"), Error) << c.label;
-    EXPECT_THROW(printer.send("LINE\r\n"), Error) << c.label;
+    const PrinterReason reason = reasonOfSend(printer);
+    EXPECT_EQ(reason.port, "LPT1") << c.label;
+    EXPECT_EQ(reason.destination.kind, "") << c.label;
+    EXPECT_EQ(reason.destination.name, c.path) << c.label;
+    EXPECT_EQ(reason.cause, c.cause) << c.label;
   }
   EXPECT_FALSE(std::filesystem::exists("/dev/kiv-no-such-printer"));
   // The printer is switched on: a reader at the pipe. The next send goes through.
@@ -94,6 +110,35 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
   printer.close();
   reader.join();
   EXPECT_EQ(received, "LINE\r\n");
+}
+
+// What a port leads to, as the user is told it: the kind of destination and its name as screen
+// text, a character the code page lacks (or a byte of no UTF-8) as "?".
+TEST(PrinterPorts, DestinationsAreToldInTheUsersWords) {
+  const struct {
+    const char* destination;
+    const char* kind;
+    const char* name;
+  } cases[] = {
+      {"/dev/lp0", "", "/dev/lp0"},
+      {"printer-lpt1.txt", "", "printer-lpt1.txt"},
+      {"cups:office", "THE PRINT QUEUE", "office"},
+      {"cups:", "THE DEFAULT PRINT QUEUE", ""},
+      {"cups-raw:plotter", "THE PRINT QUEUE FOR RAW BYTES", "plotter"},
+      {"cups-raw:", "THE DEFAULT PRINT QUEUE FOR RAW BYTES", ""},
+      {"cups-text:office", "THE PRINT QUEUE FOR TEXT", "office"},
+      {"pdf:/home/me/printouts", "THE PDF FOLDER", "/home/me/printouts"},
+      {"/tmp/M\xC3\xBCller \xE2\x82\xAC.txt", "", "/tmp/M\x81ller ?.txt"},
+      {"/tmp/\xFF.txt", "", "/tmp/?.txt"},
+  };
+  for (const auto& c : cases) {
+    const PortDestination destination = destinationOf(c.destination);
+    EXPECT_EQ(destination.kind, c.kind) << c.destination;
+    EXPECT_EQ(destination.name, c.name) << c.destination;
+  }
+  PortVariable lpt2("KIV_LPT2", "pdf:printouts");
+  EXPECT_EQ(DevicePrinterPorts::describe("LPT2").kind, "THE PDF FOLDER");
+  EXPECT_EQ(DevicePrinterPorts::describe("LPT1").name, "/dev/lp0");
 }
 
 TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {

@@ -29,8 +29,18 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheConsole) {
       const RunResult help = runWith(dir, program, {"--help"}, scripted);
       EXPECT_EQ(help.exitStatus, 0) << program << help.standardError;
       EXPECT_EQ(help.standardError, "") << program;
-      EXPECT_TRUE(help.standardOutput.starts_with("Usage: " + program + " [--help | --version]\n\n"))
+      EXPECT_TRUE(help.standardOutput.starts_with("Usage: " + program + " [-h | --help | --version]\n\n"))
           << help.standardOutput;
+      // -h is the short form of the same answer.
+      const RunResult shortHelp = runWith(dir, program, {"-h"}, scripted);
+      EXPECT_EQ(shortHelp.exitStatus, 0) << program << shortHelp.standardError;
+      EXPECT_EQ(shortHelp.standardOutput, help.standardOutput) << program;
+      EXPECT_EQ(shortHelp.standardError, "") << program;
+      // Every form a port can be mapped to, and the keys that stop a printout.
+      for (const char* told : {"KIV_LPT1", "KIV_COM2", "  cups:QUEUE ", "  cups: ", "  cups-text:QUEUE ",
+                               "  cups-raw:QUEUE ", "  pdf:FOLDER ", "  a path ", "Escape or X stops the printout"}) {
+        EXPECT_NE(help.standardOutput.find(told), std::string::npos) << program << ": " << told;
+      }
       EXPECT_NE(help.standardOutput.find("Exit status: 0 when it ends normally, 1 after an error"), std::string::npos)
           << help.standardOutput;
       EXPECT_EQ(help.standardOutput.find('\x1b'), std::string::npos) << program << ": no terminal output";
@@ -66,7 +76,8 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusOne) {
     const char* message;
   } cases[] = {
       {"catalog", {"--frobnicate"}, "catalog: unexpected argument '--frobnicate' (try 'catalog --help')\n"},
-      {"catalog", {"-h"}, "catalog: unexpected argument '-h' (try 'catalog --help')\n"},
+      {"catalog", {"-x"}, "catalog: unexpected argument '-x' (try 'catalog --help')\n"},
+      {"kiv-g", {"-h", "-h"}, "kiv-g: unexpected argument '-h' (try 'kiv-g --help')\n"},
       {"kiv-e", {"catalog.dat"}, "kiv-e: unexpected argument 'catalog.dat' (try 'kiv-e --help')\n"},
       {"kiv-e", {"--help", "more"}, "kiv-e: unexpected argument 'more' (try 'kiv-e --help')\n"},
       {"kiv-f", {""}, "kiv-f: unexpected argument '' (try 'kiv-f --help')\n"},

@@ -150,6 +150,7 @@ TEST(FirstSort, NoRecordsGivesTheAlertAndGoesBackToTheMenuWithTheLetterFilesUnto
     // "Searching..." stays on row 13; the alert blinks below it.
     ScreenFile expected = titleBoxScreen();
     expected.put(14, 18, "NO RECORDS FOUND : PRESS ANY KEY", 18, 6);
+    putHintLine(expected, "ANY KEY GOES BACK TO THE MENU");
     EXPECT_EQ(differences(expected, run.screen), "") << c.label;
     EXPECT_EQ(run.screen.beeps, 1) << c.label;
     EXPECT_EQ(run.screen.waits, 1) << c.label;

@@ -1,8 +1,8 @@
 // kiv-c, the print spooler, as its user meets it: the report is sent through the real port
 // layer to a file standing in for the printer.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -42,6 +42,7 @@ TEST(PrintSpooler, PrintsTheReportIntoTheBoxItFindsAndGoesBackToTheMenu) {
   expected.put(14, 16, kBlankRow, 0, 6);
   expected.put(13, 18, "Printing...", 1, 6);
   expected.put(13, 37, "100 % Complete", 0, 6);
+  putHintLine(expected, "ESC OR X STOPS THE PRINTOUT");
   EXPECT_EQ(differences(expected, run.screen), "");
   EXPECT_EQ(run.screen.waits, 0);
 }
@@ -91,7 +92,12 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
   const struct {
     const char* label;
     std::optional<std::string> setup;
-  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"second line empty", "LPT1Y\r\n\r\n"}};
+    const char* hint;  // what setup.dat holds, and how to mend it
+  } cases[] = {
+      {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
+      {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+      {"second line empty", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+  };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     if (c.setup) dir.write("setup.dat", *c.setup);
@@ -103,6 +109,7 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
     expected.put(12, 18, "BAD OR MISSING SETUP FILE", 18, 6);
     expected.put(13, 18, "TO RESTORE SELECT SETUP FROM MAIN MENU", 18, 6);
     expected.put(14, 18, "PRESS ANY KEY TO CONTINUE", 18, 6);
+    putHintLine(expected, c.hint);
     EXPECT_EQ(differences(expected, run.screen), "") << c.label;
     EXPECT_EQ(run.screen.beeps, 1) << c.label;
     EXPECT_EQ(run.screen.waits, 1) << c.label;
@@ -112,37 +119,81 @@ TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
   }
 }
 
-TEST(PrintSpooler, PrinterThatIsOffOrMissingShowsThePromptUntilX) {
-  ScratchDirectory pipes(false);
-  ASSERT_EQ(::mkfifo(pipes.file("printer").c_str(), 0666), 0);
+// Every failure shows the prompt in the box, the screen above the hint line as before, and the
+// hint line names the port, what it leads to and why; nothing goes to standard error.
+TEST(PrintSpooler, PrinterThatIsOffOrMissingShowsThePromptUntilXWithItsReason) {
   const struct {
     const char* label;
     std::string setup;
     std::vector<std::pair<std::string, std::string>> ports;
     std::string keys;
     long prompts;
+    const char* reason;
   } cases[] = {
-      {"a folder that does not exist", "LPT1Y\r\n", {{"KIV_LPT1", "/nonexistent/printer.txt"}}, "X", 1},
-      {"a named pipe with no reader", "LPT1Y\r\n", {{"KIV_LPT1", pipes.file("printer")}}, "kkx", 3},
-      {"a port that is none of the four", "PRN\r\n", {}, "abX", 3},
+      {"a folder that does not exist",
+       "LPT1Y\r\n",
+       {{"KIV_LPT1", "/nonexistent/printer.txt"}},
+       "X",
+       1,
+       "LPT1 IS /nonexistent/printer.txt : NO SUCH FOLDER : KIV_LPT1 CHANGES IT"},
+      {"a device that is not there",
+       "LPT1Y\r\n",
+       {{"KIV_LPT1", "/dev/kiv-no-such-printer"}},
+       "X",
+       1,
+       "LPT1 IS /dev/kiv-no-such-printer : NO SUCH DEVICE : KIV_LPT1 CHANGES IT"},
+      {"a folder that may not be written",
+       "LPT2Y\r\n",
+       {{"KIV_LPT2", "locked/printer.txt"}},
+       "X",
+       1,
+       "LPT2 IS locked/printer.txt : NO RIGHT TO WRITE THERE"},
+      {"a named pipe with no reader",
+       "LPT1Y\r\n",
+       {{"KIV_LPT1", "pipe"}},
+       "kkx",
+       3,
+       "LPT1 IS pipe : THE PRINTER IS OFF OR NOTHING READS FROM IT"},
+      {"a full disk",
+       "COM1Y\r\n",
+       {{"KIV_COM1", "/dev/full"}},
+       "kX",
+       2,
+       "COM1 IS /dev/full : NO SPACE LEFT ON THE DISK : KIV_COM1 CHANGES IT"},
+      {"a port that is none of the four",
+       "PRN\r\n",
+       {},
+       "abX",
+       3,
+       "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
+    // Made so whatever the umask, for the user the program runs as.
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.file("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(::mkdir(dir.file("locked").c_str(), 0555), 0);
     writeStub(dir, "catalog");
     saveScreen(dir, reportScreen());
     dir.write("setup.dat", c.setup);
     dir.write("output.prn", "A\r\nB\r\n");
-    const RunResult result = runProgram(dir, "kiv-c", {.keys = c.keys, .environment = c.ports, .keepHistory = true});
+    const RunResult result =
+        runProgram(dir, "kiv-c", {.keys = c.keys, .environment = c.ports, .keepHistory = true, .unprivileged = true});
     ASSERT_EQ(result.exitStatus, 0) << c.label << result.standardError;
+    EXPECT_EQ(result.standardError, "") << c.label;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
     const ScreenFile last = loadScreen(dir);
     EXPECT_EQ(last.waits, c.prompts) << c.label;
-    const ScreenFile prompt = loadScreen(dir, "history/0001.screen");
-    EXPECT_EQ(prompt.textAt(14, 16, 51), "║ PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE ║") << c.label;
-    EXPECT_EQ(prompt.coloursAt(14, 18, 47), "18/6") << c.label;
-    EXPECT_EQ(prompt.coloursAt(14, 16, 2), "0/6") << c.label;
-    EXPECT_EQ(prompt.textAt(13, 18, 11), "Printing...") << c.label;
-    EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << c.label;
+    ScreenFile expected = reportScreen();
+    expected.put(13, 16, kBlankRow, 0, 6);
+    expected.put(13, 18, "Printing...", 1, 6);
+    expected.put(13, 37, "0% Complete", 0, 6);
+    expected.put(14, 16, kBlankRow, 0, 6);
+    expected.put(14, 18, "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE", 18, 6);
+    putHintLine(expected, c.reason);
+    for (int wait = 1; wait <= c.prompts; ++wait) {
+      EXPECT_EQ(differences(expected, historyScreen(dir, wait)), "") << c.label << ", wait " << wait;
+    }
     EXPECT_EQ(dir.read("output.prn"), "A\r\nB\r\n") << c.label;
   }
 }

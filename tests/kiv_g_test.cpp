@@ -48,6 +48,11 @@ ProgramRun runSearch(const ScratchDirectory& dir, const std::string& keys,
 }
 
 // The search screen as drawn over a blank one.
+const std::string kSearchHint = "TYPE THE TEXT TO LOOK FOR (UP TO 35 CHARACTERS) : ENTER SEARCHES";
+const std::string kRecordHint = "ANY KEY SHOWS THE NEXT RECORD : ESC GOES TO THE PRINT QUESTION";
+const std::string kLastRecordHint = "ANY KEY GOES TO THE PRINT QUESTION";
+const std::string kNothingFoundHint = "NO RECORD HOLDS THAT TEXT : ANY KEY GOES BACK TO THE MENU";
+
 ScreenFile searchScreen() {
   ScreenFile s = blankScreen();
   for (int row = 7; row <= 21; ++row) s.put(row, 4, std::string(74, ' '), 4, 11);
@@ -58,6 +63,7 @@ ScreenFile searchScreen() {
   s.put(11, 16, "╚" + repeat("═", 48) + "╝", 0, 6);
   for (int row = 8; row <= 11; ++row) s.put(row, 66, " ", 8, 8);
   s.put(12, 17, std::string(50, ' '), 8, 8);
+  putHintLine(s, kSearchHint);
   return s;
 }
 
@@ -67,6 +73,7 @@ ScreenFile searchedScreen(const std::string& text, const std::string& figure) {
   s.put(10, 29, text, 1, 6);
   s.put(8, 47, "RECORDS FOUND:", 0, 6);
   s.put(8, 61, figure, 1, 6);
+  putHintLine(s, "");
   return s;
 }
 
@@ -80,6 +87,7 @@ void putRecordFrame(ScreenFile& s) {
   s.put(19, 34, "Press Any Key", 14, 6);
   for (int row = 15; row <= 19; ++row) s.put(row, 71, " ", 8, 8);
   s.put(20, 13, std::string(59, ' '), 8, 8);
+  putHintLine(s, kRecordHint);
 }
 
 // The values of a record over the masks (only the characters that the record has).
@@ -106,6 +114,7 @@ void putDialog(ScreenFile& s) {
   s.put(17, 31, "Yes               No", 0, 6);
   s.put(17, 31, "Y", 14, 6);
   s.put(17, 49, "N", 14, 6);
+  putHintLine(s, "Y PRINTS THE RECORDS FOUND : N GOES BACK TO THE MENU WITHOUT PRINTING");
 }
 
 void putPleaseWait(ScreenFile& s) {
@@ -117,6 +126,7 @@ void putPleaseWait(ScreenFile& s) {
   s.put(15, 50, " ", 8, 8);
   s.put(16, 50, " ", 8, 8);
   s.put(17, 33, std::string(18, ' '), 8, 8);
+  putHintLine(s, "");
 }
 
 // The print frame over the dialog.
@@ -150,6 +160,7 @@ TEST(Search, ShowsTheScreensOfASearchFromTheTypedTextToTheSavedSelection) {
   // The one record found; the lower-case "acme tools" is not among them.
   ScreenFile shown = searchedScreen("ACME", " 1 ");
   putRecordFrame(shown);
+  putHintLine(shown, kLastRecordHint);
   putRecordValues(shown, kAcme);
   shown.put(21, 29, recordLine(1, 1), 0, 4);
   const ScreenFile display = historyScreen(dir, 2);
@@ -254,13 +265,16 @@ TEST(Search, NothingFoundLeavesOutputEmptyAndGoesBackToTheMenuAfterAKey) {
     alert.put(17, 31, "╚" + repeat("═", 18) + "╝", 2, 4);
     for (int row = 15; row <= 17; ++row) alert.put(row, 51, " ", 8, 8);
     alert.put(18, 32, std::string(20, ' '), 8, 8);
+    putHintLine(alert, kNothingFoundHint);
     const ScreenFile atAlert = historyScreen(dir, 2);
     EXPECT_EQ(differences(alert, atAlert), "") << c.label;
     EXPECT_EQ(atAlert.beeps, 1) << c.label;
     EXPECT_FALSE(atAlert.cursorShown) << c.label;
 
     // After the key the alert is erased down to the panel.
-    EXPECT_EQ(differences(searchedScreen(field, "0"), run.screen), "") << c.label;
+    ScreenFile erased = searchedScreen(field, "0");
+    putHintLine(erased, kNothingFoundHint);
+    EXPECT_EQ(differences(erased, run.screen), "") << c.label;
     EXPECT_EQ(run.screen.textAt(8, 47, 19), "RECORDS FOUND:0   ║") << c.label;
     EXPECT_EQ(run.screen.waits, 2) << c.label;
   }
@@ -315,6 +329,7 @@ TEST(Search, TextOfMoreThan35CharactersIsRefusedWithABeepAndAskedForAgain) {
     // The second typed line: the field and its shadow cell drawn again, the rest kept.
     ScreenFile again = searchScreen();
     again.put(10, 67, left, 1, 6);
+    putHintLine(again, "THAT TEXT IS LONGER THAN 35 CHARACTERS : TYPE A SHORTER ONE AND ENTER");
     const ScreenFile second = historyScreen(dir, 2);
     EXPECT_EQ(differences(again, second), "") << c.label;
     EXPECT_EQ(second.beeps, 1) << c.label;
@@ -346,6 +361,7 @@ TEST(Display, StepsThroughTheRecordsInFileOrderOneKeyEach) {
     ScreenFile shown = searchedScreen("0", " 5 ");
     putRecordFrame(shown);
     putRecordValues(shown, found[static_cast<std::size_t>(i)]);
+    if (i == 4) putHintLine(shown, kLastRecordHint);
     shown.put(21, 29, recordLine(i + 1, 5), 0, 4);
     EXPECT_EQ(differences(shown, historyScreen(dir, i + 2)), "") << "record " << i + 1;
   }
@@ -435,6 +451,7 @@ TEST(Display, ShortFieldsStandOverTheirDottedMasks) {
     ScreenFile shown = searchedScreen("", " 5 ");
     putRecordFrame(shown);
     putRecordValues(shown, found[static_cast<std::size_t>(i)]);
+    if (i == 4) putHintLine(shown, kLastRecordHint);
     shown.put(21, 29, recordLine(i + 1, 5), 0, 4);
     EXPECT_EQ(differences(shown, historyScreen(dir, i + 2)), "") << "record " << i + 1;
   }
@@ -563,7 +580,7 @@ TEST(Printing, OnePerCentStandsOnceTheHeadingIsWrittenAndThePromptAnswersAFailed
                                    "acme\rkY"
                                    "ab"
                                    "x",
-                                   {{"KIV_LPT2", dir.file("no-such-folder/printer")}});
+                                   {{"KIV_LPT2", "no-such-folder/printer"}});
   ASSERT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   ScreenFile prompt = searchedScreen("ACME", " 1 ");
   putDialog(prompt);
@@ -571,6 +588,8 @@ TEST(Printing, OnePerCentStandsOnceTheHeadingIsWrittenAndThePromptAnswersAFailed
   prompt.put(16, 18, "Printing...", 1, 6);
   prompt.put(16, 37, "1% Complete", 0, 6);
   prompt.put(17, 18, "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE", 18, 6);
+  // The hint line says why.
+  putHintLine(prompt, "LPT2 IS no-such-folder/printer : NO SUCH FOLDER : KIV_LPT2 CHANGES IT");
   // A key other than X sends the line again, which fails again.
   for (int wait = 4; wait <= 6; ++wait) {
     const ScreenFile atPrompt = historyScreen(dir, wait);
@@ -617,6 +636,7 @@ TEST(Printing, BadSetupScreenComesInThePrintFrame) {
   bad.put(15, 19, "BAD OR MISSING SETUP FILE", 18, 6);
   bad.put(16, 19, "TO RESTORE SELECT SETUP FROM THE MAIN MENU", 18, 6);
   bad.put(17, 19, "PRESS ANY KEY TO CONTINUE", 18, 6);
+  putHintLine(bad, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT");
   const ScreenFile atMessage = historyScreen(dir, 4);
   EXPECT_EQ(differences(bad, atMessage), "");
   EXPECT_EQ(atMessage.beeps, 1);

@@ -1,6 +1,7 @@
 // kiv-i, setup, as its user meets it: the menus, the keys, and the setup.dat it leaves.
 #include <gtest/gtest.h>
 
+#include "catalogue_fixtures.h"
 #include "harness.h"
 
 namespace kiv::testing {
@@ -104,6 +105,72 @@ TEST(Setup, SubMenusAndTheRedrawnSetupScreen) {
   // Back in the setup menu, neither sub-menu leaves a trace.
   EXPECT_EQ(differences(setup, loadScreen(dir, "history/0003.screen")), "");
   EXPECT_EQ(differences(setup, loadScreen(dir, "history/0005.screen")), "");
+}
+
+// The hint line under every menu shows the port that leaving now would keep, what it leads to
+// (the variable's destination, a long name shortened from its front) and the help mode.
+TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
+  const std::string longFolder = "/srv/printouts/of/the/catalogue/department/for/the/whole/year";
+  const struct {
+    const char* label;
+    std::optional<std::string> before;
+    std::vector<std::pair<std::string, std::string>> ports;
+    std::string keys;
+    std::vector<std::string> hints;  // at each wait
+  } cases[] = {
+      {"a file, then another port, then help off",
+       "LPT1Y\r\n",
+       {{"KIV_LPT1", "printer-lpt1.txt"}, {"KIV_LPT2", "pdf:printouts"}},
+       "ABBBX",
+       {"LPT1 = printer-lpt1.txt : PRODUCT HELP ON", "LPT1 = printer-lpt1.txt : PRODUCT HELP ON",
+        "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP ON", "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP ON",
+        "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP OFF"}},
+      {"the device itself when no variable is set",
+       "COM1N\r\n",
+       {{"KIV_COM1", ""}},
+       "X",
+       {"COM1 = /dev/ttyS0 : PRODUCT HELP OFF"}},
+      {"queues of the print service",
+       "LPT1Y\r\n",
+       {{"KIV_LPT1", "cups:office"}, {"KIV_LPT2", "cups:"}, {"KIV_COM1", "cups-raw:plotter"}},
+       "AXABAC"
+       "X",
+       {"LPT1 = THE PRINT QUEUE office : PRODUCT HELP ON", "LPT1 = THE PRINT QUEUE office : PRODUCT HELP ON",
+        "LPT1 = THE PRINT QUEUE office : PRODUCT HELP ON", "LPT1 = THE PRINT QUEUE office : PRODUCT HELP ON",
+        "LPT2 = THE DEFAULT PRINT QUEUE : PRODUCT HELP ON", "LPT2 = THE DEFAULT PRINT QUEUE : PRODUCT HELP ON",
+        "COM1 = THE PRINT QUEUE FOR RAW BYTES plotter : PRODUCT HELP ON"}},
+      {"a long name shortened from its front",
+       "COM2Y\r\n",
+       {{"KIV_COM2", "pdf:" + longFolder}},
+       "X",
+       {"COM2 = THE PDF FOLDER ..." + longFolder.substr(longFolder.size() - 28) + " : PRODUCT HELP ON"}},
+      {"no setup.dat yet",
+       std::nullopt,
+       {{"KIV_LPT1", "printer-lpt1.txt"}},
+       "AAX",
+       {"NO PORT CHOSEN YET : PRODUCT HELP OFF", "NO PORT CHOSEN YET : PRODUCT HELP OFF",
+        "LPT1 = printer-lpt1.txt : PRODUCT HELP OFF"}},
+      {"a setup line that names no port", "N\r\n", {}, "X", {"setup.dat NAMES NO PORT (\"N\") : PRODUCT HELP OFF"}},
+      {"an empty line stands for LPT1 with help on",
+       "\r\n",
+       {{"KIV_LPT1", "printer-lpt1.txt"}},
+       "X",
+       {"LPT1 = printer-lpt1.txt : PRODUCT HELP ON"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    if (c.before) dir.write("setup.dat", *c.before);
+    writeStub(dir, "catalog");
+    const RunResult result = runProgram(dir, "kiv-i", {.keys = c.keys, .environment = c.ports, .keepHistory = true});
+    ASSERT_EQ(result.exitStatus, 0) << c.label << ": " << result.standardError;
+    ASSERT_EQ(loadScreen(dir).waits, static_cast<long>(c.hints.size())) << c.label;
+    for (std::size_t wait = 1; wait <= c.hints.size(); ++wait) {
+      const ScreenFile screen = historyScreen(dir, static_cast<int>(wait));
+      EXPECT_EQ(hintLineText(screen), c.hints[wait - 1]) << c.label << ", wait " << wait;
+      EXPECT_EQ(screen.coloursAt(23, 5, 71), "0/6") << c.label << ", wait " << wait;
+    }
+    EXPECT_FALSE(dir.exists("printer-lpt1.txt")) << c.label << ": nothing is opened";
+  }
 }
 
 }  // namespace

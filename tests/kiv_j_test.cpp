@@ -28,8 +28,9 @@ std::string numberedList(int lines) {
   return out;
 }
 
-// The viewing box over kiv-h's erased title box, with the lines of one page and the prompt.
-ScreenFile pageScreen(const std::vector<std::string>& lines) {
+// The viewing box over kiv-h's erased title box, with the lines of one page and the prompt; the
+// hint line says where a key goes from this page.
+ScreenFile pageScreen(const std::vector<std::string>& lines, bool last = true) {
   ScreenFile s = helpBuilderScreen(10);
   for (int row = 10; row <= 16; ++row) s.put(row, 16, std::string(52, ' '), 4, 11);
   s.put(7, 20, "╔" + repeat("═", 39) + "╗", 0, 6);
@@ -41,6 +42,8 @@ ScreenFile pageScreen(const std::vector<std::string>& lines) {
   int row = 10;
   for (const std::string& line : lines) s.put(row++, 23, line, 1, 6);
   s.put(20, 28, "Press Any Key to Continue", 0, 6);
+  putHintLine(s, last ? "THE LAST PAGE : ANY KEY GOES TO THE PRINT QUESTION"
+                      : "ANY KEY SHOWS THE NEXT PAGE : ESC GOES TO THE PRINT QUESTION");
   return s;
 }
 
@@ -55,6 +58,7 @@ ScreenFile questionScreen(const std::vector<std::string>& lastPage) {
   s.put(15, 30, "Yes               No", 0, 2);
   s.put(15, 30, "Y", 14, 2);
   s.put(15, 48, "N", 14, 2);
+  putHintLine(s, "Y PRINTS THE LIST : N GOES BACK TO THE MENU WITHOUT PRINTING");
   return s;
 }
 
@@ -65,6 +69,7 @@ ScreenFile pleaseWaitScreen(const std::vector<std::string>& lastPage) {
   s.put(15, 31, "╚" + repeat("═", 16) + "╝", 2, 4);
   s.put(14, 33, "Please Wait...", 19, 4);
   s.put(15, 30, "Y", 0, 2);
+  putHintLine(s, "");
   return s;
 }
 
@@ -84,6 +89,7 @@ ScreenFile printScreen(const std::vector<std::string>& lastPage, const std::stri
   ScreenFile s = panelScreen(lastPage);
   s.put(14, 24, "Printing...", 1, 2);
   s.put(14, 36, figure, 0, 2);
+  putHintLine(s, "ESC OR X STOPS THE PRINTOUT");
   return s;
 }
 
@@ -163,7 +169,7 @@ TEST(ProductTypeViewer, ShowsTenLinesAPageWithAPromptBetweenPages) {
     for (std::size_t p = 0; p < c.pages.size(); ++p) {
       page.clear();
       for (int i = 0; i < c.pages[p]; ++i) page.push_back(padded(numberedType(number++), 35));
-      EXPECT_EQ(differences(pageScreen(page), historyScreen(dir, static_cast<int>(p) + 1)), "")
+      EXPECT_EQ(differences(pageScreen(page, p + 1 == c.pages.size()), historyScreen(dir, static_cast<int>(p) + 1)), "")
           << c.label << ", page " << p + 1;
     }
     EXPECT_EQ(differences(questionScreen(page), historyScreen(dir, static_cast<int>(c.pages.size()) + 1)), "")
@@ -330,21 +336,26 @@ TEST(ProductTypeViewer, TheFigureCountsTheSixTitleLinesOfAnEmptyList) {
 }
 
 TEST(ProductTypeViewer, APrinterFailureShowsThePromptOfThePanelUntilX) {
-  ScratchDirectory pipes(false);
-  ASSERT_EQ(::mkfifo(pipes.file("printer").c_str(), 0666), 0);
   const struct {
     const char* label;
     const char* setup;
-    std::string printer;
-    std::string keys;  // after the page and the answer
+    std::string printer;  // "pipe": a named pipe of the directory that nobody reads
+    std::string keys;     // after the page and the answer
     long prompts;
+    const char* reason;  // on the hint line
   } cases[] = {
-      {"a folder that does not exist", "LPT1Y\r\n", "/nonexistent/printer.txt", "X", 1},
-      {"a named pipe with no reader", "LPT1Y\r\n", pipes.file("printer"), "k x", 3},
-      {"a port that is none of the four", "PRN1Y\r\n", "", "abX", 3},
+      {"a folder that does not exist", "LPT1Y\r\n", "/nonexistent/printer.txt", "X", 1,
+       "LPT1 IS /nonexistent/printer.txt : NO SUCH FOLDER : KIV_LPT1 CHANGES IT"},
+      {"a named pipe with no reader", "LPT1Y\r\n", "pipe", "k x", 3,
+       "LPT1 IS pipe : THE PRINTER IS OFF OR NOTHING READS FROM IT"},
+      {"a port that is none of the four", "PRN1Y\r\n", "", "abX", 3,
+       "setup.dat NAMES NO PORT (\"PRN1\") : I IN THE MENU CHOOSES ONE"},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
+    if (c.printer == "pipe") {
+      ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+    }
     dir.write("records.hlp", helpLine("ABRASIVES"));
     dir.write("setup.dat", c.setup);
     RunOptions options;
@@ -358,6 +369,7 @@ TEST(ProductTypeViewer, APrinterFailureShowsThePromptOfThePanelUntilX) {
     ScreenFile expected = printScreen({padded("ABRASIVES", 35)}, " 0% Complete");
     expected.put(15, 22, "║" + std::string(34, ' ') + "║", 0, 2);
     expected.put(15, 24, "ERROR : X-EXIT : ANY KEY-CONTINUE", 16, 2);
+    putHintLine(expected, c.reason);
     for (int wait = 3; wait <= 2 + c.prompts; ++wait) {
       EXPECT_EQ(differences(expected, historyScreen(dir, wait)), "") << c.label << ", wait " << wait;
     }
@@ -380,7 +392,12 @@ TEST(ProductTypeViewer, BadOrMissingSetupShowsThePanelsMessageAndPrintsNothing) 
   const struct {
     const char* label;
     std::optional<std::string> setup;
-  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"an empty last line", "LPT1Y\r\n\r\n"}};
+    const char* hint;  // what setup.dat holds, and how to mend it
+  } cases[] = {
+      {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
+      {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+      {"an empty last line", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+  };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
     dir.write("records.hlp", helpLine("ABRASIVES"));
@@ -391,6 +408,7 @@ TEST(ProductTypeViewer, BadOrMissingSetupShowsThePanelsMessageAndPrintsNothing) 
     expected.put(13, 24, "BAD OR MISSING SETUP FILE", 16, 2);
     expected.put(14, 24, "TO RESTORE SELECT MAIN MENU SETUP", 16, 2);
     expected.put(15, 24, "PRESS ANY KEY TO CONTINUE", 16, 2);
+    putHintLine(expected, c.hint);
     EXPECT_EQ(differences(expected, run.screen), "") << c.label;
     EXPECT_EQ(run.screen.waits, 3) << c.label;
     EXPECT_EQ(run.screen.beeps, 1) << c.label;

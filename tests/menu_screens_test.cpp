@@ -107,7 +107,7 @@ TEST(MenuScreens, EveryModuleScreenHoldsTheMenusBoxesWholeOrNotAtAll) {
   const std::vector<std::pair<std::string, std::string>> noPrinter = {{"KIV_LPT1", "/nonexistent/printer.txt"}};
   const Journey journeys[] = {
       {"count", 'G', "kiv-e", "k", {}, {}},
-      {"setup", 'I', "kiv-i", "AAbax", {}, {}},
+      {"setup", 'I', "kiv-i", "AAbax", {}, printer},
       {"exit", 'X', "kiv-f", "", {}, {}},
       {"search, not printed", 'D', "kiv-g", "acme\rkkN", {}, {}},
       {"search, left with Escape and printed", 'D', "kiv-g", "maker\r\x1bY", setup, printer},
@@ -145,11 +145,20 @@ TEST(MenuScreens, EveryModuleScreenHoldsTheMenusBoxesWholeOrNotAtAll) {
     ASSERT_EQ(startedLog(alone), ending) << journey.label << overBackdrop.result.standardError;
 
     ASSERT_EQ(overMenu.screen.waits, overBackdrop.screen.waits + 1) << journey.label;
+    EXPECT_EQ(hintLineText(menu), "PRESS THE KEY OF A MENU ENTRY") << journey.label;
     for (int wait = 1; wait <= overBackdrop.screen.waits; ++wait) {
-      EXPECT_EQ(compare(menu, historyScreen(fromMenu, wait + 1), backdrop, historyScreen(alone, wait)), "")
-          << journey.label << ", wait " << wait;
+      const ScreenFile screen = historyScreen(fromMenu, wait + 1);
+      EXPECT_EQ(compare(menu, screen, backdrop, historyScreen(alone, wait)), "") << journey.label << ", wait " << wait;
+      // Under a module the hint line says what the module's keys do, never what the menu's do.
+      EXPECT_EQ(hintLineText(screen).find("MENU ENTRY"), std::string::npos)
+          << journey.label << ", wait " << wait << ": " << hintLineText(screen);
+    }
+    if (journey.module == std::string("kiv-i")) {
+      EXPECT_EQ(hintLineText(historyScreen(fromMenu, 2)), "NO PORT CHOSEN YET : PRODUCT HELP OFF");
+      EXPECT_EQ(hintLineText(overMenu.screen), "LPT1 = printer.txt : PRODUCT HELP ON");
     }
     EXPECT_EQ(compare(menu, overMenu.screen, backdrop, overBackdrop.screen), "") << journey.label << ", last screen";
+    EXPECT_EQ(hintLineText(overMenu.screen).find("MENU ENTRY"), std::string::npos) << journey.label << ", last screen";
     EXPECT_EQ(fromMenu.read("catalog.dat"), alone.read("catalog.dat")) << journey.label;
   }
 }

@@ -65,7 +65,8 @@ TEST(PdfPrinting, EachPrintoutIsANewDocumentOfPagesWhoseTextIsThePrintouts) {
 
 TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {
   ScratchDirectory dir(false);
-  RunOptions options = spoolerRun(dir, "ONE LINE\r\n", {{"KIV_LPT2", "pdf:" + dir.file("later")}});
+  // The folder named from the working folder, as the hint line then says it.
+  RunOptions options = spoolerRun(dir, "ONE LINE\r\n", {{"KIV_LPT2", "pdf:later"}});
   RunningProgram program(dir, "kiv-c", options);
   if (program.waitForWait(1)) {
     ::mkdir(dir.file("later").c_str(), 0777);
@@ -76,6 +77,8 @@ TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {
   const ScreenFile prompt = historyScreen(dir, 1);
   EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE");
   EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << "the folder is checked before the figure runs";
+  EXPECT_EQ(hintLineText(prompt), "LPT2 IS THE PDF FOLDER later : NO SUCH FOLDER : KIV_LPT2 CHANGES IT");
+  EXPECT_EQ(result.standardError, "");
   const std::vector<std::string> names = namesInFolder(dir.file("later"));
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(text(dir.file("later/" + names[0])), std::vector<std::vector<std::string>>{{"ONE LINE"}});
@@ -87,7 +90,7 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   ::mkdir(dir.file("printouts").c_str(), 0777);
   std::string report;
   for (int i = 1; i <= 2000; ++i) report += "LINE " + std::to_string(i) + " OF THE REPORT\r\n";
-  RunOptions options = spoolerRun(dir, report, {{"KIV_LPT2", "pdf:" + dir.file("printouts")}});
+  RunOptions options = spoolerRun(dir, report, {{"KIV_LPT2", "pdf:printouts"}});
   // Room for the screen files, not for a document of some thirty pages.
   options.fileSizeLimit = 20000;
   options.keys = "kX";
@@ -95,6 +98,8 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(loadScreen(dir).waits, 2);
   EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete");
+  EXPECT_EQ(hintLineText(historyScreen(dir, 1)), "LPT2 IS THE PDF FOLDER printouts : THE FILE SIZE LIMIT IS REACHED");
+  EXPECT_EQ(result.standardError, "");
   EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty()) << "neither a part of a document nor a temporary file";
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }

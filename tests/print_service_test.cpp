@@ -167,10 +167,12 @@ TEST(PrintService, TextQueueGetsEachPrintoutAsOneJobOfUtf8Text) {
 }
 
 // The server or the queue fails in a different way in each case, before the first line: the
-// prompt shows while the figure still stands at its start. X gives up with nothing printed; a
-// key once the cause is gone prints the whole report once.
+// prompt shows while the figure still stands at its start, and the hint line gives the reason.
+// X gives up with nothing printed; a key once the cause is gone prints the whole report once,
+// the hint line back to the keys of printing. Neither the suite nor the print service's library
+// writes to standard error over the screen.
 void failureCase(PrintServer& server, const char* label, const std::function<void()>& cause,
-                 const std::function<void()>& remedy, bool retry) {
+                 const std::function<void()>& remedy, bool retry, const std::string& reason) {
   const std::string what = std::string(label) + (retry ? ", then a retry" : ", then X");
   server.addQueue("office");
   cause();
@@ -193,6 +195,8 @@ void failureCase(PrintServer& server, const char* label, const std::function<voi
   const ScreenFile prompt = historyScreen(dir, 1);
   EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << what;
   EXPECT_EQ(prompt.textAt(13, 18, 30), "Printing...        0% Complete") << what;
+  EXPECT_EQ(hintLineText(prompt), reason) << what;
+  EXPECT_EQ(result.standardError, "") << what;
   const ScreenFile last = loadScreen(dir);
   EXPECT_EQ(last.waits, 1) << what;
   if (retry) {
@@ -200,6 +204,7 @@ void failureCase(PrintServer& server, const char* label, const std::function<voi
     EXPECT_EQ(server.printed("office"), std::vector<std::string>{"FIRST LINE\r\nSECOND LINE\r\n\f"}) << what;
     EXPECT_EQ(last.textAt(13, 36, 15), " 100 % Complete") << what;
     EXPECT_EQ(last.textAt(14, 18, 47), std::string(47, ' ')) << what;
+    EXPECT_EQ(hintLineText(last), "ESC OR X STOPS THE PRINTOUT") << what;
   } else {
     EXPECT_EQ(server.jobsWaiting("office"), 0) << what;
     EXPECT_TRUE(server.printed("office").empty()) << what;
@@ -211,35 +216,39 @@ TEST(PrintService, FailuresShowThePromptAndARetryPrintsOnceTheCauseIsGone) {
     {
       PrintServer server;
       failureCase(
-          server, "server stopped", [&] { server.stop(); }, [&] { server.start(); }, retry);
+          server, "server stopped", [&] { server.stop(); }, [&] { server.start(); }, retry,
+          "LPT1 IS THE PRINT QUEUE office : THE PRINT SERVICE CANNOT BE REACHED");
     }
     {
       PrintServer server;
       failureCase(
           server, "queue removed", [&] { server.admin("lpadmin -x office"); }, [&] { server.addQueue("office"); },
-          retry);
+          retry, "LPT1 IS THE PRINT QUEUE office : THE PRINT SERVICE HAS NO SUCH QUEUE");
     }
     {
       PrintServer server;
       failureCase(
           server, "queue rejecting jobs", [&] { server.admin("cupsreject office"); },
-          [&] { server.admin("cupsaccept office"); }, retry);
+          [&] { server.admin("cupsaccept office"); }, retry,
+          "LPT1 IS THE PRINT QUEUE office : THE QUEUE ACCEPTS NO JOBS NOW");
     }
   }
 }
+
+const std::string kFrozenReason = "LPT1 IS THE PRINT QUEUE office : THE PRINT SERVICE DOES NOT ANSWER";
 
 // The server takes the connection but never answers: the step fails after the deadline of ten
 // seconds instead of waiting for minutes.
 TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenX) {
   PrintServer server;
   failureCase(
-      server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, false);
+      server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, false, kFrozenReason);
 }
 
 TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenARetry) {
   PrintServer server;
   failureCase(
-      server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, true);
+      server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, true, kFrozenReason);
 }
 
 // kiv-c printing "A" and "B" on LPT1, the port mapped to the destination on the server. At the
@@ -271,6 +280,7 @@ TEST(PrintService, AJobRefusedAtTheFormFeedIsSubmittedWholeAgainOnARetry) {
     const ScreenFile prompt = historyScreen(dir, 1);
     EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << retry;
     EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << retry;
+    EXPECT_EQ(hintLineText(prompt), "LPT1 IS THE PRINT QUEUE office : YOU MAY NOT PRINT ON THIS QUEUE") << retry;
     EXPECT_EQ(loadScreen(dir).waits, 1) << retry;
     if (retry) {
       ASSERT_TRUE(server.waitForJobs("office", 1));

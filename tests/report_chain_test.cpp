@@ -21,6 +21,7 @@ ScreenFile printedScreen(const std::string& title) {
   ScreenFile s = reportTitleBoxScreen(title);
   s.put(13, 18, "Printing...", 1, 6);
   s.put(13, 37, "100 % Complete", 0, 6);
+  putHintLine(s, "ESC OR X STOPS THE PRINTOUT");
   return s;
 }
 

@@ -551,8 +551,10 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   };
   ScratchDirectory scripted(false);
   prepare(scripted);
+  // The pipe is named from the working folder, so that the printer's reason on the hint line is
+  // the same in both folders.
   RunOptions options;
-  options.environment = {{"KIV_LPT1", scripted.file("printer")}};
+  options.environment = {{"KIV_LPT1", "printer"}};
   runProgram(scripted, "kiv-a", options);
   const ScreenFile expected = loadScreen(scripted);
   ASSERT_NE(expected.row(14).find("PRINTER ERROR"), std::string::npos) << expected.row(14);
@@ -562,8 +564,7 @@ TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItD
   ScratchDirectory dir(false);
   prepare(dir);
   writeMenuStub(dir);  // the chain ends in a program of the suite, which leaves the alternate screen
-  TmuxSession tmux(
-      shellRunning(dir, "KIV_LPT1='" + dir.file("printer") + "' '" + binDirectory() + "/kiv-a' 2> stderr.txt"));
+  TmuxSession tmux(shellRunning(dir, "KIV_LPT1=printer '" + binDirectory() + "/kiv-a' 2> stderr.txt"));
   ASSERT_TRUE(tmux.waitForText("PRINTER ERROR")) << tmux.text();
   // The rest of that screen and the cursor come after the prompt's text.
   waitUntil([&] { return differences(expected, tmux.screen()).empty(); });

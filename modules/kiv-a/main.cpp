@@ -18,6 +18,8 @@ using namespace kiv;
 void drawTitleBox(TextConsole& console) {
   drawReportTitleBox(console, " PRINT MANUFACTURER'S CATALOGUES ALPHABETICALLY  ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
+  // No key does anything while the list is made.
+  showHintLine(console, "");
 }
 
 // The letter files, written as the catalogue is read once. The old module opened and closed the

@@ -38,6 +38,8 @@ void writeDateReport(Frame& frame) {
   Files& files = frame.files();
   drawReportTitleBox(console, " PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER   ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
+  // No key does anything while the list is made.
+  showHintLine(console, "");
 
   files.ensureFileExists("catalog.dat");
   const DateSurvey survey = surveyDates(files, frame.currentYear());

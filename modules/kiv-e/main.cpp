@@ -1,5 +1,7 @@
 // kiv-e, the record counter: a pop-up over the main menu counts the lines of catalog.dat while
 // the figure runs, waits for a key and goes back to the menu.
+#include <string>
+
 #include "module_main.h"
 #include "numbers.h"
 #include "screen_kit.h"
@@ -15,6 +17,7 @@ void countRecords(Frame& frame) {
   const std::string blank(21, ' ');
   drawPopup(console, 10, 28, 23, {"  NUMBER OF RECORDS  ", blank, "  =                  ", blank}, colours::kFrame);
   showStatusWord(console, 13, 33, "0", colours::kValue);
+  showHintLine(console, "");
 
   Files& files = frame.files();
   files.ensureFileExists("catalog.dat");
@@ -32,6 +35,7 @@ void countRecords(Frame& frame) {
   files.closeAll();
 
   showStatusWord(console, 15, 33, "Press Any Key", colours::kFrame);
+  showHintLine(console, "EVERY LINE OF catalog.dat IS A RECORD : " + std::string(kBackToTheMenu));
   console.waitForKey();
   frame.startProgram("catalog");
 }

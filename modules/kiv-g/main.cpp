@@ -35,6 +35,7 @@ void drawSearchScreen(TextConsole& console) {
 // The text is taken as typed, blanks and commas included; only its letters are made capitals.
 // A text too long for the field is refused with a beep and asked for again.
 std::string readSearchText(TextConsole& console) {
+  showHintLine(console, "TYPE THE TEXT TO LOOK FOR (UP TO 35 CHARACTERS) : ENTER SEARCHES");
   for (;;) {
     console.setColour(colours::kValue);
     console.moveCursor(10, 29);
@@ -48,6 +49,7 @@ std::string readSearchText(TextConsole& console) {
       return text;
     }
     console.beep();
+    showHintLine(console, "THAT TEXT IS LONGER THAN 35 CHARACTERS : TYPE A SHORTER ONE AND ENTER");
     // What was typed past the frame's shadow stays on the screen.
     showStatusWord(console, 10, 16, frameInner(kSearchFieldRow), colours::kFrame);
     showStatusWord(console, 10, 66, " ", colours::kShadow);
@@ -58,6 +60,7 @@ void showSearching(TextConsole& console) {
   drawBox(console, 15, 32, 16, {std::string(14, ' ')}, colours::kSmallPopup);
   showStatusWord(console, 16, 34, "Searching...", colours::kPopupStatus);
   drawShadow(console, 15, 32, 3, 16);
+  showHintLine(console, "");
 }
 
 void eraseSearching(TextConsole& console) {
@@ -99,6 +102,7 @@ long long selectRecords(Files& files, TextConsole& console, std::string_view sea
   console.beep();
   console.hideCursor();
   drawPopup(console, 14, 31, 20, {" NO RECORDS FOUND ", "  Press Any Key   "}, colours::kSmallPopup);
+  showHintLine(console, "NO RECORD HOLDS THAT TEXT : " + std::string(kBackToTheMenu));
   console.waitForKey();
   fillPanel(console, 14, 31, 5, 21, colours::kPanel);
   frame.startProgram("catalog");
@@ -137,6 +141,8 @@ void showSelectedRecords(Frame& frame, long long count, WorkFileDraft& draft) {
     showRecordField(console, recordBox::kYear, date.size() > 10 ? date.substr(10) : std::string_view());
     nextLine();
     // Escape leaves a long selection early for the print question; any other key goes on.
+    showHintLine(console, number < count ? "ANY KEY SHOWS THE NEXT RECORD : ESC GOES TO THE PRINT QUESTION"
+                                         : "ANY KEY GOES TO THE PRINT QUESTION");
     if (console.readKey().isEscape()) break;
   }
   files.closeAll();
@@ -145,6 +151,7 @@ void showSelectedRecords(Frame& frame, long long count, WorkFileDraft& draft) {
 
 bool askPrintSelected(TextConsole& console) {
   fillPanel(console, 14, 12, 8, 60, colours::kPanel);
+  showHintLine(console, "Y PRINTS THE RECORDS FOUND : N GOES BACK TO THE MENU WITHOUT PRINTING");
   return askYesNo(console, 14, 27, colours::kFrame, kKeyColours, " Print Selected Records ?");
 }
 
@@ -202,6 +209,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   fillPanel(console, 14, 12, 6, 60, colours::kPanel);
   showPleaseWait(console, 14, 32);
   drawShadow(console, 14, 32, 3, 18);
+  showHintLine(console, "");
   if (!titleInFront) {
     LineWriter titled = files.startAfresh("output.prn");
     writeTitleBlock(titled, kTitle);

@@ -17,6 +17,8 @@ void buildProductHelp(Frame& frame) {
   // The cursor stays as the menu left it.
   drawReportTitleBox(console, " UPDATING PRODUCT HELP FILE                      ");
   showStatusWord(console, 13, 18, "Searching...", colours::kValue);
+  // No key does anything while the list is made.
+  showHintLine(console, "");
 
   // Every line is a record, an empty one included.
   files.ensureFileExists("catalog.dat");

@@ -4,7 +4,9 @@
 
 #include "catalogue.h"
 #include "module_main.h"
+#include "printer.h"
 #include "printer_port_names.h"
+#include "printer_ports.h"
 #include "screen_kit.h"
 
 namespace {
@@ -19,6 +21,46 @@ struct Choices {
   std::string helpMode;
   bool helpChosen = false;
 };
+
+struct Settings {
+  std::string port;
+  std::string helpMode;
+};
+
+// The settings the lines of setup.dat give: the last line decides; an empty line stands for LPT1
+// with help on. Both empty when there is no line.
+Settings readSettings(Files& files) {
+  Settings found;
+  LineReader setup = files.openForReading("setup.dat");
+  std::string_view line;
+  while (setup.next(line)) {
+    if (line.empty()) {
+      found = {"LPT1", "Y"};
+    } else {
+      found = {std::string(line.substr(0, 4)), std::string(line.substr(line.size() - 1))};
+    }
+  }
+  setup.close();
+  return found;
+}
+
+// The settings that leaving now would keep, on the hint line: the port and what it leads to,
+// and the help mode, e.g. "LPT1 = printer-lpt1.txt : PRODUCT HELP ON".
+void showCurrentSettings(TextConsole& console, const Settings& old, const Choices& choices) {
+  const std::string port = choices.portChosen ? choices.port : old.port;
+  const std::string help = choices.helpChosen ? choices.helpMode : old.helpMode;
+  const std::string helpWords = help == "Y" ? " : PRODUCT HELP ON" : " : PRODUCT HELP OFF";
+  std::string portWords;
+  if (port.empty()) {
+    portWords = "NO PORT CHOSEN YET";
+  } else if (!isPrinterPortName(port)) {
+    portWords = "setup.dat NAMES NO PORT (\"" + port + "\")";
+  } else {
+    const std::size_t room = kHintLineWidth - port.size() - 3 - helpWords.size();
+    portWords = port + " = " + destinationText(DevicePrinterPorts::describe(port), room);
+  }
+  showHintLine(console, portWords + helpWords);
+}
 
 void highlightKeys(TextConsole& console, int column, std::initializer_list<std::pair<int, const char*>> keys) {
   for (const auto& [row, key] : keys) showStatusWord(console, row, column, key, kKeyColours);
@@ -80,27 +122,14 @@ void chooseHelpMode(TextConsole& console, Choices& choices) {
 
 void saveSettings(Frame& frame, const Choices& choices) {
   Files& files = frame.files();
-  // The last line decides; an empty line stands for LPT1 with help on.
-  std::string oldPort;
-  std::string oldHelpMode;
   files.ensureFileExists("setup.dat");
-  LineReader setup = files.openForReading("setup.dat");
-  std::string_view line;
-  while (setup.next(line)) {
-    if (line.empty()) {
-      oldPort = "LPT1";
-      oldHelpMode = "Y";
-    } else {
-      oldPort = line.substr(0, 4);
-      oldHelpMode = line.substr(line.size() - 1);
-    }
-  }
-  setup.close();
+  const Settings old = readSettings(files);
 
   // setup.dat is written afresh, under a temporary name first and then in the old one's place
   // in one step, so a failure never leaves the settings lost.
   ReplacementFile fresh = files.startReplacement("setup.dat");
-  fresh.writeLine((choices.portChosen ? choices.port : oldPort) + (choices.helpChosen ? choices.helpMode : oldHelpMode));
+  fresh.writeLine((choices.portChosen ? choices.port : old.port) +
+                  (choices.helpChosen ? choices.helpMode : old.helpMode));
   fresh.commit();
   frame.startProgram("catalog");
 }
@@ -108,15 +137,20 @@ void saveSettings(Frame& frame, const Choices& choices) {
 void setup(Frame& frame) {
   TextConsole& console = frame.console();
   Choices choices;
+  // What setup.dat holds now; nothing is written, not even an empty file, before X.
+  const Settings old = frame.files().exists("setup.dat") ? readSettings(frame.files()) : Settings{};
   drawSetupMenu(console);
+  showCurrentSettings(console, old, choices);
   for (;;) {
     const std::string key = console.readKeyUpper();
     if (key == "A") {
       choosePort(console, choices);
       drawSetupMenu(console);
+      showCurrentSettings(console, old, choices);
     } else if (key == "B") {
       chooseHelpMode(console, choices);
       drawSetupMenu(console);
+      showCurrentSettings(console, old, choices);
     } else if (key == "X") {
       saveSettings(frame, choices);
     } else {

@@ -40,6 +40,7 @@ void finishBuild(TextConsole& console, Files& files, WorkFileDraft& draft) {
 // False when the user left the pages with Escape: the page shown stays under the print question.
 bool waitForNextPage(TextConsole& console) {
   showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
+  showHintLine(console, "ANY KEY SHOWS THE NEXT PAGE : ESC GOES TO THE PRINT QUESTION");
   if (console.readKey().isEscape()) return false;
   showStatusWord(console, 20, 20, frameBottom(41), colours::kFrame);
   for (int row = kFirstPageRow; row <= kLastPageRow; ++row) {
@@ -75,11 +76,13 @@ void showProductTypePages(TextConsole& console, Files& files) {
   }
   files.closeAll();
   showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
+  showHintLine(console, "THE LAST PAGE : ANY KEY GOES TO THE PRINT QUESTION");
   console.waitForKey();
 }
 
 // "Y" or "N", in either case; any other key is no answer and the question waits on.
 char askPrintList(TextConsole& console) {
+  showHintLine(console, "Y PRINTS THE LIST : N GOES BACK TO THE MENU WITHOUT PRINTING");
   return askYesNo(console, 12, 26, colours::kGreenFrame, kHotLetter, " Print Selected Records ?") ? 'Y' : 'N';
 }
 
@@ -87,6 +90,7 @@ char askPrintList(TextConsole& console) {
   TextConsole& console = frame.console();
   showPleaseWait(console, 13, 31);
   showStatusWord(console, 15, 30, "Y", colours::kGreenFrame);
+  showHintLine(console, "");
   frame.startProgram("catalog");
 }
 

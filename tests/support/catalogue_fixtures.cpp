@@ -1,5 +1,7 @@
 #include "catalogue_fixtures.h"
 
+#include <stdexcept>
+
 namespace kiv::testing {
 
 namespace {
@@ -76,7 +78,27 @@ ScreenFile reportTitleBoxScreen(const std::string& titleRow) {
   s.put(15, 16, "╚" + repeat("═", 49) + "╝", 0, 6);
   for (int row = 11; row <= 15; ++row) s.put(row, 67, " ", 8, 8);
   s.put(16, 17, std::string(51, ' '), 8, 8);
+  putHintLine(s, "");
   return s;
+}
+
+void putHintLine(ScreenFile& screen, const std::string& text, int fore, int back) {
+  screen.put(22, 4, "╔" + repeat("═", 71) + "╗", 0, 6);
+  screen.put(23, 4, "║" + std::string(71, ' ') + "║", 0, 6);
+  screen.put(24, 4, "╚" + repeat("═", 71) + "╝", 0, 6);
+  screen.put(23, 77, " ", 8, 8);
+  screen.put(24, 77, " ", 8, 8);
+  screen.put(25, 5, std::string(73, ' '), 8, 8);
+  const int length = static_cast<int>(decodeUtf8Text(text).size());
+  if (length > 71) throw std::invalid_argument("a hint line holds 71 characters: " + text);
+  if (length > 0) screen.put(23, 5 + (71 - length) / 2, text, fore, back);
+}
+
+std::string hintLineText(const ScreenFile& screen) {
+  std::string inner = screen.textAt(23, 5, 71);
+  const std::size_t first = inner.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return inner.substr(first, inner.find_last_not_of(' ') - first + 1);
 }
 
 ScreenFile helpBuilderScreen(std::optional<int> barCells) {

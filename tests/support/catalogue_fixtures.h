@@ -49,8 +49,15 @@ std::string reportEntries(const std::vector<std::string>& lines);
 // The product-type field of a record as records.hlp holds it: 35 characters, then CR LF.
 std::string helpLine(const std::string& productTypes);
 
+// The suite's hint line: its box in 0/6 on rows 22-24 from column 4, 73 wide, its shadow to row
+// 25, and the UTF-8 text in the middle of row 23 in the colours given.
+void putHintLine(ScreenFile& screen, const std::string& text, int fore = 0, int back = 6);
+// The text the hint line shows, without the blanks around it.
+std::string hintLineText(const ScreenFile& screen);
+
 // The title box of a report over its panel: the panel in rows 7-20, the box in rows 10-15 from
-// column 16 with titleRow (the 49 characters between its sides) in row 11, and its shadow.
+// column 16 with titleRow (the 49 characters between its sides) in row 11, and its shadow; and
+// the blank hint line below, as the reports leave it while they work.
 ScreenFile reportTitleBoxScreen(const std::string& titleRow);
 
 // The title box that kiv-h draws, with "Searching..." when barCells is empty, else the bar's
