@@ -156,36 +156,30 @@ Key KeyDecoder::decodeSequence(bool controlSequence) {
 }
 
 Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
-  int length;
-  char32_t c;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return kNoCharacter;  // a stray continuation byte, or a byte UTF-8 never uses
-  }
-  for (int k = 1; k < length; ++k) {
+  Utf8Decoder decoder;
+  // A stray continuation byte, or a byte UTF-8 never uses, is a key of its own.
+  if (decoder.take(lead) != Utf8Decoder::Step::kMore) return kNoCharacter;
+  for (;;) {
     const std::optional<std::uint8_t> b = takeWithin(kSequenceMilliseconds);
     if (!b) return kNoCharacter;
-    if ((*b & 0xC0) != 0x80) {
-      // A broken character is refused rather than read as a code page 437 byte, which would
-      // put a character nobody typed into a record; the byte that broke it is a key of its own.
-      hold(*b);
-      return kNoCharacter;
+    switch (decoder.take(*b)) {
+      case Utf8Decoder::Step::kMore:
+        continue;
+      case Utf8Decoder::Step::kBroken:
+        // A broken character is refused rather than read as a code page 437 byte, which would
+        // put a character nobody typed into a record; the byte that broke it is a key of its own.
+        hold(*b);
+        return kNoCharacter;
+      case Utf8Decoder::Step::kRefused:
+        // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well,
+        // not a character outside the code page.
+        return kNoCharacter;
+      case Utf8Decoder::Step::kCharacter:
+        break;
     }
-    c = (c << 6) | (*b & 0x3F);
+    break;
   }
-  // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well, not a
-  // character outside the code page.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
-  const std::optional<std::uint8_t> byte = unicodeToCp437(c);
+  const std::optional<std::uint8_t> byte = unicodeToCp437(decoder.codePoint());
   // A whole character that the code page lacks is told apart, so that a field can refuse it.
   if (!byte) return named(NamedKey::kOutsideCodePage);
   // Only characters beyond ASCII map here (the code page's pictures for its control codes would
