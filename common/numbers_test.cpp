@@ -55,8 +55,8 @@ struct Painted {
 // by one: across carries, across a new digit, for the first block and for blocks of one line.
 TEST(RunningCount, AddingABlockPaintsWhatIncrementsOfEachLinePaint) {
   const std::vector<long long> blocks[] = {
-      {1},        {5},       {9, 1},       {8, 3},   {1, 1, 1}, {10},   {95, 10}, {99, 1, 1},
-      {100},      {649, 651}, {999, 2},    {50, 40}, {41, 10},  {12, 0, 3}, {99999, 1}, {3, 99996, 2},
+      {1},   {5},        {9, 1},   {8, 3},   {1, 1, 1}, {10},       {95, 10},   {99, 1, 1},
+      {100}, {649, 651}, {999, 2}, {50, 40}, {41, 10},  {12, 0, 3}, {99999, 1}, {3, 99996, 2},
   };
   for (const auto& sizes : blocks) {
     RunningCount one;

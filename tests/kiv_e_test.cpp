@@ -153,8 +153,7 @@ TEST(RecordCounter, LineTooLongEndsTheCountShowingTheLinesBeforeIt) {
     EXPECT_EQ(run.result.standardError, "kiv-e: catalog.dat: cannot read line " + std::to_string(c.records + 1) +
                                             ": longer than 1048576 characters\n");
     EXPECT_EQ(run.screen.textAt(13, 33, 7), c.figure) << c.records;
-    EXPECT_EQ(run.screen.coloursAt(13, 33, static_cast<int>(std::to_string(c.records).size()) + 2), "1/6")
-        << c.records;
+    EXPECT_EQ(run.screen.coloursAt(13, 33, static_cast<int>(std::to_string(c.records).size()) + 2), "1/6") << c.records;
     EXPECT_EQ(run.screen.cursorRow, 13) << c.records;
     EXPECT_EQ(run.screen.cursorColumn, c.cursorColumn) << c.records;
     EXPECT_FALSE(dir.exists("started.log")) << c.records;
