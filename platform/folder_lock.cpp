@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "chain_handoff.h"
+
 namespace kiv {
 namespace {
 
 constexpr const char* kLockFile = "catalog.lck";
-constexpr const char* kLockVariable = "KIV_FOLDER_LOCK";
 
 int gLock = -1;
 
@@ -51,16 +52,8 @@ short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONL
 // (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
 // that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
 int keepHandedDown() {
-  const char* text = std::getenv(kLockVariable);
-  if (text == nullptr || *text == '\0') return -1;
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (*end != '\0' || number < 3 || number > 1 << 20) return -1;
-  const int fd = static_cast<int>(number);
-  struct stat held;
-  struct stat here;
-  if (::fstat(fd, &held) != 0 || ::lstat(kLockFile, &here) != 0) return -1;
-  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
+  const int fd = receiveFolderLock(kLockFile);
+  if (fd < 0) return -1;
   const short type = lockTypeFor(fd);
   if (!lockWhole(fd, type)) return -1;
   if (type == F_RDLCK && anotherHolds(fd)) {
@@ -127,7 +120,7 @@ void noteHolder(int fd) {
 }
 
 bool withoutLock() {
-  ::unsetenv(kLockVariable);
+  handDownFolderLock(-1);
   return false;
 }
 
@@ -146,6 +139,7 @@ bool FolderLock::acquire() {
   gLock = keepHandedDown();
   if (gLock >= 0) {
     ::fcntl(gLock, F_SETFD, FD_CLOEXEC);
+    handDownFolderLock(gLock);
     return true;
   }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
@@ -198,13 +192,8 @@ bool FolderLock::acquire() {
   }
   if (type == F_WRLCK) noteHolder(fd);
   gLock = fd;
-  ::setenv(kLockVariable, std::to_string(fd).c_str(), 1);
+  handDownFolderLock(fd);
   return true;
-}
-
-void FolderLock::handDown() noexcept {
-  // The rest of the chain holds the lock through this descriptor.
-  if (gLock >= 0) ::fcntl(gLock, F_SETFD, 0);
 }
 
 }  // namespace kiv

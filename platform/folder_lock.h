@@ -24,11 +24,9 @@ class FolderLock {
   // throws Error when the lock file cannot be opened or is no regular file. Where no lock can be
   // had at all (a folder this user may not write, a file system without locks) the program goes
   // on without one: returns false then, true when the folder is locked.
+  // The lock goes down the chain through chain_handoff.h, which keeps the descriptor open across
+  // the exec that starts the next program only.
   static bool acquire();
-
-  // Lets the lock pass to the program about to be started by exec. Until then the descriptor is
-  // closed on exec, so that no other program the suite runs (a print command) holds the lock.
-  static void handDown() noexcept;
 };
 
 }  // namespace kiv

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "chain_handoff.h"
 #include "cp437.h"
-#include "hex.h"
 
 namespace kiv {
 namespace {
@@ -54,11 +54,8 @@ Key sequenceKey(bool controlSequence, std::string_view body) {
 KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedText typedText)
     : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
   if (handDownVariable_ == nullptr) return;
-  const char* text = std::getenv(handDownVariable_);
-  std::uint8_t byte = 0;
-  if (fromHex(text, &byte, 1)) held_ = byte;
+  held_ = receiveTypedAhead(handDownVariable_);
   handedDown_ = held_.has_value();
-  if (text != nullptr && !handedDown_) ::unsetenv(handDownVariable_);
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -193,13 +190,8 @@ void KeyDecoder::handDown() {
   // The byte that comes first: a key looked at but not taken, else a byte read past a key. Only
   // one fits; a held byte behind a looked key is a key's follower typed within the short time.
   const std::optional<std::uint8_t> first = looked_ ? lookedByte_ : held_;
-  if (first) {
-    ::setenv(handDownVariable_, toHex(&*first, 1).c_str(), 1);
-    handedDown_ = true;
-  } else if (handedDown_) {
-    ::unsetenv(handDownVariable_);
-    handedDown_ = false;
-  }
+  if (first || handedDown_) handDownTypedAhead(handDownVariable_, first);
+  handedDown_ = first.has_value();
 }
 
 }  // namespace kiv
