@@ -24,7 +24,7 @@ void onEndingSignal(int signal) {
 void install(int signal) {
   ::sigaction(signal, nullptr, &gBefore[signal]);
   if (gBefore[signal].sa_handler == SIG_IGN) return;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onEndingSignal;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);

@@ -49,7 +49,6 @@ volatile sig_atomic_t gRepaint = 0;
 int gNewsRead = -1;
 int gNewsWrite = -1;
 
-
 void writeAll(int fd, const char* data, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
@@ -139,7 +138,7 @@ struct termios madeSane(struct termios t) {
 }
 
 void install(int signal, void (*handler)(int), int flags = 0) {
-  struct sigaction previous{};
+  struct sigaction previous {};
   ::sigaction(signal, nullptr, &previous);
   // A signal the program was started to ignore (nohup, a background job) stays ignored.
   if (previous.sa_handler == SIG_IGN) return;
