@@ -338,26 +338,19 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
 TEST(RealTerminal, AnEndingSignalDuringASaveLeavesTheOldFileNoTemporaryOneAndTheTerminalRestored) {
   std::string large;
   for (int i = 0; i < 200000; ++i) large += std::string(98, 'A') + "\r\n";  // about 20 MB
-  const auto temporaryFiles = [](const ScratchDirectory& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : namesInFolder(dir.path())) {
-      if (name.find("~kiv-") != std::string::npos) found.push_back(name);
-    }
-    return found;
-  };
   ScratchDirectory dir(false);
   dir.write("catalog.dat", large);
   dir.write("catalog.bak", "AN OLD BACKUP\r\n");
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-f"));
-  ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir).empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir.path()).empty(); }));
   const std::string shell = tmux.panePid();
   ASSERT_FALSE(shell.empty());
   ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " -x kiv-f").c_str()), 0);
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(readWholeFile(dir.file("status.txt")), "143\n");
   EXPECT_EQ(dir.read("catalog.bak"), "AN OLD BACKUP\r\n");
-  EXPECT_TRUE(temporaryFiles(dir).empty());
+  EXPECT_TRUE(temporaryFiles(dir.path()).empty());
   EXPECT_FALSE(dir.exists("started.log"));
   // The shell says how its command ended, on the line where the program began.
   expectTheShellBack(tmux, dir, {"Terminated"});

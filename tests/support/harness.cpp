@@ -72,6 +72,14 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> temporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : namesInFolder(folder)) {
+    if (name.find("~kiv-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
 std::string commandOutput(const std::string& command) {
   std::string text;
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -140,6 +140,9 @@ std::string utf8(const std::u32string& text);
 std::string readWholeFile(const std::string& path);
 // The names in the folder, in byte order.
 std::vector<std::string> namesInFolder(const std::string& folder);
+// The names of the temporary files of replacements in the folder ("<name>~kiv-..."), in byte
+// order.
+std::vector<std::string> temporaryFiles(const std::string& folder);
 
 // The menu program and the ten modules, every program the suite installs.
 inline const char* const kSuitePrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",
