@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "letter_files.h"
 #include "line_scan.h"
 #include "module_main.h"
-#include "report_files.h"
 #include "screen_kit.h"
 
 namespace {
