@@ -12,6 +12,7 @@
 #include "printer.h"
 #include "record_box.h"
 #include "screen_kit.h"
+#include "search_panel.h"
 #include "text.h"
 
 namespace {
@@ -181,12 +182,13 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   const PrintPanel& panel = kSearchPanel;
   const std::string blank(48, ' ');
   drawPopup(console, 14, 16, 50, {blank, blank, blank}, panel.panelColours);
-  // The bad-setup screen ends the module, and the selection is kept without its title.
-  const auto keepPlainSelection = [&] {
+  const PrinterSetup setup = readPrinterSetup(files);
+  // The bad-setup screen ends the module: the selection is kept first, without its title.
+  if (setup.isBad()) {
     LineWriter plain = files.startAfresh("output.prn");
     copySelection(draft, plain);
-  };
-  if (!openPrinterPort(frame, panel, keepPlainSelection)) {
+  }
+  if (!openPrinterPort(frame, panel, setup)) {
     // Nothing to print on: the selection is saved as after the answer No.
     armPrinterErrorHandling(frame, panel);
     return false;

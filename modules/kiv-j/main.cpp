@@ -9,6 +9,7 @@
 #include "module_main.h"
 #include "printer.h"
 #include "product_help.h"
+#include "product_type_panel.h"
 #include "screen_kit.h"
 
 namespace {
