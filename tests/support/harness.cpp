@@ -102,6 +102,42 @@ std::string utf8(const std::u32string& text) {
 
 namespace {
 
+// The suite's programs where the user nobody can reach them. The build folder may lie in a
+// folder that only its owner may enter (a clone under a home folder of mode 0700, or mktemp -d),
+// so a program run as that user is run from a folder of its own under the temporary folder,
+// made once per test process and removed at its end; the chain finds the programs it starts
+// beside the one running.
+class ProgramsForAnyone {
+ public:
+  ProgramsForAnyone() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-programs-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    ::chmod(folder_.c_str(), 0755);
+    for (const char* program : kSuitePrograms) {
+      const std::string from = binDirectory() + "/" + program;
+      const std::string to = folder_ + "/" + program;
+      // A hard link costs nothing where the build lies on the same file system; else a copy.
+      std::error_code linkFailed;
+      std::filesystem::create_hard_link(from, to, linkFailed);
+      if (linkFailed) std::filesystem::copy_file(from, to);
+    }
+  }
+  ~ProgramsForAnyone() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+const std::string& folderAnyoneReaches() {
+  static const ProgramsForAnyone programs;
+  return programs.folder();
+}
+
 // Starts the program in the directory as runProgram describes; its standard input, output and
 // error are the pipe ends left in `keys`, `output` and `error`.
 pid_t startProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options, int& keys,
@@ -121,7 +157,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string path = (options.programFolder.empty() ? binDirectory() : options.programFolder) + "/" + program;
+  const bool asNobody = options.unprivileged && ::geteuid() == 0;
+  const std::string& programs = !options.programFolder.empty() ? options.programFolder
+                                : asNobody                     ? folderAnyoneReaches()
+                                                               : binDirectory();
+  std::string path = programs + "/" + program;
   if (options.runCopy) {
     const std::string folder = directory.file("copy-of-" + program);
     std::filesystem::create_directory(folder);
@@ -145,7 +185,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     const std::string working =
         options.workingFolder.empty() ? directory.path() : directory.file(options.workingFolder);
     if (::chdir(working.c_str()) != 0) ::_exit(126);
-    if (options.unprivileged && ::geteuid() == 0) {
+    if (asNobody) {
       constexpr uid_t kNobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
     }

@@ -29,7 +29,8 @@ struct RunOptions {
   std::vector<std::string> arguments;    // after the program's name (the chain passes none)
   std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
   bool unprivileged = false;             // as the user nobody when the tests run as root, so that
-                                         // permissions hold (the directory is opened to all)
+                                         // permissions hold (the directory is opened to all, the
+                                         // programs run from a folder that user can reach)
 };
 
 struct RunResult {
