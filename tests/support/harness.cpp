@@ -193,7 +193,10 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     // with its default action (ending the process), as from a shell.
     ::signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit) {
-      struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+      const auto soft = static_cast<rlim_t>(*options.fileSizeLimit);
+      struct rlimit limit {
+        soft, options.liftableLimit ? RLIM_INFINITY : soft
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::execve(path.c_str(), argv.data(), envp.data());

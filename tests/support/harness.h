@@ -22,6 +22,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
+  bool liftableLimit = false;            // that limit a soft one, which prlimit may lift meanwhile
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
   bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
