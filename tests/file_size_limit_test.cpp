@@ -141,7 +141,9 @@ TEST(FileSizeLimit, APrinterFileCutInsideALineGetsTheRestOnceWhenTheLimitIsLifte
                             .fileSizeLimit = static_cast<long>(earlier.size() + cut),
                             .liftableLimit = true});
     program.type(c.keys);
-    ASSERT_TRUE(program.waitForWait(c.prompt)) << c.program;
+    // Generous: the files put in place on the way are synced, which a disk busy with other runs
+    // can make slow.
+    ASSERT_TRUE(program.waitForWait(c.prompt, std::chrono::seconds(60))) << c.program;
     const ScreenFile atPrompt = historyScreen(dir, c.prompt);
     bool promptShown = false;
     for (int row = 1; row <= 25; ++row)

@@ -192,17 +192,9 @@ TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenARetry) {
 
 // When the program came to its wait-th key wait, looked for every few milliseconds for up to
 // half a minute; nothing when it did not.
-std::optional<std::chrono::steady_clock::time_point> cameToWait(const ScratchDirectory& dir, long wait) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < giveUp) {
-    try {
-      if (dir.exists("screen.txt") && loadScreen(dir).waits >= wait) return std::chrono::steady_clock::now();
-    } catch (const std::exception&) {
-      // The program is writing the file just now.
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return std::nullopt;
+std::optional<std::chrono::steady_clock::time_point> cameToWait(RunningProgram& program, long wait) {
+  if (!program.waitForWait(wait, std::chrono::seconds(30))) return std::nullopt;
+  return std::chrono::steady_clock::now();
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
@@ -222,7 +214,7 @@ TEST(PrintService, AFrozenServerBringsThePromptTenSecondsAfterTheRequest) {
   ScratchDirectory dir(false);
   RunningProgram program(
       dir, "kiv-c", spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups:office"}, relay.clientVariable()}));
-  const auto prompted = cameToWait(dir, 1);
+  const auto prompted = cameToWait(program, 1);
   ASSERT_TRUE(prompted);
   const double seconds = secondsSince(relay.lastRequest(), *prompted);
   ::testing::Test::RecordProperty("prompt_after_ms", static_cast<int>(seconds * 1000));
@@ -250,14 +242,14 @@ TEST(PrintService, AJobMadeByARequestWithoutAnAnswerIsCancelledAndEachPromptKeep
     RunningProgram program(
         dir, "kiv-c",
         spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups-raw:office"}, relay.clientVariable()}));
-    const auto first = cameToWait(dir, 1);
+    const auto first = cameToWait(program, 1);
     ASSERT_TRUE(first) << retry;
     EXPECT_LT(secondsSince(relay.lastRequest(), *first), kLatest) << retry;
     EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
     relay.holdAnswersTo(0);
     server.freeze();
     program.type("k");
-    const auto second = cameToWait(dir, 2);
+    const auto second = cameToWait(program, 2);
     ASSERT_TRUE(second) << retry;
     const double seconds = secondsSince(relay.lastRequest(), *second);
     EXPECT_GE(seconds, kDeadline - 0.05) << retry;

@@ -273,8 +273,8 @@ void RunningProgram::type(const std::string& keys) {
   if (keys_ >= 0) writeAll(keys_, keys);
 }
 
-bool RunningProgram::waitForWait(long wait) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool RunningProgram::waitForWait(long wait, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     try {
       if (directory_.exists("screen.txt") && loadScreen(directory_).waits >= wait) return true;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,8 +57,9 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   void type(const std::string& keys);
-  // Waits up to ten seconds until the screen file counts the wait-th key wait.
-  bool waitForWait(long wait);
+  // Waits up to the limit (ten seconds unless told) until the screen file counts the wait-th key
+  // wait.
+  bool waitForWait(long wait, std::chrono::seconds limit = std::chrono::seconds(10));
   pid_t pid() const { return pid_; }
   // Ends the keys and waits up to a minute for the program to end.
   RunResult finish();
