@@ -431,7 +431,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     // rename(2) replaces the target in one step, so there is never a moment without the file.
     if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
-  syncFolderOf(resolve(newName));
+  syncFolderOf(std::string(newName));
 }
 
 void Files::syncClosedFile(const std::string& path, const std::string& name) {
@@ -713,7 +713,7 @@ void WorkFileDraft::putInPlace() {
   releaseTemporaryPath(slot_);
   temporaryName_.clear();
   std::erase(files_.drafts_, this);
-  files_.syncFolderOf(files_.resolve(name_));
+  files_.syncFolderOf(name_);
 }
 
 void WorkFileDraft::drop() noexcept {
