@@ -149,7 +149,9 @@ TEST(PrintoutStop, AStopTypedAheadLeavesNoJobOrDocumentAndOtherKeysAreKept) {
         return "ky";
       },
   };
-  enum Destination { kFile, kPdf, kQueue };
+  // kQueue takes the printer's bytes as they are (cups-raw:), kPdfQueue the printout as a PDF job
+  // (cups:).
+  enum Destination { kFile, kPdf, kQueue, kPdfQueue };
   const struct {
     const char* program;
     int module;  // in modules
@@ -157,9 +159,11 @@ TEST(PrintoutStop, AStopTypedAheadLeavesNoJobOrDocumentAndOtherKeysAreKept) {
     std::string typed;  // at once, before printing began
     bool stops;
   } cases[] = {
-      {"kiv-c", 0, kPdf, "\x1bX", true},   {"kiv-c", 0, kQueue, "xX", true},    {"kiv-c", 0, kFile, "XX", true},
-      {"kiv-g", 1, kPdf, "XX", true},      {"kiv-g", 1, kQueue, "\x1bX", true}, {"kiv-j", 2, kPdf, "xX", true},
-      {"kiv-j", 2, kQueue, "\x1bX", true}, {"kiv-c", 0, kFile, "G", false},     {"kiv-j", 2, kQueue, "G", false},
+      {"kiv-c", 0, kPdf, "\x1bX", true},      {"kiv-c", 0, kQueue, "xX", true},    {"kiv-c", 0, kFile, "XX", true},
+      {"kiv-g", 1, kPdf, "XX", true},         {"kiv-g", 1, kQueue, "\x1bX", true}, {"kiv-j", 2, kPdf, "xX", true},
+      {"kiv-j", 2, kQueue, "\x1bX", true},    {"kiv-c", 0, kFile, "G", false},     {"kiv-j", 2, kQueue, "G", false},
+      {"kiv-c", 0, kPdfQueue, "\x1bX", true}, {"kiv-g", 1, kPdfQueue, "xX", true}, {"kiv-j", 2, kPdfQueue, "XX", true},
+      {"kiv-c", 0, kPdfQueue, "G", false},
   };
   std::size_t jobs = 0;
   for (const auto& c : cases) {
@@ -170,9 +174,10 @@ TEST(PrintoutStop, AStopTypedAheadLeavesNoJobOrDocumentAndOtherKeysAreKept) {
     writeStub(dir, "kiv-f");
     dir.write("setup.dat", "LPT1Y\r\n");
     const std::string keys = modules[c.module](dir);
-    const std::string port = c.destination == kFile  ? dir.file("printer.txt")
-                             : c.destination == kPdf ? "pdf:" + dir.file("printouts")
-                                                     : "cups-raw:office";
+    const std::string port = c.destination == kFile    ? dir.file("printer.txt")
+                             : c.destination == kPdf   ? "pdf:" + dir.file("printouts")
+                             : c.destination == kQueue ? "cups-raw:office"
+                                                       : "cups:office";
     const RunResult result = runProgram(
         dir, c.program,
         {.keys = keys + c.typed, .environment = {{"KIV_LPT1", port}, server.clientVariable()}, .keepHistory = true});
@@ -188,6 +193,7 @@ TEST(PrintoutStop, AStopTypedAheadLeavesNoJobOrDocumentAndOtherKeysAreKept) {
         EXPECT_EQ(namesInFolder(dir.file("printouts")).size(), c.stops ? 0u : 1u) << label;
         break;
       case kQueue:
+      case kPdfQueue:
         if (!c.stops) {
           ++jobs;
           EXPECT_TRUE(server.waitForJobs("office", jobs)) << label;
