@@ -18,9 +18,9 @@ constexpr const char* kJobTitle = "Catalogue printout";
 
 // The one way a failure of the print service leaves this file: the report's words, and the
 // reason for the user with the cause in plain words.
-[[noreturn]] void failPrinting(const std::string& what, const std::string& port, const PortDestination& destination,
+[[noreturn]] void failPrinting(const Error& failure, const std::string& port, const PortDestination& destination,
                                std::string cause) {
-  throw PrinterFailure(what, PrinterReason{port, destination, std::move(cause)});
+  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause)});
 }
 
 // A connection to the print service whose every read and write gives up after the limit.
@@ -39,11 +39,9 @@ class Connection {
       const int err = errno != 0 ? errno : ECONNREFUSED;
       // No server at the address, or none that takes the connection in time. The library leaves
       // no errno that tells which.
-      try {
-        throwSystemError(place.subject, std::string("reach the print service at ") + server, err);
-      } catch (const Error& error) {
-        failPrinting(error.what(), place.port, place.destination, "THE PRINT SERVICE CANNOT BE REACHED");
-      }
+      failPrinting(systemError(place.subject, std::string("reach the print service at ") + server, err,
+                               ErrorKind::kPrintService),
+                   place.port, place.destination, "THE PRINT SERVICE CANNOT BE REACHED");
     }
     // The callback says "give up" whenever a read or write has waited for the whole limit.
     httpSetTimeout(
@@ -117,15 +115,13 @@ CupsQueue::CupsQueue(std::string port, std::string queue, std::chrono::milliseco
       subject_(port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")"),
       answerLimit_(answerLimit) {}
 
-void CupsQueue::fail(const std::string& what, std::string cause) const {
-  failPrinting(subject_ + what, port_, destination_, std::move(cause));
+void CupsQueue::fail(std::string_view operation, std::string_view why, std::string cause) const {
+  failPrinting(Error(ErrorKind::kPrintService, subject_, operation, why), port_, destination_, std::move(cause));
 }
 
 void CupsQueue::check() {
   const Connection connection(place(), answerLimit_);
-  const auto refuse = [&](const std::string& why, std::string cause) {
-    fail(": cannot print: " + why, std::move(cause));
-  };
+  const auto refuse = [&](const std::string& why, std::string cause) { fail("print", why, std::move(cause)); };
   std::string name = queue_;
   if (name.empty()) {
     const char* found = cupsGetDefault2(connection.get());
@@ -166,9 +162,7 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   // The queue is looked at again: a server started anew, a queue removed since the first lines.
   check();
   const Connection connection(place(), answerLimit_);
-  const auto refuse = [&](const std::string& why) {
-    fail(": cannot submit the job: " + why, lastFailureInPlainWords());
-  };
+  const auto refuse = [&](const std::string& why) { fail("submit the job", why, lastFailureInPlainWords()); };
   http_t* http = connection.get();
   const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
   if (job == 0) refuse(lastFailure());

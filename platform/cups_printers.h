@@ -47,8 +47,9 @@ class CupsQueue {
 
  private:
   Place place() const { return {subject_, port_, destination_}; }
-  // Throws PrinterFailure (nothing taken): the subject followed by what, the cause for the user.
-  [[noreturn]] void fail(const std::string& what, std::string cause) const;
+  // Throws PrinterFailure (nothing taken) of kind kPrintService: "<subject>: cannot <operation>:
+  // <why>", the cause for the user.
+  [[noreturn]] void fail(std::string_view operation, std::string_view why, std::string cause) const;
 
   std::string port_;
   std::string queue_;     // as the port names it; empty for the default queue

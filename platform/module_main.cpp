@@ -175,13 +175,9 @@ int runModule(const char* moduleName, ModuleBody body) {
     body(*frame);
     // Every module ends by starting a program or leaving for the system; one whose steps simply
     // end leaves the same way.
-    frame->closeAll();
-    frame->console().present(Moment::kExit);
+    frame->endModule();
     machine->restore();
     return 0;
-  } catch (const ExitToSystem& exit) {
-    if (machine) machine->restore();
-    return exit.status;
   } catch (const std::exception& error) {
     return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, error.what());
   } catch (...) {
