@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -136,7 +135,7 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
     std::fputs(kColoursHelp, stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno));
+    std::fprintf(stderr, "%s: standard output: %s\n", program.name, systemCause(errno).c_str());
     return 1;
   }
   return 0;
