@@ -266,6 +266,12 @@ void LineWriter::close() {
   }
   try {
     flush();
+    if (!temporaryName_.empty()) {
+      // On the disk before its name: a power cut after the rename must not leave an empty file.
+      files_.attempt([this] {
+        if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
+      });
+    }
     release();
     if (!temporaryName_.empty()) {
       putNewVersionInPlace(name_);
@@ -276,6 +282,7 @@ void LineWriter::close() {
         });
         oldSpelling_.clear();
       }
+      files_.syncFolderOf(name_);
     }
   } catch (...) {
     // The failure is the one to report; the descriptor goes all the same, and a new version
@@ -423,9 +430,35 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     const std::string from = resolve(oldName);
     const std::string to = resolve(newName);
     standing(from, "rename to " + to);
+    syncClosedFile(from, from);
     // rename(2) replaces the target in one step, so there is never a moment without the file.
     if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
+  syncFolderOf(std::string(newName));
+}
+
+void Files::syncClosedFile(const std::string& path, const std::string& name) {
+  // fsync(2) on a descriptor open for reading writes out what every descriptor of the file wrote.
+  const int fd = fs_.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) throwSystemError(name, "write to the disk", errno);
+  if (fs_.sync(fd) != 0) {
+    const int error = errno;
+    fs_.close(fd);
+    throwSystemError(name, "write to the disk", error);
+  }
+  if (fs_.close(fd) != 0) throwSystemError(name, "write to the disk", errno);
+}
+
+void Files::syncFolderOf(const std::string& path) noexcept {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // The new version is in place and whole by now, so a failure here is not reported as a save
+  // that failed: the file stands, only its name might not outlive a power cut. Some file systems
+  // (a few FUSE ones, older network ones) refuse to sync a folder at all.
+  const int fd = fs_.open(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return;
+  fs_.sync(fd);
+  fs_.close(fd);
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
@@ -546,6 +579,7 @@ void ReplacementFile::commit() {
     if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
     release();
     putNewVersionInPlace(target_);
+    files_.syncFolderOf(target_);
   } catch (...) {
     abandonNewVersion();
     throw;
@@ -688,6 +722,7 @@ void WorkFileDraft::putInPlace() {
     }
     const std::string target = files_.resolve(name_);
     files_.standing(target, "put its new version in place");
+    files_.syncClosedFile(temporaryName_, name_);
     if (files_.fileSystem().rename(temporaryName_, target) != 0) {
       throwSystemError(name_, "put its new version in place", errno);
     }
@@ -695,6 +730,7 @@ void WorkFileDraft::putInPlace() {
   releaseTemporaryPath(slot_);
   temporaryName_.clear();
   std::erase(files_.drafts_, this);
+  files_.syncFolderOf(name_);
 }
 
 void WorkFileDraft::drop() noexcept {

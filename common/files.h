@@ -251,6 +251,7 @@ class Files {
  private:
   friend class OpenFile;
   friend class LineWriter;
+  friend class ReplacementFile;
   friend class WorkFileDraft;
   enum class Standing { kMissing, kPlainFile, kOwnLink };
   // What stands at the name; throws Error for anything but a plain file, a missing one or a link
@@ -262,6 +263,12 @@ class Files {
   // the file (EACCES, EROFS, EPERM) is no Error: its errno goes there, and -1 is returned.
   int createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
                       int& slot, int* refused = nullptr);
+  // Writes the file at path, written through descriptors already closed, to the disk before a
+  // rename puts it in place; throws Error naming the file the user knows.
+  void syncClosedFile(const std::string& path, const std::string& name);
+  // Writes the folder that holds path to the disk after a rename in it, so that the new name
+  // outlives a power cut.
+  void syncFolderOf(const std::string& path) noexcept;
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;

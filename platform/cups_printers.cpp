@@ -1,9 +1,15 @@
 #include "cups_printers.h"
 
 #include <cups/cups.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "cp437.h"
 #include "error.h"
@@ -23,29 +29,96 @@ constexpr const char* kJobTitle = "Catalogue printout";
   throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause)});
 }
 
-// A connection to the print service whose every read and write gives up after the limit.
+using Deadline = std::chrono::steady_clock::time_point;
+
+int millisecondsLeft(Deadline deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The addresses of the server. A host name is looked up on a thread of its own, so that a name
+// service that does not answer (a resolver whose own time-outs run to half a minute) cannot hold
+// the step past its deadline; a lookup given up on ends by itself, its answer dropped. nullptr
+// when the name is unknown or not found in time (timedOut says which).
+http_addrlist_t* lookUp(const std::string& server, int port, Deadline deadline, bool& timedOut) {
+  timedOut = false;
+  const std::string service = std::to_string(port);
+  // A local socket's path needs no name service.
+  if (server.starts_with("/")) return httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    http_addrlist_t* addresses = nullptr;
+  };
+  const auto lookup = std::make_shared<Lookup>();
+  // The thread takes no signal: the handlers that put the terminal back run on the main thread.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    std::thread([lookup, server, service] {
+      http_addrlist_t* found = httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+      const std::lock_guard<std::mutex> lock(lookup->mutex);
+      if (lookup->abandoned) {
+        httpAddrFreeList(found);
+        return;
+      }
+      lookup->addresses = found;
+      lookup->finished = true;
+      lookup->done.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+    lookup->abandoned = true;
+    timedOut = true;
+    return nullptr;
+  }
+  return lookup->addresses;
+}
+
+// A connection to the print service whose every step, the lookup of its name included, gives up
+// at the deadline.
 class Connection {
  public:
-  Connection(const CupsQueue::Place& place, std::chrono::milliseconds limit) {
+  Connection(const CupsQueue::Place& place, Deadline deadline) : deadline_(deadline) {
     // The library's own password prompt writes over the screen and waits for a line typed on
     // the terminal, with no deadline: a queue that wants a password fails the step instead.
     cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
                        nullptr);
     const char* server = cupsServer();
+    const std::string reaching = std::string("reach the print service at ") + server;
+    // No server at the address, or none that takes the connection in time. The library leaves
+    // no errno that tells which.
+    const auto unreachable = [&](int err) {
+      failPrinting(systemError(place.subject, reaching, err, ErrorKind::kPrintService), place.port, place.destination,
+                   err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED");
+    };
+    bool timedOut = false;
+    http_addrlist_t* addresses = lookUp(server, ippPort(), deadline, timedOut);
+    if (addresses == nullptr) unreachable(timedOut ? ETIMEDOUT : EHOSTUNREACH);
     errno = 0;
-    http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, static_cast<int>(limit.count()),
-                         nullptr);
-    if (http_ == nullptr) {
-      const int err = errno != 0 ? errno : ECONNREFUSED;
-      // No server at the address, or none that takes the connection in time. The library leaves
-      // no errno that tells which.
-      failPrinting(systemError(place.subject, std::string("reach the print service at ") + server, err,
-                               ErrorKind::kPrintService),
-                   place.port, place.destination, "THE PRINT SERVICE CANNOT BE REACHED");
-    }
-    // The callback says "give up" whenever a read or write has waited for the whole limit.
+    const int left = millisecondsLeft(deadline);
+    http_ =
+        left > 0 ? httpConnect2(server, ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1, left, nullptr) : nullptr;
+    const int err = left == 0 ? ETIMEDOUT : errno != 0 ? errno : ECONNREFUSED;
+    httpAddrFreeList(addresses);
+    if (http_ == nullptr) unreachable(err);
+    // Every wait for the server is cut into short ones, and the callback says "give up" once the
+    // deadline has passed. (The library adds waits of its own, such as a second for an early
+    // answer to a request, which a single time-out of the whole limit would come on top of.)
     httpSetTimeout(
-        http_, static_cast<double>(limit.count()) / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+        http_, 0.1,
+        [](http_t*, void* data) { return millisecondsLeft(*static_cast<const Deadline*>(data)) > 0 ? 1 : 0; },
+        &deadline_);
   }
   ~Connection() { httpClose(http_); }
   Connection(const Connection&) = delete;
@@ -53,6 +126,7 @@ class Connection {
   http_t* get() const { return http_; }
 
  private:
+  Deadline deadline_;
   http_t* http_ = nullptr;
 };
 
@@ -119,8 +193,17 @@ void CupsQueue::fail(std::string_view operation, std::string_view why, std::stri
   failPrinting(Error(ErrorKind::kPrintService, subject_, operation, why), port_, destination_, std::move(cause));
 }
 
-void CupsQueue::check() {
-  const Connection connection(place(), answerLimit_);
+std::string CupsQueue::queueUri(const std::string& name) const {
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   name.c_str());
+  return uri;
+}
+
+void CupsQueue::check() { checkBy(std::chrono::steady_clock::now() + answerLimit_); }
+
+void CupsQueue::checkBy(Deadline deadline) {
+  const Connection connection(place(), deadline);
   const auto refuse = [&](const std::string& why, std::string cause) { fail("print", why, std::move(cause)); };
   std::string name = queue_;
   if (name.empty()) {
@@ -130,11 +213,9 @@ void CupsQueue::check() {
     }
     name = found;
   }
-  char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   name.c_str());
+  const std::string uri = queueUri(name);
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   static const char* const kAttributes[] = {"printer-is-accepting-jobs", "media-default"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
@@ -158,14 +239,20 @@ PaperSize CupsQueue::paper() const {
 }
 
 void CupsQueue::submit(std::string_view document, const char* format) {
-  cancelIncompleteJob();
+  // One deadline for the whole hand-over: settling the last attempt, the check and the job.
+  const Deadline deadline = std::chrono::steady_clock::now() + answerLimit_;
+  if (settleFailedSubmission(deadline)) return;
   // The queue is looked at again: a server started anew, a queue removed since the first lines.
-  check();
-  const Connection connection(place(), answerLimit_);
+  checkBy(deadline);
+  const Connection connection(place(), deadline);
   const auto refuse = [&](const std::string& why) { fail("submit the job", why, lastFailureInPlainWords()); };
   http_t* http = connection.get();
   const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
-  if (job == 0) refuse(lastFailure());
+  if (job == 0) {
+    // The server may have made the job all the same and lost only its answer.
+    unansweredCreation_ = true;
+    refuse(lastFailure());
+  }
   incompleteJob_ = job;
   if (cupsStartDocument(http, resolved_.c_str(), job, kJobTitle, format, 1) != HTTP_STATUS_CONTINUE) {
     refuse(lastFailure());
@@ -179,17 +266,72 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   incompleteJob_ = 0;
 }
 
-void CupsQueue::cancelIncompleteJob() noexcept {
-  if (incompleteJob_ == 0) return;
-  const int job = incompleteJob_;
-  incompleteJob_ = 0;
-  try {
-    const Connection connection(place(), answerLimit_);
-    cupsCancelJob2(connection.get(), resolved_.c_str(), job, 0);
-  } catch (...) {
-    // An incomplete job is never printed; a server that cannot be reached now drops it after a
-    // time-out of its own.
+bool CupsQueue::settleFailedSubmission(Deadline deadline) {
+  if (incompleteJob_ == 0 && !unansweredCreation_) return false;
+  const Connection connection(place(), deadline);
+  http_t* http = connection.get();
+  const auto refuse = [&] { fail("print", lastFailure(), lastFailureInPlainWords()); };
+  if (incompleteJob_ != 0) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = queueUri(resolved_);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", incompleteJob_);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(http, request, "/"), &ippDelete);
+    const ipp_status_t status = cupsLastError();
+    if (status != IPP_STATUS_ERROR_NOT_FOUND && (response == nullptr || !succeeded(status))) refuse();
+    ipp_attribute_t* state = response != nullptr && succeeded(status)
+                                 ? ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM)
+                                 : nullptr;
+    const int jobState = state != nullptr ? ippGetInteger(state, 0) : 0;
+    if (jobState == IPP_JSTATE_PROCESSING || jobState == IPP_JSTATE_STOPPED || jobState == IPP_JSTATE_COMPLETED) {
+      // The server took the whole document and only its answer was lost: the printout is on its
+      // way, and a second job would print it twice.
+      incompleteJob_ = 0;
+      unansweredCreation_ = false;
+      return true;
+    }
+    if (jobState == IPP_JSTATE_PENDING || jobState == IPP_JSTATE_HELD) {
+      cupsCancelJob2(http, resolved_.c_str(), incompleteJob_, 0);
+      if (!succeeded(cupsLastError()) && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND &&
+          cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE) {
+        refuse();
+      }
+    }
+    incompleteJob_ = 0;
   }
+  if (unansweredCreation_) {
+    // A job made by a request whose answer never came holds no document: this user's empty jobs
+    // of the suite's title on the queue are those, and are never printed.
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, resolved_.c_str(), 1, CUPS_WHICHJOBS_ACTIVE);
+    if (count < 0 || !succeeded(cupsLastError())) {
+      cupsFreeJobs(count > 0 ? count : 0, jobs);
+      refuse();
+    }
+    for (int i = 0; i < count; ++i) {
+      const cups_job_t& job = jobs[i];
+      const bool waiting = job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_HELD;
+      if (waiting && job.size == 0 && job.title != nullptr && std::string_view(job.title) == kJobTitle) {
+        cupsCancelJob2(http, resolved_.c_str(), job.id, 0);
+      }
+    }
+    cupsFreeJobs(count, jobs);
+    unansweredCreation_ = false;
+  }
+  return false;
+}
+
+void CupsQueue::cancelIncompleteJob() noexcept {
+  try {
+    settleFailedSubmission(std::chrono::steady_clock::now() + answerLimit_);
+  } catch (...) {
+    // A job that cannot be cancelled now holds no complete document and is never printed; the
+    // server drops it after a time-out of its own.
+  }
+  incompleteJob_ = 0;
+  unansweredCreation_ = false;
 }
 
 void CupsPdfPrinter::handOver(std::string_view printout) {

@@ -21,18 +21,21 @@ namespace kiv {
 // feed; the line end after the final form feed goes, since it would start a blank page.
 std::string printoutAsText(std::string_view printout);
 
-// One queue of the print service. Every request gives up when the server has not answered
-// within the limit (the library would otherwise wait for minutes).
+// One queue of the print service. Each check and each submission gives up when the server has
+// not answered within the limit, counted from its start, the lookup of the server's name
+// included (the library would otherwise wait for minutes).
 class CupsQueue {
  public:
   CupsQueue(std::string port, std::string queue, std::chrono::milliseconds answerLimit);
   // Throws PrinterFailure (nothing taken) when the server does not answer, the queue is unknown
   // or it accepts no jobs. A paused queue accepts jobs: they wait there.
   void check();
-  // Submits one job of one document in the format; a job it created and could not complete is
-  // cancelled before the next one. Throws Error when the server refuses or does not answer.
+  // Submits one job of one document in the format, within one answer limit in all. What a
+  // failed submission left is settled first: its job, had the server taken the whole document,
+  // counts as this one; else it is cancelled, and so is an empty job that a request without an
+  // answer made. Throws Error when the server refuses or does not answer.
   void submit(std::string_view document, const char* format);
-  // Cancels the job left incomplete by a failed submission, if any; failures are ignored.
+  // Cancels what a failed submission left on the queue, if anything; failures are ignored.
   void cancelIncompleteJob() noexcept;
   // The queue's default media (media-default) as the last check found it; this machine's paper
   // when the queue names none that has a size.
@@ -46,10 +49,16 @@ class CupsQueue {
   };
 
  private:
+  using Deadline = std::chrono::steady_clock::time_point;
   Place place() const { return {subject_, port_, destination_}; }
   // Throws PrinterFailure (nothing taken) of kind kPrintService: "<subject>: cannot <operation>:
   // <why>", the cause for the user.
   [[noreturn]] void fail(std::string_view operation, std::string_view why, std::string cause) const;
+  std::string queueUri(const std::string& name) const;
+  void checkBy(Deadline deadline);
+  // True when the last failed submission's job turns out to have been taken whole. Throws
+  // PrinterFailure when the server cannot say.
+  bool settleFailedSubmission(Deadline deadline);
 
   std::string port_;
   std::string queue_;     // as the port names it; empty for the default queue
@@ -59,6 +68,7 @@ class CupsQueue {
   std::string media_;     // its default media, "" when it has none
   std::chrono::milliseconds answerLimit_;
   int incompleteJob_ = 0;
+  bool unansweredCreation_ = false;  // a request to create a job got no answer
 };
 
 // A printer on a queue: the queue is checked when a printout begins, and a job the printer left

@@ -1,7 +1,15 @@
-// The printout as the text a queue of the print service renders.
+// The printout as the text a queue of the print service renders, and the deadline of a queue's
+// check against a server that never answers.
 #include "cups_printers.h"
 
+#include <arpa/inet.h>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace kiv {
 namespace {
@@ -19,6 +27,29 @@ TEST(CupsText, EveryByteBecomesItsGlyphButTheLineAndPageEnds) {
       {"an empty printout", "\f\r\n", "\f"},
   };
   for (const auto& c : cases) EXPECT_EQ(printoutAsText(c.printout), c.text) << c.label;
+}
+
+TEST(CupsQueue, AServerThatTakesTheConnectionButNeverAnswersFailsTheCheckAtTheDeadline) {
+  // A server reached by its address (looked up on a thread of its own, as any name is) that
+  // listens but never answers: the check fails once the limit has passed, not a second or a
+  // whole limit later as the library's own waits would make it.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  cupsSetServer(("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str());
+  CupsQueue queue("LPT1", "office", std::chrono::milliseconds(1000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(queue.check(), PrinterFailure);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 0.95);
+  EXPECT_LT(seconds, 1.6);
+  ::close(listener);
 }
 
 }  // namespace

@@ -146,11 +146,13 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  // A pipe whose reader went away took with it whatever sat unread in the pipe: only the whole
-  // printout, sent again, reaches the paper complete.
-  const PrinterResume resume = errnoValue == ETIMEDOUT ? PrinterResume::kFromNextByte
-                               : errnoValue == EPIPE   ? PrinterResume::kFromStart
-                                                       : PrinterResume::kFromLine;
+  // A plain file keeps every byte it took, whatever stopped the rest (a full disk, a file-size
+  // limit): the retry, appending, goes on from the first byte not written. A pipe whose reader
+  // went away took with it whatever sat unread in the pipe: only the whole printout, sent again,
+  // reaches the paper complete.
+  const PrinterResume resume = errnoValue == ETIMEDOUT || plainFile_ ? PrinterResume::kFromNextByte
+                               : errnoValue == EPIPE                 ? PrinterResume::kFromStart
+                                                                     : PrinterResume::kFromLine;
   throwPrinterFailure(port_ + " (" + path_ + ")", port_, destination_, operation, errnoValue, accepted, resume);
 }
 
@@ -159,6 +161,7 @@ void PathPrinter::open() {
   struct stat st;
   const bool exists = ::stat(path_.c_str(), &st) == 0;
   const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  plainFile_ = !device;
   int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   if (!device) {
     // A plain file: every printout is added at its end. Under /dev nothing is created.

@@ -45,6 +45,7 @@ class PathPrinter final : public PrinterDevice {
   PortDestination destination_;
   std::chrono::milliseconds blockedLimit_;
   int fd_ = -1;
+  bool plainFile_ = false;  // what the path was when last opened: neither a device nor a pipe
 };
 
 class DevicePrinterPorts final : public PrinterPorts {

@@ -86,12 +86,14 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
   if (moment == Moment::kBusy || moment == Moment::kEcho) return;
   screen.dirty.reset();
   const std::string text = formatScreenFile(screen);
-  replaceFileContents(screenFile_, text);
+  // The numbered copy goes first: a driver that sees the screen file count a wait may read that
+  // wait's copy at once.
   if (moment == Moment::kWait && !historyDirectory_.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04ld.screen", screen.waits);
     replaceFileContents(historyDirectory_ + name, text);
   }
+  replaceFileContents(screenFile_, text);
 }
 
 std::optional<Key> ScriptedKeyboard::readKey() { return decoder_.next(); }

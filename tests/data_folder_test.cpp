@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "catalogue_fixtures.h"
@@ -47,6 +50,105 @@ std::string allScreens(const ScratchDirectory& dir, const ProgramRun& run) {
   std::string text;
   for (int wait = 1; wait <= run.screen.waits; ++wait) text += screenText(historyScreen(dir, wait));
   return text;
+}
+
+// What the system-call trace of a run (strace -y, so that a descriptor shows its path) says of
+// each file put in place by a rename: the names it was put in place under, and for each whether
+// the file was synced before the rename and its folder after it.
+struct PutInPlace {
+  std::string name;
+  bool syncedBefore = false;
+  bool folderSyncedAfter = false;
+};
+
+std::vector<PutInPlace> filesPutInPlace(const std::string& trace, const std::string& workingFolder) {
+  // renameat2(AT_FDCWD</dir>, "from", AT_FDCWD</dir>, "to", 0) = 0, or rename("from", "to") = 0
+  // with the folder the working one; fsync(3</dir/name>) = 0.
+  static const std::regex renameCall(
+      R"re(rename(?:at2?)?\((?:[^<,]*<([^>]*)>, )?"([^"]*)", (?:[^<,]*<([^>]*)>, )?"([^"]*)".*\) += 0)re");
+  static const std::regex syncCall(R"re((?:fsync|fdatasync)\(\d+<([^>]*)>\) += 0)re");
+  std::vector<PutInPlace> found;
+  std::set<std::string> synced;  // paths synced since they were last renamed
+  std::istringstream lines(trace);
+  std::string line;
+  std::smatch match;
+  const auto absolute = [&](const std::string& folder, const std::string& name) {
+    return name.starts_with("/") ? name : (folder.empty() ? workingFolder : folder) + "/" + name;
+  };
+  while (std::getline(lines, line)) {
+    if (std::regex_search(line, match, syncCall)) {
+      synced.insert(match[1]);
+      for (PutInPlace& put : found) {
+        if (fs::path(put.name).parent_path() == fs::path(match[1].str())) put.folderSyncedAfter = true;
+      }
+    } else if (std::regex_search(line, match, renameCall)) {
+      const std::string from = absolute(match[1], match[2]);
+      const std::string to = absolute(match[3], match[4]);
+      // A draft handed to another draft is not yet in place.
+      if (to.find("~kiv-") != std::string::npos) continue;
+      found.push_back({to, synced.count(from) != 0, false});
+      synced.erase(from);
+    }
+  }
+  return found;
+}
+
+TEST(DataFolder, EveryFilePutInPlaceIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
+  // Each chain under strace: the files it puts in place, each of them synced before its rename,
+  // and its folder synced after it, the user's files (also through a link to a file elsewhere)
+  // and the reports' work files alike.
+  const struct {
+    const char* label;
+    const char* program;
+    std::string keys;
+    std::vector<const char*> stubs;
+    bool linkedCatalogue;
+    std::vector<std::string> expected;  // some of the names put in place
+  } cases[] = {
+      {"alphabetical list, printed", "kiv-a", "", {"catalog"}, false, {"a.d", "z.d", "output.prn"}},
+      {"date order, printed", "kiv-d", "", {"catalog"}, false, {"output.prn"}},
+      {"product types", "kiv-h", "\x1bN", {"catalog"}, false, {"records.hlp", "temp.dat"}},
+      {"search saved", "kiv-g", "acme\rkN", {"catalog"}, false, {"output.prn"}},
+      {"backup", "kiv-f", "", {"catalog"}, false, {"catalog.bak"}},
+      {"record added", "catalog", "ANEW\rT\rP\r1\r2000\r", {}, false, {"catalog.dat"}},
+      {"record added through a link", "catalog", "ANEW\rT\rP\r1\r2000\r", {}, true, {"elsewhere/catalog.dat"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    const std::string data = dir.file("data");
+    ASSERT_EQ(::mkdir(data.c_str(), 0777), 0);
+    if (c.linkedCatalogue) {
+      ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0777), 0);
+      dir.write("elsewhere/catalog.dat", kCatalogue);
+      ASSERT_EQ(::symlink(dir.file("elsewhere/catalog.dat").c_str(), dir.file("data/catalog.dat").c_str()), 0);
+    } else {
+      dir.write("data/catalog.dat", kCatalogue);
+    }
+    dir.write("data/setup.dat", "LPT1Y\r\n");
+    for (const char* stub : c.stubs) writeStub(dir, stub);
+    const std::string trace = dir.file("trace.txt");
+    const RunResult result = runProgram(
+        dir, "strace",
+        {.keys = c.keys,
+         // The leak check cannot run under ptrace.
+         .environment = {{"KIV_LPT1", dir.file("printer.txt")}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+         .programFolder = "/usr/bin",
+         .arguments = {"-f", "-y", "-qq", "-e", "signal=none", "-e", "trace=rename,renameat,renameat2,fsync,fdatasync",
+                       "-o", trace, binDirectory() + "/" + c.program},
+         .workingFolder = "data"});
+    ASSERT_TRUE(dir.exists("trace.txt")) << c.label << ": " << result.standardError;
+    const std::vector<PutInPlace> put = filesPutInPlace(readWholeFile(trace), data);
+    std::set<std::string> names;
+    for (const PutInPlace& file : put) {
+      // The scripted console's screen file is the test's, not the user's.
+      if (!file.name.starts_with(data + "/") && !file.name.starts_with(dir.file("elsewhere/"))) continue;
+      const std::string name = file.name.substr(dir.path().size() + 1);
+      names.insert(name.starts_with("data/") ? name.substr(5) : name);
+      EXPECT_TRUE(file.syncedBefore) << c.label << ": " << name << " renamed into place unsynced";
+      EXPECT_TRUE(file.folderSyncedAfter) << c.label << ": the folder of " << name << " not synced after";
+    }
+    for (const std::string& name : c.expected) EXPECT_EQ(names.count(name), 1u) << c.label << ": " << name;
+  }
 }
 
 TEST(DataFolder, ANamedPipeADeviceOrAFolderIsRefusedAtOnce) {

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "catalogue_fixtures.h"
 #include "harness.h"
 #include "pdf_reading.h"
@@ -249,6 +253,85 @@ TEST(PrintService, FrozenServerFailsTheStepAfterTheDeadlineThenARetry) {
   PrintServer server;
   failureCase(
       server, "server frozen", [&] { server.freeze(); }, [&] { server.thaw(); }, true, kFrozenReason);
+}
+
+// When the program came to its wait-th key wait, looked for every few milliseconds for up to
+// half a minute; nothing when it did not.
+std::optional<std::chrono::steady_clock::time_point> cameToWait(RunningProgram& program, long wait) {
+  if (!program.waitForWait(wait, std::chrono::seconds(30))) return std::nullopt;
+  return std::chrono::steady_clock::now();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The deadline of ten seconds holds from the request to the prompt: not less, and not more than
+// the few milliseconds that drawing the prompt takes (the bound leaves room for a loaded machine).
+constexpr double kDeadline = 10.0;
+constexpr double kLatest = 10.5;
+
+TEST(PrintService, AFrozenServerBringsThePromptTenSecondsAfterTheRequest) {
+  PrintServer server;
+  server.addQueue("office");
+  AnswerHoldingRelay relay(server);
+  server.freeze();
+  ScratchDirectory dir(false);
+  RunningProgram program(
+      dir, "kiv-c", spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups:office"}, relay.clientVariable()}));
+  const auto prompted = cameToWait(program, 1);
+  ASSERT_TRUE(prompted);
+  const double seconds = secondsSince(relay.lastRequest(), *prompted);
+  ::testing::Test::RecordProperty("prompt_after_ms", static_cast<int>(seconds * 1000));
+  EXPECT_GE(seconds, kDeadline - 0.05);
+  EXPECT_LT(seconds, kLatest);
+  EXPECT_EQ(historyScreen(dir, 1).textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE");
+  server.thaw();
+  program.type("X");
+  EXPECT_EQ(program.finish().exitStatus, 0);
+  EXPECT_EQ(server.jobsWaiting("office"), 0);
+}
+
+TEST(PrintService, AJobMadeByARequestWithoutAnAnswerIsCancelledAndEachPromptKeepsTheDeadline) {
+  // The server makes the job but its answer never comes back: the prompt at the deadline. A key
+  // with the server frozen: settling what the failed submission left waits too, and the prompt
+  // comes at the deadline again. The server thawed, X or a key: the empty job is cancelled, and
+  // on the retry the printout is one job.
+  constexpr int kCreateJob = 0x0005;
+  for (const bool retry : {false, true}) {
+    PrintServer server;
+    server.addQueue("office");
+    AnswerHoldingRelay relay(server);
+    relay.holdAnswersTo(kCreateJob);
+    ScratchDirectory dir(false);
+    RunningProgram program(
+        dir, "kiv-c",
+        spoolerRun(dir, "LPT1Y\r\n", "A\r\nB\r\n", {{"KIV_LPT1", "cups-raw:office"}, relay.clientVariable()}));
+    const auto first = cameToWait(program, 1);
+    ASSERT_TRUE(first) << retry;
+    EXPECT_LT(secondsSince(relay.lastRequest(), *first), kLatest) << retry;
+    EXPECT_EQ(historyScreen(dir, 1).textAt(13, 36, 15), " 100 % Complete") << retry;
+    relay.holdAnswersTo(0);
+    server.freeze();
+    program.type("k");
+    const auto second = cameToWait(program, 2);
+    ASSERT_TRUE(second) << retry;
+    const double seconds = secondsSince(relay.lastRequest(), *second);
+    EXPECT_GE(seconds, kDeadline - 0.05) << retry;
+    EXPECT_LT(seconds, kLatest) << retry;
+    server.thaw();
+    program.type(retry ? "k" : "X");
+    const RunResult result = program.finish();
+    ASSERT_EQ(result.exitStatus, 0) << retry << ": " << result.standardError;
+    EXPECT_EQ(loadScreen(dir).waits, 2) << retry;
+    if (retry) {
+      ASSERT_TRUE(server.waitForJobs("office", 1)) << retry;
+      EXPECT_EQ(server.printed("office"), std::vector<std::string>{"A\r\nB\r\n\f\r\n"});
+    } else {
+      EXPECT_TRUE(server.printed("office").empty());
+    }
+    EXPECT_EQ(server.jobsWaiting("office"), 0) << retry;
+  }
 }
 
 // kiv-c printing "A" and "B" on LPT1, the port mapped to the destination on the server. At the

@@ -102,6 +102,42 @@ std::string utf8(const std::u32string& text) {
 
 namespace {
 
+// The suite's programs where the user nobody can reach them. The build folder may lie in a
+// folder that only its owner may enter (a clone under a home folder of mode 0700, or mktemp -d),
+// so a program run as that user is run from a folder of its own under the temporary folder,
+// made once per test process and removed at its end; the chain finds the programs it starts
+// beside the one running.
+class ProgramsForAnyone {
+ public:
+  ProgramsForAnyone() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-programs-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    ::chmod(folder_.c_str(), 0755);
+    for (const char* program : kSuitePrograms) {
+      const std::string from = binDirectory() + "/" + program;
+      const std::string to = folder_ + "/" + program;
+      // A hard link costs nothing where the build lies on the same file system; else a copy.
+      std::error_code linkFailed;
+      std::filesystem::create_hard_link(from, to, linkFailed);
+      if (linkFailed) std::filesystem::copy_file(from, to);
+    }
+  }
+  ~ProgramsForAnyone() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+const std::string& folderAnyoneReaches() {
+  static const ProgramsForAnyone programs;
+  return programs.folder();
+}
+
 // Starts the program in the directory as runProgram describes; its standard input, output and
 // error are the pipe ends left in `keys`, `output` and `error`.
 pid_t startProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options, int& keys,
@@ -125,7 +161,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string path = (options.programFolder.empty() ? binDirectory() : options.programFolder) + "/" + program;
+  const bool asNobody = options.unprivileged && ::geteuid() == 0;
+  const std::string& programs = !options.programFolder.empty() ? options.programFolder
+                                : asNobody                     ? folderAnyoneReaches()
+                                                               : binDirectory();
+  std::string path = programs + "/" + program;
   if (options.runCopy) {
     const std::string folder = directory.file("copy-of-" + program);
     std::filesystem::create_directory(folder);
@@ -149,7 +189,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     const std::string working =
         options.workingFolder.empty() ? directory.path() : directory.file(options.workingFolder);
     if (::chdir(working.c_str()) != 0) ::_exit(126);
-    if (options.unprivileged && ::geteuid() == 0) {
+    if (asNobody) {
       constexpr uid_t kNobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
     }
@@ -157,7 +197,10 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     // with its default action (ending the process), as from a shell.
     ::signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit) {
-      struct rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+      const auto soft = static_cast<rlim_t>(*options.fileSizeLimit);
+      struct rlimit limit {
+        soft, options.liftableLimit ? RLIM_INFINITY : soft
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::execve(path.c_str(), argv.data(), envp.data());
@@ -238,8 +281,8 @@ void RunningProgram::type(const std::string& keys) {
   if (keys_ >= 0) writeAll(keys_, keys);
 }
 
-bool waitForScreenWait(const ScratchDirectory& directory, long wait) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool waitForScreenWait(const ScratchDirectory& directory, long wait, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     try {
       if (directory.exists("screen.txt") && loadScreen(directory).waits >= wait) return true;

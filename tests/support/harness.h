@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
   std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
+  bool liftableLimit = false;            // that limit a soft one, which prlimit may lift meanwhile
   bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
   bool runCopy = false;                  // run a copy of the program placed in a folder of its own
   bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
@@ -29,7 +31,8 @@ struct RunOptions {
   std::vector<std::string> arguments;    // after the program's name (the chain passes none)
   std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
   bool unprivileged = false;             // as the user nobody when the tests run as root, so that
-                                         // permissions hold (the directory is opened to all)
+                                         // permissions hold (the directory is given to that user, the
+                                         // programs run from a folder that user can reach)
   // Keys typed only once the screen file counts that key wait, after keys: a user answering what
   // the screen shows, not typing ahead (a printout looks at keys typed ahead).
   std::vector<std::pair<long, std::string>> answers;
@@ -46,8 +49,9 @@ struct RunResult {
 // minute so that a hang fails the test instead of the run.
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
 
-// Waits up to ten seconds until the directory's screen file counts the wait-th key wait.
-bool waitForScreenWait(const ScratchDirectory& directory, long wait);
+// Waits up to the limit until the directory's screen file counts the wait-th key wait.
+bool waitForScreenWait(const ScratchDirectory& directory, long wait,
+                       std::chrono::seconds limit = std::chrono::seconds(10));
 
 // A program run as runProgram runs it, but left running while the test types its keys bit by bit,
 // so that the test can change files between two key waits, or start a second program beside it.
@@ -60,8 +64,11 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   void type(const std::string& keys);
-  // Waits up to ten seconds until the screen file counts the wait-th key wait.
-  bool waitForWait(long wait) { return waitForScreenWait(directory_, wait); }
+  // Waits up to the limit (ten seconds unless told) until the screen file counts the wait-th key
+  // wait.
+  bool waitForWait(long wait, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    return waitForScreenWait(directory_, wait, limit);
+  }
   pid_t pid() const { return pid_; }
   // Ends the keys and waits up to a minute for the program to end.
   RunResult finish();

@@ -1,5 +1,7 @@
 #include "print_server.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,14 +35,36 @@ printf '%s' "$CONTENT_TYPE" > "$out/job-$1.format"
 mv "$out/job-$1.part" "$out/job-$1"
 )";
 
-bool answers(const std::string& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_un socketAddress(const std::string& socketPath) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  return address;
+}
+
+// A connection to the socket, or -1.
+int connectTo(const std::string& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = socketAddress(socketPath);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
   ::close(fd);
-  return ok;
+  return -1;
+}
+
+bool answers(const std::string& socketPath) {
+  const int fd = connectTo(socketPath);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
+bool sendAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -189,6 +213,101 @@ int PrintServer::jobsWaiting(const std::string& queue) const {
   for (int c; (c = std::fgetc(list)) != EOF;) lines += c == '\n' ? 1 : 0;
   if (::pclose(list) != 0) throw std::runtime_error("lpstat failed");
   return lines;
+}
+
+AnswerHoldingRelay::AnswerHoldingRelay(const PrintServer& server) : serverSocket_(server.socket()) {
+  socket_ = folder_.file("relay.sock");
+  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = socketAddress(socket_);
+  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+    throw std::runtime_error("the relay cannot listen on " + socket_);
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+AnswerHoldingRelay::~AnswerHoldingRelay() {
+  ::write(wake_[1], "x", 1);
+  thread_.join();
+  for (const int fd : {listener_, wake_[0], wake_[1]}) ::close(fd);
+}
+
+std::chrono::steady_clock::time_point AnswerHoldingRelay::lastRequest() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return lastRequest_;
+}
+
+void AnswerHoldingRelay::run() {
+  struct Link {
+    int client;
+    int server;
+    std::string sent = {};  // what the client sent, looked through for its requests
+    std::size_t seen = 0;   // how far
+    bool holding = false;
+  };
+  // Each IPP request the library sends opens with its version and operation, a request number,
+  // then the first attribute: the character set.
+  const std::string firstAttribute(
+      "\x01\x47\x00\x12"
+      "attributes-charset",
+      22);
+  std::vector<Link> links;
+  const auto drop = [&](std::size_t i) {
+    ::close(links[i].client);
+    ::close(links[i].server);
+    links.erase(links.begin() + static_cast<long>(i));
+  };
+  for (;;) {
+    std::vector<pollfd> waits = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    for (const Link& link : links) {
+      waits.push_back({link.client, POLLIN, 0});
+      waits.push_back({link.server, POLLIN, 0});
+    }
+    if (::poll(waits.data(), waits.size(), -1) < 0) continue;
+    if (waits[0].revents != 0) break;
+    const std::size_t before = links.size();
+    // Backwards, so that a link that ends can go at once.
+    for (std::size_t i = before; i-- > 0;) {
+      Link& link = links[i];
+      char block[65536];
+      if (waits[2 + 2 * i].revents != 0) {
+        const ssize_t n = ::read(link.client, block, sizeof block);
+        if (n <= 0) {
+          drop(i);
+          continue;
+        }
+        link.sent.append(block, static_cast<std::size_t>(n));
+        for (std::size_t at = link.sent.find(firstAttribute, link.seen); at != std::string::npos;
+             at = link.sent.find(firstAttribute, at + 1)) {
+          if (at < 8) continue;
+          const int operation =
+              (static_cast<unsigned char>(link.sent[at - 6]) << 8) | static_cast<unsigned char>(link.sent[at - 5]);
+          if (held_ != 0 && operation == held_) link.holding = true;
+          const std::lock_guard<std::mutex> lock(mutex_);
+          lastRequest_ = std::chrono::steady_clock::now();
+        }
+        link.seen = link.sent.size() >= firstAttribute.size() ? link.sent.size() - firstAttribute.size() + 1 : 0;
+        if (!sendAll(link.server, block, static_cast<std::size_t>(n))) {
+          drop(i);
+          continue;
+        }
+      }
+      if (waits[3 + 2 * i].revents != 0) {
+        const ssize_t n = ::read(link.server, block, sizeof block);
+        if (n <= 0 || (!link.holding && !sendAll(link.client, block, static_cast<std::size_t>(n)))) drop(i);
+      }
+    }
+    if (waits[1].revents != 0) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int server = client >= 0 ? connectTo(serverSocket_) : -1;
+      if (server >= 0) {
+        links.push_back({client, server});
+      } else if (client >= 0) {
+        ::close(client);
+      }
+    }
+  }
+  for (std::size_t i = links.size(); i-- > 0;) drop(i);
 }
 
 }  // namespace kiv::testing

@@ -6,7 +6,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +64,39 @@ class PrintServer {
   std::string socket_;
   pid_t pid_ = -1;
   bool frozen_ = false;
+};
+
+// A relay in front of a print server, on a socket of its own: every request goes through to the
+// server, and every answer back, but for the requests of one IPP operation whose answers it may
+// be told to swallow, so that the server acts on such a request and its client never hears of
+// it. It also notes when the latest request came. Stopped and removed when the object goes.
+class AnswerHoldingRelay {
+ public:
+  explicit AnswerHoldingRelay(const PrintServer& server);
+  ~AnswerHoldingRelay();
+  AnswerHoldingRelay(const AnswerHoldingRelay&) = delete;
+  AnswerHoldingRelay& operator=(const AnswerHoldingRelay&) = delete;
+
+  // CUPS_SERVER naming the relay.
+  std::pair<std::string, std::string> clientVariable() const { return {"CUPS_SERVER", socket_}; }
+  // From now on a connection that sends a request of the operation (such as 0x0005, Create-Job)
+  // gets no answer to it, nor any after it; 0 passes every answer again on later requests.
+  void holdAnswersTo(int operation) { held_ = operation; }
+  // When the latest request came.
+  std::chrono::steady_clock::time_point lastRequest() const;
+
+ private:
+  void run();
+
+  ScratchDirectory folder_{false};
+  std::string serverSocket_;
+  std::string socket_;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  std::atomic<int> held_{0};
+  mutable std::mutex mutex_;
+  std::chrono::steady_clock::time_point lastRequest_{};
+  std::thread thread_;
 };
 
 }  // namespace kiv::testing
