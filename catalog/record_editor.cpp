@@ -42,8 +42,8 @@ std::string trimmedRight(std::string_view text, char fill = ' ') {
 
 // The record box's bottom line drawn anew, with the caption (if any) in its middle.
 void showCaption(TextConsole& console, const std::string& caption) {
-  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
-  if (!caption.empty()) showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
+  writeAt(console, 19, 12, frameBottom(59), colours::kFrame);
+  if (!caption.empty()) writeAt(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
 }
 
 // The form: the panel, the title box with its field row, the record box with its masks.
@@ -140,7 +140,7 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
     const Checked checked = check(*typed);
     if (checked.value) {
       showHint(console, kTypingHint);
-      showStatusWord(console, place.row, place.column, *checked.value, colours::kValue);
+      writeAt(console, place.row, place.column, *checked.value, colours::kValue);
       return checked.value;
     }
     console.beep();
@@ -310,7 +310,7 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
   const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
-  showStatusWord(console, 10, 29, *typed, colours::kValue);
+  writeAt(console, 10, 29, *typed, colours::kValue);
   const std::string wanted = capitalsInCodePage(*typed);
 
   Files& files = frame.files();

@@ -75,11 +75,13 @@ class Keyboard {
   virtual std::optional<Key> pollKey() = 0;
 };
 
-// Starts programs by name: first in the working directory, then in the folder of the running
-// program.
+// Starts programs by name, looked up in the suite's own folders only: never in the working
+// directory, which holds the data and may have come from anywhere (platform/launcher.h says
+// where in turn).
 class Launcher {
  public:
   virtual ~Launcher() = default;
+  // Whether the name reaches a program that startProgram would start.
   virtual bool programExists(std::string_view name) = 0;
   // Replaces the running program by the named one, with no arguments. Returns only by throwing
   // Error (program not found, exec failed).
@@ -166,9 +168,11 @@ class PrinterPorts {
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
 };
 
+// The date as the machine tells it.
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The current year, four digits; never fails.
   virtual int currentYear() = 0;
 };
 

@@ -13,71 +13,6 @@ namespace kiv {
 
 const char* const kPrintingHint = "ESC OR X STOPS THE PRINTOUT";
 
-const PrintPanel kSpoolerPanel = {
-    .frameColumn = 16,
-    .frameWidth = 51,
-    .panelColours = colours::kFrame,
-    .labelColours = colours::kValue,
-    .statusRow = 13,
-    .labelColumn = 18,
-    .errorRow = 14,
-    .errorColumn = 18,
-    .errorColours = colours::kAlert,
-    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
-    .badSetup = {.framed = false,
-                 .top = 12,
-                 .height = 3,
-                 .shadow = false,
-                 .textRow = 12,
-                 .textColumn = 18,
-                 .textColours = colours::kAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM MAIN MENU",
-                           "PRESS ANY KEY TO CONTINUE"}},
-};
-
-const PrintPanel kSearchPanel = {
-    .frameColumn = 16,
-    .frameWidth = 50,
-    .panelColours = colours::kFrame,
-    .labelColours = colours::kValue,
-    .statusRow = 16,
-    .labelColumn = 18,
-    .errorRow = 17,
-    .errorColumn = 18,
-    .errorColours = colours::kAlert,
-    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
-    .badSetup = {.framed = true,
-                 .top = 14,
-                 .height = 5,
-                 .shadow = false,
-                 .textRow = 15,
-                 .textColumn = 19,
-                 .textColours = colours::kAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM THE MAIN MENU",
-                           "PRESS ANY KEY TO CONTINUE"}},
-};
-
-const PrintPanel kProductTypePanel = {
-    .frameColumn = 22,
-    .frameWidth = 36,
-    .panelColours = colours::kGreenFrame,
-    .labelColours = colours::kMenu,
-    .statusRow = 14,
-    .labelColumn = 24,
-    .errorRow = 15,
-    .errorColumn = 24,
-    .errorColours = colours::kGreenAlert,
-    .errorText = "ERROR : X-EXIT : ANY KEY-CONTINUE",
-    .badSetup = {.framed = true,
-                 .top = 12,
-                 .height = 5,
-                 .shadow = true,
-                 .textRow = 13,
-                 .textColumn = 24,
-                 .textColours = colours::kGreenAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT MAIN MENU SETUP", "PRESS ANY KEY TO CONTINUE"}},
-};
-
 namespace {
 
 class PrinterErrorPrompt final : public FailurePolicy {
@@ -216,22 +151,27 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
 }
 
-bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup) {
-  const bool found = frame.files().exists("setup.dat");
-  const SetupSettings setup = readSetup(frame.files());
-  if (setup.line.empty()) {
-    if (beforeBadSetup) beforeBadSetup();
-    std::error_code error;
-    const bool empty = std::filesystem::file_size(frame.files().resolve("setup.dat"), error) == 0 || error;
-    const std::string_view what = !found  ? "THERE WAS NO setup.dat"
-                                  : empty ? "setup.dat IS EMPTY"
-                                          : "THE LAST LINE OF setup.dat IS EMPTY";
-    showBadSetupScreen(frame, panel, std::string(what) + " : I IN THE MENU CHOOSES THE PORT");
-  }
-  const std::string_view port = setup.printerPort();
+PrinterSetup readPrinterSetup(Files& files) {
+  const bool found = files.exists("setup.dat");
+  const SetupSettings setup = readSetup(files);
+  if (!setup.line.empty()) return {.port = std::string(setup.printerPort()), .badSetupHint = {}};
+  std::error_code error;
+  const bool empty = std::filesystem::file_size(files.resolve("setup.dat"), error) == 0 || error;
+  const std::string_view what = !found  ? "THERE WAS NO setup.dat"
+                                : empty ? "setup.dat IS EMPTY"
+                                        : "THE LAST LINE OF setup.dat IS EMPTY";
+  return {.port = {}, .badSetupHint = std::string(what) + " : I IN THE MENU CHOOSES THE PORT"};
+}
+
+bool openPrinterPort(Frame& frame, const PrintPanel& panel, const PrinterSetup& setup) {
+  if (setup.isBad()) showBadSetupScreen(frame, panel, setup.badSetupHint);
   // A text that is none of the four names leaves the channel without a port, which says so.
-  frame.printer().open(port);
-  return isPrinterPortName(port);
+  frame.printer().open(setup.port);
+  return isPrinterPortName(setup.port);
+}
+
+bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
+  return openPrinterPort(frame, panel, readPrinterSetup(frame.files()));
 }
 
 void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {

@@ -7,11 +7,14 @@
 #include <algorithm>
 
 #include "catalogue.h"
+#include "fakes.h"
 #include "menu_notice.h"
 #include "numbers.h"
-#include "fakes.h"
+#include "product_type_panel.h"
 #include "scratch_directory.h"
 #include "screen_kit.h"
+#include "search_panel.h"
+#include "spooler_panel.h"
 
 namespace kiv {
 namespace {

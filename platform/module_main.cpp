@@ -16,6 +16,7 @@
 #include "launcher.h"
 #include "printer_ports.h"
 #include "scripted_console.h"
+#include "system_clock.h"
 #include "terminal.h"
 
 namespace kiv {

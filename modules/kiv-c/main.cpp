@@ -3,6 +3,7 @@
 #include "error.h"
 #include "module_main.h"
 #include "printer.h"
+#include "spooler_panel.h"
 
 namespace {
 
