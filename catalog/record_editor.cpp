@@ -284,22 +284,6 @@ struct Found {
   std::string line;
 };
 
-// A failed step of reading catalog.dat while a record is looked for. It is a type of its own so
-// that only the file's steps become the pop-up: an Error of the keyboard (the end of scripted
-// input) still ends the program.
-struct CatalogueUnreadable {
-  std::string what;
-};
-
-template <class Step>
-auto fileStep(Step&& step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const Error& error) {
-    throw CatalogueUnreadable{error.what()};
-  }
-}
-
 // Whether the record's name holds the text wanted (in capitals), both compared in the capitals
 // of code page 437, so that "acme" finds "acme tools" and "MÜ" both "MüLLER" and "MÜLLER". An
 // empty line holds nothing.
@@ -332,14 +316,14 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   Files& files = frame.files();
   try {
     long long matches = 0;
-    fileStep([&] {
+    {
       files.ensureFileExists("catalog.dat");
       LineReader reader = files.openForReading("catalog.dat");
       std::string_view line;
       while (reader.next(line)) {
         if (nameHolds(line, wanted)) ++matches;
       }
-    });
+    }
     if (matches == 0) {
       tellUser(console, {"NO RECORDS FOUND"});
       return std::nullopt;
@@ -359,13 +343,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
     constexpr long long kTheLast = 0;
     long long wantedFirst = 1;
     for (;;) {
-      LineReader reader = fileStep([&] { return files.openForReading("catalog.dat"); });
+      LineReader reader = files.openForReading("catalog.dat");
       std::string_view line;
       long long number = 0;
       long long current = 0;  // the number of the match shown last
       std::optional<Found> last;
       Answer answer = Answer::kOn;
-      for (long long index = 0; fileStep([&] { return reader.next(line); }); ++index) {
+      for (long long index = 0; reader.next(line); ++index) {
         if (!nameHolds(line, wanted)) continue;
         ++number;
         if (wantedFirst == kTheLast) {
@@ -377,12 +361,12 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
         answer = show(number, line);
         if (answer == Answer::kTake) {
           Found found{index, std::string(line)};
-          fileStep([&] { reader.close(); });
+          reader.close();
           return found;
         }
         if (answer != Answer::kOn) break;
       }
-      fileStep([&] { reader.close(); });
+      reader.close();
       if (answer == Answer::kLeave) return std::nullopt;
       // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
       // again without a key.
@@ -406,11 +390,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
         wantedFirst = 1;
       }
     }
-  } catch (const CatalogueUnreadable& failure) {
+  } catch (const Error& failure) {
     // A catalogue that cannot be made or read (a read-only folder, a named pipe, a disk that fails
-    // between two keys) is said here, and the menu goes on.
+    // between two keys) is said here, and the menu goes on. Only the file's failures: the end of
+    // the keys, or a screen that cannot be shown, still ends the program.
+    if (failure.kind() != ErrorKind::kFile) throw;
     frame.closeAllQuietly();
-    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", failure.what});
+    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", failure.what()});
     return std::nullopt;
   }
 }

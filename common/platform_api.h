@@ -119,14 +119,13 @@ struct PrinterReason {
   bool empty() const { return cause.empty(); }
 };
 
-// A send the printer failed, with the number of bytes it took before and the reason.
+// A send the printer failed: the failure as the printer or the print service gives it (its kind
+// and words), the number of bytes it took before, and the reason for the user.
 class PrinterFailure : public Error {
  public:
-  PrinterFailure(const std::string& what, std::size_t accepted, PrinterResume resume = PrinterResume::kFromLine)
-      : Error(what), accepted_(accepted), resume_(resume) {}
-  PrinterFailure(const std::string& what, PrinterReason reason, std::size_t accepted = 0,
+  PrinterFailure(const Error& failure, PrinterReason reason, std::size_t accepted = 0,
                  PrinterResume resume = PrinterResume::kFromLine)
-      : Error(what), accepted_(accepted), resume_(resume), reason_(std::move(reason)) {}
+      : Error(failure), accepted_(accepted), resume_(resume), reason_(std::move(reason)) {}
   std::size_t accepted() const { return accepted_; }
   PrinterResume resume() const { return resume_; }
   const PrinterReason& reason() const { return reason_; }

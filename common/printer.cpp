@@ -51,8 +51,12 @@ bool stopsPrintout(const Key& key) {
   frame.startProgram("catalog");
 }
 
-// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over. Returns
-// false, with nothing more sent, when the user stopped it with Escape or X.
+// How one pass of the printout ended: printed and handed over; stopped by the user with Escape or
+// X, nothing more sent; or lost by the printer (a pipe whose reader went away), after the user had
+// the failed step retried, so that the printout goes again from its first line.
+enum class Pass { kPrinted, kStopped, kLost };
+
+// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
 //
 // The figure after each line is drawn again only when it changes, which shows the same. The lines
 // go to the printer in runs: each time the figure is about to change, the lines it stands for are
@@ -60,7 +64,7 @@ bool stopsPrintout(const Key& key) {
 // not paid for every line of a long report. After each run the keyboard is looked at, without
 // waiting; a key typed before printing began is seen after the first run, which a queue or
 // document destination has only gathered.
-bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
+Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
@@ -77,32 +81,32 @@ bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
     shown = percentage;
   };
   const auto sendRun = [&] {
-    if (run.empty()) return;
+    if (run.empty()) return Sent::kTaken;
     const auto began = std::chrono::steady_clock::now();
-    printer.sendLines(run, [&](long long lines) {
+    const Sent result = printer.sendLines(run, [&](long long lines) {
       sent += lines;
       showFigure();
     });
     if (std::chrono::steady_clock::now() - began > kRunTime) longestRun = std::max(kShortestRun, longestRun / 2);
     run.clear();
     inRun = 0;
+    return result;
   };
   while (reader.next(line)) {
     run.append(line).append("\r\n");
     ++inRun;
     if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= longestRun) {
-      sendRun();
+      if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
       if (console.takeTypedKeyIf(stopsPrintout)) {
         reader.close();
-        return false;
+        return Pass::kStopped;
       }
     }
   }
-  sendRun();
+  if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
   reader.close();
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
-  printer.endPrintout();
-  return true;
+  return printer.endPrintout() == Sent::kPrintoutLost ? Pass::kLost : Pass::kPrinted;
 }
 
 }  // namespace
@@ -186,21 +190,18 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     counting.close();
   }
 
-  for (;;) {
-    try {
-      if (!sendPrintout(frame, name, panel, total)) {
-        // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
-        // prompt), then the module goes on as after X at the prompt, the menu told why.
-        frame.printer().stopPrintout();
-        handDownMenuNotice(MenuNotice::kPrintoutStopped);
-        leaveForMenu(frame);
-      }
-      break;
-    } catch (const PrintoutRestart&) {
-      // The printer lost what it had taken: the printout goes again from its first line, and
-      // the figure with it.
-      showPrintingStart(console, panel);
+  for (Pass pass = sendPrintout(frame, name, panel, total); pass != Pass::kPrinted;
+       pass = sendPrintout(frame, name, panel, total)) {
+    if (pass == Pass::kStopped) {
+      // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
+      // prompt), then the module goes on as after X at the prompt, the menu told why.
+      frame.printer().stopPrintout();
+      handDownMenuNotice(MenuNotice::kPrintoutStopped);
+      leaveForMenu(frame);
     }
+    // The printer lost what it had taken: the printout goes again from its first line, and the
+    // figure with it.
+    showPrintingStart(console, panel);
   }
   frame.closeAll();
 }

@@ -1,8 +1,7 @@
 #include "printer.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -36,6 +35,19 @@ bool shows(const Screen& screen, int row, int column, int length, Colours colour
   return true;
 }
 
+// Prints output.prn as kiv-c does: the port, the printer-error handling, the printout. Returns
+// the program started at the end ("" when printTextFile returned).
+std::string printOutput(Frame& module, const PrintPanel& panel = kSpoolerPanel) {
+  try {
+    openPrinterPort(module, panel);
+    armPrinterErrorHandling(module, panel);
+    printTextFile(module, "output.prn", panel);
+    return "";
+  } catch (const ProgramStarted& started) {
+    return started.name;
+  }
+}
+
 // A module that prints as kiv-c does, on the fake machine.
 class PrintingTest : public ::testing::Test {
  protected:
@@ -47,14 +59,7 @@ class PrintingTest : public ::testing::Test {
   std::string print(const std::string& setup, const std::string& report, const PrintPanel& panel = kSpoolerPanel) {
     dir.write("setup.dat", setup);
     dir.write("output.prn", report);
-    try {
-      openPrinterPort(frame, panel);
-      armPrinterErrorHandling(frame, panel);
-      printTextFile(frame, "output.prn", panel);
-      return "";
-    } catch (const ProgramStarted& started) {
-      return started.name;
-    }
+    return printOutput(frame, panel);
   }
   const Screen& screen() { return frame.console().screen(); }
 };
@@ -132,6 +137,7 @@ TEST_F(PrintingTest, ARetryTakesUpTheFailedSendWhereThePrinterSays) {
     PrinterResume resume;
     std::string received;
     int timesFirstFigure;  // how often the figure of the first line is drawn
+    int failingSend = 5;   // each line is a send of its own here, the form feed the ninth
   } cases[] = {
       // The printer stayed open and holds "FI": the rest follows, every byte once.
       {"stalled", PrinterResume::kFromNextByte, stream, 1},
@@ -139,12 +145,14 @@ TEST_F(PrintingTest, ARetryTakesUpTheFailedSendWhereThePrinterSays) {
       {"switched off", PrinterResume::kFromLine, beforeFifth + "FI" + "FIFTH\r\n6\r\n7\r\n8\r\n\f\r\n", 1},
       // The printer lost what it had taken: the whole printout again, the figure from the start.
       {"printout lost", PrinterResume::kFromStart, beforeFifth + "FI" + stream, 2},
+      // Lost with the form feed: the whole printout again too, its form feed once at its end.
+      {"lost at the form feed", PrinterResume::kFromStart, report + "\f\r" + stream, 2, 9},
   };
   for (const auto& c : cases) {
     ScratchDirectory caseDir;
     FakePlatform machine;
     Frame module("kiv-c", machine.platform());
-    machine.printers.failingSends = {5};
+    machine.printers.failingSends = {c.failingSend};
     machine.printers.takenBeforeFailing = 2;
     machine.printers.resume = c.resume;
     machine.display.keepEveryChange = true;
@@ -200,14 +208,7 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     machine.keyboard.type(c.keys);
     caseDir.write("setup.dat", c.setup);
     caseDir.write("output.prn", "A\r\nB\r\n");
-    std::string started;
-    try {
-      openPrinterPort(module, kSpoolerPanel);
-      armPrinterErrorHandling(module, kSpoolerPanel);
-      printTextFile(module, "output.prn", kSpoolerPanel);
-    } catch (const ProgramStarted& s) {
-      started = s.name;
-    }
+    const std::string started = printOutput(module);
     EXPECT_EQ(started, "catalog") << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
@@ -242,14 +243,7 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     caseDir.write("setup.dat", "LPT1Y\r\n");
     caseDir.write("output.prn", "A\r\nB\r\nC\r\n");
     ::unsetenv(kMenuNoticeVariable);
-    std::string started;
-    try {
-      openPrinterPort(module, kSpoolerPanel);
-      armPrinterErrorHandling(module, kSpoolerPanel);
-      printTextFile(module, "output.prn", kSpoolerPanel);
-    } catch (const ProgramStarted& s) {
-      started = s.name;
-    }
+    const std::string started = printOutput(module);
     EXPECT_EQ(started, c.started) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
@@ -369,11 +363,12 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
     const std::string line = printerReasonLine(c.reason);
     EXPECT_EQ(line, c.line);
     EXPECT_LE(line.size(), kHintLineWidth) << line;
-    EXPECT_EQ(printerErrorHint(PrinterFailure("what", c.reason)), c.line);
+    EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "what"), c.reason)), c.line);
   }
-  EXPECT_EQ(printerErrorHint(Error("output.prn: cannot write: No space left on device")),
+  EXPECT_EQ(printerErrorHint(Error(ErrorKind::kFile, "output.prn", "write", "No space left on device")),
             "output.prn: cannot write: No space left on device");
-  EXPECT_EQ(printerErrorHint(PrinterFailure("LPT1: cannot write: printer off", 0)), "LPT1: cannot write: printer off");
+  EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {})),
+            "LPT1: cannot write: printer off");
 }
 
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
@@ -383,7 +378,8 @@ TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   writeTitleBlock(out, " SELECTED RECORDS ");
   out.close();
   const std::string bar(18, '\xCD');
-  EXPECT_EQ(dir.read("output.prn"), "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(dir.read("output.prn"),
+            "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
 }
 
 }  // namespace

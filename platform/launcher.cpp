@@ -167,11 +167,12 @@ void ProgramLauncher::startProgram(std::string_view name) {
   if (!path) {
     std::string where;
     for (const std::string& folder : searchFolders()) where += (where.empty() ? "" : ", ") + folder;
-    throw Error(program + ": cannot start: no such program in " + (where.empty() ? "the suite's folders" : where));
+    throw Error(ErrorKind::kProgramStart, program, "start",
+                "no such program in " + (where.empty() ? "the suite's folders" : where));
   }
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   execHandingOn(path->c_str(), argv);
-  throwSystemError(*path, "start", errno);
+  throwSystemError(*path, "start", errno, ErrorKind::kProgramStart);
 }
 
 }  // namespace kiv

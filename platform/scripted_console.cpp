@@ -19,7 +19,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throwSystemError(path, "open for reading", errno);
+    throwSystemError(path, "open for reading", errno, ErrorKind::kScreen);
   }
   std::string text;
   char block[16384];
@@ -32,7 +32,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     } else if (errno != EINTR) {
       const int err = errno;
       ::close(fd);
-      throwSystemError(path, "read", err);
+      throwSystemError(path, "read", err, ErrorKind::kScreen);
     }
   }
   ::close(fd);
@@ -44,7 +44,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 void replaceFileContents(const std::string& path, std::string_view contents) {
   const std::string temporary = path + ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throwSystemError(temporary, "open for writing", errno);
+  if (fd < 0) throwSystemError(temporary, "open for writing", errno, ErrorKind::kScreen);
   std::size_t done = 0;
   while (done < contents.size()) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
@@ -53,19 +53,19 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
       const int err = errno;
       ::close(fd);
       ::unlink(temporary.c_str());
-      throwSystemError(temporary, "write", err);
+      throwSystemError(temporary, "write", err, ErrorKind::kScreen);
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    throwSystemError(temporary, "close", err);
+    throwSystemError(temporary, "close", err, ErrorKind::kScreen);
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temporary.c_str());
-    throwSystemError(temporary, "rename to " + path, err);
+    throwSystemError(temporary, "rename to " + path, err, ErrorKind::kScreen);
   }
 }
 
@@ -78,7 +78,7 @@ Screen ScriptedDisplay::initialScreen() {
   try {
     return parseScreenFile(*text);
   } catch (const Error& e) {
-    throw Error(screenFile_ + ": " + e.what());
+    throw Error(ErrorKind::kScreen, screenFile_ + ": " + e.what());
   }
 }
 
@@ -106,7 +106,7 @@ std::optional<std::uint8_t> ScriptedKeyboard::next() {
     if (n == 0) {
       ended_ = true;
     } else if (errno != EINTR) {
-      throwSystemError("standard input", "read a key", errno);
+      throwSystemError("standard input", "read a key", errno, ErrorKind::kKeyboard);
     }
   }
   return std::nullopt;
@@ -122,7 +122,7 @@ std::optional<std::uint8_t> ScriptedKeyboard::nextWithin(int milliseconds) {
     // Readable, or ended (a hang-up): the read tells which.
     if (ready > 0) return next();
     if (ready == 0) return std::nullopt;
-    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno);
+    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno, ErrorKind::kKeyboard);
   }
 }
 

@@ -153,9 +153,9 @@ void install(int signal, void (*handler)(int), int flags = 0) {
 
 TerminalSession::TerminalSession() {
   if (!::isatty(0)) {
-    throw Error("standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)");
+    throw Error(ErrorKind::kTerminal, "standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)");
   }
-  if (!::isatty(1)) throw Error("standard output is not a terminal");
+  if (!::isatty(1)) throw Error(ErrorKind::kTerminal, "standard output is not a terminal");
   // The settings the chain started with come first: a program started by another finds the
   // terminal raw and in the alternate screen, and every way out from here on, a refusal too,
   // must put the shell's screen and settings back.
@@ -168,7 +168,8 @@ TerminalSession::TerminalSession() {
   if (handedDown) {
     gTerminal.saved = *handedDown;
   } else {
-    if (::tcgetattr(0, &gTerminal.saved) != 0) throwSystemError("terminal", "read its settings", errno);
+    if (::tcgetattr(0, &gTerminal.saved) != 0)
+      throwSystemError("terminal", "read its settings", errno, ErrorKind::kTerminal);
     if (anyHandedDown && !saneTerminalSettings(gTerminal.saved)) gTerminal.saved = madeSane(gTerminal.saved);
     handDownTerminalSettings(gTerminal.saved);
   }
@@ -182,10 +183,12 @@ TerminalSession::TerminalSession() {
     // Every screen is drawn by placing the cursor; a terminal that cannot do it shows nonsense.
     if (term == nullptr || *term == '\0') {
       throw Error(
+          ErrorKind::kTerminal,
           "TERM is not set: the catalogue needs a terminal that can place the cursor (such as xterm), named in TERM");
     }
     if (std::strcmp(term, "dumb") == 0) {
-      throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
+      throw Error(ErrorKind::kTerminal,
+                  "the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
     }
     shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     colours_ = chooseColourMode(std::getenv("KIV_COLOURS"), std::getenv("COLORTERM"));
@@ -199,7 +202,8 @@ TerminalSession::TerminalSession() {
     gTerminal.raw.c_cc[VMIN] = 1;
     gTerminal.raw.c_cc[VTIME] = 0;
     int news[2];
-    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0) throwSystemError("terminal", "make the pipe for its news", errno);
+    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0)
+      throwSystemError("terminal", "make the pipe for its news", errno, ErrorKind::kTerminal);
     gNewsRead = news[0];
     gNewsWrite = news[1];
     // An ending signal puts the terminal back too (after the temporary files).
@@ -213,7 +217,8 @@ TerminalSession::TerminalSession() {
     // have written over the screen meanwhile.
     install(SIGCONT, onRepaintNeeded, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
-    if (::tcsetattr(0, TCSANOW, &gTerminal.raw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
+    if (::tcsetattr(0, TCSANOW, &gTerminal.raw) != 0)
+      throwSystemError("terminal", "switch to raw mode", errno, ErrorKind::kTerminal);
     if (startsChain_) {
       setRestoreSequence(kPlainRestore);
       gTerminal.inAlternate = 1;
@@ -280,9 +285,10 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
   }
   if (std::strcmp(setting, "exact") == 0) return ColourMode::kExact;
   if (std::strcmp(setting, "terminal") == 0) return ColourMode::kTerminalPalette;
-  throw Error("KIV_COLOURS=" + std::string(setting) +
-              " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
-              "or unset (exact where COLORTERM is truecolor or 24bit)");
+  throw Error(ErrorKind::kTerminal,
+              "KIV_COLOURS=" + std::string(setting) +
+                  " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
+                  "or unset (exact where COLORTERM is truecolor or 24bit)");
 }
 
 void restoreTerminalHandedDown() noexcept {
@@ -408,7 +414,7 @@ void TerminalDisplay::send(const std::string& bytes) {
         ::poll(&wait, 1, 1000);
         continue;
       }
-      throwSystemError("terminal", "write", errno);
+      throwSystemError("terminal", "write", errno, ErrorKind::kScreen);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
@@ -423,7 +429,7 @@ std::optional<std::uint8_t> TerminalKeyboard::next() {
     struct pollfd ready[2] = {{0, POLLIN, 0}, {session_.newsDescriptor(), POLLIN, 0}};
     if (::poll(ready, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      throwSystemError("terminal", "wait for a key", errno);
+      throwSystemError("terminal", "wait for a key", errno, ErrorKind::kKeyboard);
     }
     if ((ready[1].revents & POLLIN) != 0) {
       session_.drainNews();
@@ -441,7 +447,7 @@ std::optional<std::uint8_t> TerminalKeyboard::next() {
       continue;
     }
     if (errno == EIO) return std::nullopt;  // the terminal has gone away
-    throwSystemError("terminal", "read a key", errno);
+    throwSystemError("terminal", "read a key", errno, ErrorKind::kKeyboard);
   }
 }
 

@@ -289,6 +289,15 @@ void RunningProgram::type(const std::string& keys) {
   if (keys_ >= 0) writeAll(keys_, keys);
 }
 
+bool RunningProgram::typeAtEachWait(const std::vector<std::string>& keys) {
+  bool allCame = true;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    allCame = waitForWait(static_cast<long>(i) + 1) && allCame;
+    type(keys[i]);
+  }
+  return allCame;
+}
+
 bool waitForScreenWait(const ScratchDirectory& directory, long wait, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -368,10 +377,10 @@ ScreenFile blankScreen() {
 }
 
 std::string formatScreen(const ScreenFile& screen) {
-  std::string out = "KIV-SCREEN 1\ncursor " + std::to_string(screen.cursorRow) + " " + std::to_string(screen.cursorColumn) +
-                    (screen.cursorShown ? " shown\n" : " hidden\n") + "colours " + std::to_string(screen.foreground) +
-                    " " + std::to_string(screen.background) + "\nbeeps " + std::to_string(screen.beeps) + "\nwaits " +
-                    std::to_string(screen.waits) + "\ntext\n";
+  std::string out = "KIV-SCREEN 1\ncursor " + std::to_string(screen.cursorRow) + " " +
+                    std::to_string(screen.cursorColumn) + (screen.cursorShown ? " shown\n" : " hidden\n") + "colours " +
+                    std::to_string(screen.foreground) + " " + std::to_string(screen.background) + "\nbeeps " +
+                    std::to_string(screen.beeps) + "\nwaits " + std::to_string(screen.waits) + "\ntext\n";
   for (const std::u32string& row : screen.text) out += utf8(row) + "\n";
   out += "foreground\n";
   for (const std::string& row : screen.foregrounds) out += row + "\n";
