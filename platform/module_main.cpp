@@ -14,7 +14,6 @@
 #include "error.h"
 #include "folder_lock.h"
 #include "launcher.h"
-#include "printer_ports.h"
 #include "scripted_console.h"
 #include "system_clock.h"
 #include "terminal.h"
@@ -24,12 +23,14 @@ namespace {
 
 // The parts of the machine for one run, scripted or real.
 struct Machine {
+  explicit Machine(PrinterPorts& ports) : printers(ports) {}
+
   std::unique_ptr<TerminalSession> session;
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;
   ProgramLauncher launcher;
   std::unique_ptr<SystemClock> clock;
-  DevicePrinterPorts printers;
+  PrinterPorts& printers;
 
   Platform platform() { return Platform{*display, *keyboard, launcher, *clock, printers}; }
   void restore() noexcept {
@@ -37,12 +38,32 @@ struct Machine {
   }
 };
 
+// The printer ports of a program that prints nothing: the modules that print run with the real
+// ones (printing_module_main.h), so that the others load no print service, PDF or paper library
+// at start. Nothing sends to these; should something try, it fails with a plain error.
+class NoPrinter final : public PrinterDevice {
+ public:
+  explicit NoPrinter(std::string_view port) : port_(port) {}
+  void send(std::string_view) override {
+    throw Error(ErrorKind::kPrinter, port_, "send", "this program does not print");
+  }
+  void close() override {}
+
+ private:
+  std::string port_;
+};
+
+class NoPrinterPorts final : public PrinterPorts {
+ public:
+  std::unique_ptr<PrinterDevice> open(std::string_view port) override { return std::make_unique<NoPrinter>(port); }
+};
+
 bool scriptedConsole() {
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   return screenFile != nullptr && *screenFile != '\0';
 }
 
-std::unique_ptr<Machine> openMachine() {
+std::unique_ptr<Machine> openMachine(PrinterPorts& printers) {
   // A printer on a pipe whose reader has gone is a failed write (EPIPE) to show at the prompt,
   // not a signal that ends the module.
   ::signal(SIGPIPE, SIG_IGN);
@@ -50,7 +71,7 @@ std::unique_ptr<Machine> openMachine() {
   // is, not a signal that ends the program with its files half done.
   ::signal(SIGXFSZ, SIG_IGN);
   handleEndingSignals();
-  auto machine = std::make_unique<Machine>();
+  auto machine = std::make_unique<Machine>(printers);
   if (scriptedConsole()) {
     const char* screenFile = std::getenv("KIV_SCREEN_FILE");
     const char* history = std::getenv("KIV_SCREEN_HISTORY");
@@ -142,14 +163,8 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
   return 0;
 }
 
-}  // namespace
-
-int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv) {
-  if (const std::optional<int> status = answerArguments(program, argc, argv)) return *status;
-  return runModule(program.name, body);
-}
-
-int runModule(const char* moduleName, ModuleBody body) {
+// The module's steps under the folder lock, on the console and with these printers.
+int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
@@ -166,7 +181,7 @@ int runModule(const char* moduleName, ModuleBody body) {
       throw;
     }
     // Under the lock no other program works in this folder.
-    machine = openMachine();
+    machine = openMachine(printers);
     frame.emplace(moduleName, machine->platform());
     // What a killed run left goes first: under the lock, no other program of the suite is in the
     // middle of a replacement here.
@@ -183,6 +198,23 @@ int runModule(const char* moduleName, ModuleBody body) {
   } catch (...) {
     return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, "an unexpected failure");
   }
+}
+
+}  // namespace
+
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv) {
+  NoPrinterPorts printers;
+  return runModule(program, body, argc, argv, printers);
+}
+
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv, PrinterPorts& printers) {
+  if (const std::optional<int> status = answerArguments(program, argc, argv)) return *status;
+  return runSteps(program.name, body, printers);
+}
+
+int runModule(const char* moduleName, ModuleBody body) {
+  NoPrinterPorts printers;
+  return runSteps(moduleName, body, printers);
 }
 
 }  // namespace kiv

@@ -19,9 +19,12 @@ struct ProgramInfo {
 // Runs the program. With no arguments, the module's steps as above; its exit status is 0, or 1
 // after an error. "--help" or "--version" prints that text on standard output and ends with
 // status 0, the console never started; any other argument is refused with a short message on
-// standard error and status 1.
+// standard error and status 1. The program prints nothing: a module that prints starts with
+// runPrintingModule (printing_module_main.h), so that only those load the printers' libraries.
 int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv);
-// The same for a program that takes no arguments at all (the test tools).
+// The same, the module printing on these ports.
+int runModule(const ProgramInfo& program, ModuleBody body, int argc, char** argv, PrinterPorts& printers);
+// The same for a program that takes no arguments at all and prints nothing (the test tools).
 int runModule(const char* moduleName, ModuleBody body);
 
 }  // namespace kiv

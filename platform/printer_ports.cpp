@@ -6,24 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <optional>
 
-#include "cp437.h"
 #include "cups_printers.h"
 #include "error.h"
 #include "pdf_printer.h"
-#include "printer_port_names.h"
 #include "text.h"
 
 namespace kiv {
 namespace {
-
-// The devices of the ports, in the order of kPrinterPortNames.
-constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
-                                                                             "/dev/ttyS1"};
 
 // The cause of a failed printer step in plain words; a device is a path under /dev.
 std::string plainCause(int errnoValue, bool device) {
@@ -69,18 +60,6 @@ std::string plainCause(int errnoValue, bool device) {
   return words;
 }
 
-// UTF-8 text (a name from the environment or the file system) as code page 437 screen text; a
-// character the code page lacks, or a byte of no UTF-8, shows as "?".
-std::string screenText(std::string_view text) {
-  std::string out;
-  if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
-    for (const char32_t c : *decoded) out.push_back(static_cast<char>(unicodeToCp437(c).value_or('?')));
-    return out;
-  }
-  for (const char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-  return out;
-}
-
 }  // namespace
 
 void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
@@ -91,32 +70,8 @@ void throwPrinterFailure(std::string_view subject, std::string_view port, PortDe
                        resume);
 }
 
-PortDestination destinationOf(std::string_view destination) {
-  const auto queue = [&](std::string_view kind, std::string_view rest) -> PortDestination {
-    if (rest.empty()) return {std::string("THE DEFAULT PRINT QUEUE") + std::string(kind), ""};
-    return {std::string("THE PRINT QUEUE") + std::string(kind), screenText(rest)};
-  };
-  if (destination.starts_with("cups:")) return queue("", destination.substr(5));
-  if (destination.starts_with("cups-raw:")) return queue(" FOR RAW BYTES", destination.substr(9));
-  if (destination.starts_with("cups-text:")) return queue(" FOR TEXT", destination.substr(10));
-  if (destination.starts_with("pdf:")) return {"THE PDF FOLDER", screenText(destination.substr(4))};
-  return {"", screenText(destination)};
-}
-
-std::string DevicePrinterPorts::pathOf(std::string_view port) {
-  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
-    if (port == kPrinterPortNames[i]) {
-      // KIV_LPT1 for LPT1, and so on.
-      const std::string variable = "KIV_" + std::string(port);
-      const char* override = std::getenv(variable.c_str());
-      return override != nullptr && *override != '\0' ? override : kDefaultPaths[i];
-    }
-  }
-  return {};
-}
-
 std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
-  const std::string destination = pathOf(port);
+  const std::string destination = printerPortPath(port);
   const std::string_view named(destination);
   const auto after = [&](std::string_view kind) { return std::string(named.substr(kind.size())); };
   if (named.starts_with("cups:")) {
@@ -207,13 +162,17 @@ void PathPrinter::send(std::string_view bytes) {
     // After a ready that took nothing, wait a little instead of spinning.
     if (saidReady) ::usleep(10000);
     // The printer takes no more for now: wait, but not for ever.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) fail("write", ETIMEDOUT, done);
-    struct pollfd wait{fd_, POLLOUT, 0};
+    struct pollfd wait {
+      fd_, POLLOUT, 0
+    };
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
     if (ready == 0) fail("write", ETIMEDOUT, done);
     saidReady = ready > 0;
-    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0) fail("write", EPIPE, done);
+    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0)
+      fail("write", EPIPE, done);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform_api.h"
+#include "printer_destinations.h"
 
 namespace kiv {
 
@@ -22,11 +23,6 @@ namespace kiv {
 [[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
                                       std::string_view operation, int errnoValue, std::size_t accepted = 0,
                                       PrinterResume resume = PrinterResume::kFromLine);
-
-// The words for what a destination as a port variable names it leads to: "THE PRINT QUEUE office"
-// for cups:office, "THE DEFAULT PRINT QUEUE" for cups:, "THE PDF FOLDER printouts" for
-// pdf:printouts, the path itself for a path; names as screen text (code page 437).
-PortDestination destinationOf(std::string_view destination);
 
 class PathPrinter final : public PrinterDevice {
  public:
@@ -56,10 +52,6 @@ class DevicePrinterPorts final : public PrinterPorts {
                               std::chrono::milliseconds answerLimit = std::chrono::seconds(10))
       : blockedLimit_(blockedLimit), answerLimit_(answerLimit) {}
   std::unique_ptr<PrinterDevice> open(std::string_view port) override;
-  // The path or destination a port name stands for, after the environment's overrides.
-  static std::string pathOf(std::string_view port);
-  // What the port leads to, in the user's words (destinationOf its path).
-  static PortDestination describe(std::string_view port) { return destinationOf(pathOf(port)); }
 
  private:
   std::chrono::milliseconds blockedLimit_;

@@ -41,13 +41,13 @@ PrinterReason reasonOfSend(PrinterDevice& printer) {
 }
 
 TEST(PrinterPorts, NamesMapToDefaultDevicesUnlessTheEnvironmentSaysOtherwise) {
-  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT1"), "/dev/lp0");
-  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT2"), "/dev/lp1");
-  EXPECT_EQ(DevicePrinterPorts::pathOf("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(DevicePrinterPorts::pathOf("COM2"), "/dev/ttyS1");
+  EXPECT_EQ(printerPortPath("LPT1"), "/dev/lp0");
+  EXPECT_EQ(printerPortPath("LPT2"), "/dev/lp1");
+  EXPECT_EQ(printerPortPath("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(printerPortPath("COM2"), "/dev/ttyS1");
   PortVariable com2("KIV_COM2", "/tmp/com2.txt");
-  EXPECT_EQ(DevicePrinterPorts::pathOf("COM2"), "/tmp/com2.txt");
-  EXPECT_EQ(DevicePrinterPorts::pathOf("LPT1"), "/dev/lp0");
+  EXPECT_EQ(printerPortPath("COM2"), "/tmp/com2.txt");
+  EXPECT_EQ(printerPortPath("LPT1"), "/dev/lp0");
 }
 
 TEST(PrinterPorts, PlainFileIsCreatedAndAppendedTo) {
@@ -138,8 +138,8 @@ TEST(PrinterPorts, DestinationsAreToldInTheUsersWords) {
     EXPECT_EQ(destination.name, c.name) << c.destination;
   }
   PortVariable lpt2("KIV_LPT2", "pdf:printouts");
-  EXPECT_EQ(DevicePrinterPorts::describe("LPT2").kind, "THE PDF FOLDER");
-  EXPECT_EQ(DevicePrinterPorts::describe("LPT1").name, "/dev/lp0");
+  EXPECT_EQ(describePrinterPort("LPT2").kind, "THE PDF FOLDER");
+  EXPECT_EQ(describePrinterPort("LPT1").name, "/dev/lp0");
 }
 
 TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {

@@ -1,8 +1,8 @@
 // kiv-c, the print spooler: prints the report that kiv-b or kiv-d has just written to
 // output.prn, in the title box that report left on the screen, and goes back to the menu.
 #include "error.h"
-#include "module_main.h"
 #include "printer.h"
+#include "printing_module_main.h"
 #include "spooler_panel.h"
 
 namespace {
@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
       "current folder. kiv-b and kiv-d start it after writing a list, and the menu\n"
       "program catalog starts those (entries E and F).\n"
       "Start catalog there instead of running kiv-c on its own.\n"};
-  return kiv::runModule(kProgram, printReport, argc, argv);
+  return kiv::runPrintingModule(kProgram, printReport, argc, argv);
 }

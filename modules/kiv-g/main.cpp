@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "catalogue.h"
-#include "module_main.h"
 #include "numbers.h"
 #include "printer.h"
+#include "printing_module_main.h"
 #include "record_box.h"
 #include "screen_kit.h"
 #include "search_panel.h"
@@ -253,5 +253,5 @@ int main(int argc, char** argv) {
       "is one step of the manufacturers' catalogue suite, working in the current\n"
       "folder. The menu program catalog starts it (entry D, SEARCH REFERENCES).\n"
       "Start catalog there instead of running kiv-g on its own.\n"};
-  return kiv::runModule(kProgram, searchCatalogue, argc, argv);
+  return kiv::runPrintingModule(kProgram, searchCatalogue, argc, argv);
 }

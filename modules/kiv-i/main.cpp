@@ -5,8 +5,8 @@
 #include "catalogue.h"
 #include "module_main.h"
 #include "printer.h"
+#include "printer_destinations.h"
 #include "printer_port_names.h"
-#include "printer_ports.h"
 #include "screen_kit.h"
 
 namespace {
@@ -57,7 +57,7 @@ void showCurrentSettings(TextConsole& console, const Settings& old, const Choice
     portWords = "setup.dat NAMES NO PORT (\"" + port + "\")";
   } else {
     const std::size_t room = kHintLineWidth - port.size() - 3 - helpWords.size();
-    portWords = port + " = " + destinationText(DevicePrinterPorts::describe(port), room);
+    portWords = port + " = " + destinationText(describePrinterPort(port), room);
   }
   showHintLine(console, portWords + helpWords);
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "line_scan.h"
-#include "module_main.h"
 #include "printer.h"
+#include "printing_module_main.h"
 #include "product_help.h"
 #include "product_type_panel.h"
 #include "screen_kit.h"
@@ -145,5 +145,5 @@ int main(int argc, char** argv) {
       "It is one step of the manufacturers' catalogue suite, working in the current\n"
       "folder. kiv-h starts it, and the menu program catalog starts kiv-h (entry H).\n"
       "Start catalog there instead of running kiv-j on its own.\n"};
-  return kiv::runModule(kProgram, viewProductTypes, argc, argv);
+  return kiv::runPrintingModule(kProgram, viewProductTypes, argc, argv);
 }
