@@ -13,8 +13,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries the programs link, as dpkg-shlibdeps finds them (cups, cairo, fontconfig,
-# libpaper). PDF printouts are set in DejaVu Sans Mono, which fontconfig finds; another monospace
-# font with box drawing stands in for it.
+# The libraries the programs link, as dpkg-shlibdeps finds them (cups, cairo, fontconfig and
+# libpaper, which the printing modules kiv-c, kiv-g and kiv-j link). PDF printouts are set in
+# DejaVu Sans Mono, which fontconfig finds; another monospace font with box drawing stands in for it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-liberation")
 include(CPack)
