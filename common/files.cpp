@@ -327,7 +327,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
 
 std::optional<off_t> Files::sizeOf(std::string_view name) const {
   struct stat st;
-  if (fs_.status(resolve(name), st) != 0) return std::nullopt;
+  if (fs_.status(resolve(name), st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return st.st_size;
 }
 

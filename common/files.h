@@ -203,8 +203,8 @@ class Files {
   // A new version of the file, replacing the old one (or, for a link of the user's, the file it
   // leads to) only when committed, with the old one's permissions.
   ReplacementFile startReplacement(std::string_view name);
-  // The size of the file at the name, as it stands in the folder; std::nullopt when it is missing
-  // or cannot be looked at.
+  // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
+  // when it is missing, is no plain file or cannot be looked at.
   std::optional<off_t> sizeOf(std::string_view name) const;
 
   // Runs one step (opening, reading a block, writing, deleting) under the failure policy.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
 #include "catalogue.h"
 #include "menu_notice.h"
@@ -217,8 +216,7 @@ bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<
   const SetupSettings setup = readSetup(frame.files());
   if (setup.line.empty()) {
     if (beforeBadSetup) beforeBadSetup();
-    std::error_code error;
-    const bool empty = std::filesystem::file_size(frame.files().resolve("setup.dat"), error) == 0 || error;
+    const bool empty = frame.files().sizeOf("setup.dat").value_or(0) == 0;
     const std::string_view what = !found  ? "THERE WAS NO setup.dat"
                                   : empty ? "setup.dat IS EMPTY"
                                           : "THE LAST LINE OF setup.dat IS EMPTY";

@@ -88,12 +88,14 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
   if (moment == Moment::kBusy || moment == Moment::kEcho) return;
   screen.dirty.reset();
   const std::string text = formatScreenFile(screen);
-  replaceFileContents(screenFile_, text);
+  // The copy of a key wait's screen first: a driver that sees the wait in the screen file finds
+  // its copy there already.
   if (moment == Moment::kWait && !historyDirectory_.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04ld.screen", screen.waits);
     replaceFileContents(historyDirectory_ + name, text);
   }
+  replaceFileContents(screenFile_, text);
 }
 
 std::optional<Key> ScriptedKeyboard::readKey() { return decoder_.next(); }
