@@ -34,7 +34,7 @@ void appendRecord(Files& files, std::string_view record);
 // catalogue was changed meanwhile, and nothing was written.
 class RecordChanged : public Error {
  public:
-  using Error::Error;
+  explicit RecordChanged(const std::string& message) : Error(ErrorKind::kFile, message) {}
 };
 
 // Replaces line number `index` (from 0) by the record, or removes it when there is none, provided

@@ -69,7 +69,7 @@ void SavedCells::restoreRow(TextConsole& console, int row) const {
       }
       text.push_back(static_cast<char>(next.character));
     }
-    showStatusWord(console, row, left_ + column, text, {first.foreground + (first.blink ? 16 : 0), first.background});
+    writeAt(console, row, left_ + column, text, {first.foreground + (first.blink ? 16 : 0), first.background});
     column = end;
   }
 }
@@ -137,21 +137,19 @@ void ProductHelpBox::draw() {
   const int boxTop = bottom - static_cast<int>(shown) - 1;
   for (int row = top(); row < boxTop; ++row) covered_.restoreRow(console_, row);
   const std::size_t more = matches_.size() - shown;
-  showStatusWord(console_, boxTop, left(), frameLine(frameTop(width()), " PRODUCT HELP "), colours::kFrame);
+  writeAt(console_, boxTop, left(), frameLine(frameTop(width()), " PRODUCT HELP "), colours::kFrame);
   for (std::size_t line = 0; line < shown; ++line) {
     const std::size_t match = first_ + line;
     std::string text = list_.text(matches_[match]).substr(0, field_.width);
     text.resize(field_.width, ' ');
     const bool lit = highlight_ && *highlight_ == match;
-    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), left(), std::string(1, glyph::kVertical),
-                   colours::kFrame);
-    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), field_.column, text,
-                   lit ? kHighlight : colours::kFrame);
-    showStatusWord(console_, boxTop + 1 + static_cast<int>(line), field_.column + static_cast<int>(field_.width),
-                   std::string(1, glyph::kVertical), colours::kFrame);
+    writeAt(console_, boxTop + 1 + static_cast<int>(line), left(), std::string(1, glyph::kVertical), colours::kFrame);
+    writeAt(console_, boxTop + 1 + static_cast<int>(line), field_.column, text, lit ? kHighlight : colours::kFrame);
+    writeAt(console_, boxTop + 1 + static_cast<int>(line), field_.column + static_cast<int>(field_.width),
+            std::string(1, glyph::kVertical), colours::kFrame);
   }
   const std::string caption = more == 0 ? std::string() : formatNumber(static_cast<long long>(more)) + "MORE ";
-  showStatusWord(console_, bottom, left(), frameLine(frameBottom(width()), caption), colours::kFrame);
+  writeAt(console_, bottom, left(), frameLine(frameBottom(width()), caption), colours::kFrame);
   drawn_ = view;
 }
 

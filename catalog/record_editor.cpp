@@ -42,8 +42,8 @@ std::string trimmedRight(std::string_view text, char fill = ' ') {
 
 // The record box's bottom line drawn anew, with the caption (if any) in its middle.
 void showCaption(TextConsole& console, const std::string& caption) {
-  showStatusWord(console, 19, 12, frameBottom(59), colours::kFrame);
-  if (!caption.empty()) showStatusWord(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
+  writeAt(console, 19, 12, frameBottom(59), colours::kFrame);
+  if (!caption.empty()) writeAt(console, 19, 41 - static_cast<int>(caption.size()) / 2, caption, kCaption);
 }
 
 // The form: the panel, the title box with its field row, the record box with its masks.
@@ -140,7 +140,7 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
     const Checked checked = check(*typed);
     if (checked.value) {
       showHint(console, kTypingHint);
-      showStatusWord(console, place.row, place.column, *checked.value, colours::kValue);
+      writeAt(console, place.row, place.column, *checked.value, colours::kValue);
       return checked.value;
     }
     console.beep();
@@ -284,22 +284,6 @@ struct Found {
   std::string line;
 };
 
-// A failed step of reading catalog.dat while a record is looked for. It is a type of its own so
-// that only the file's steps become the pop-up: an Error of the keyboard (the end of scripted
-// input) still ends the program.
-struct CatalogueUnreadable {
-  std::string what;
-};
-
-template <class Step>
-auto fileStep(Step&& step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const Error& error) {
-    throw CatalogueUnreadable{error.what()};
-  }
-}
-
 // Whether the record's name holds the text wanted (in capitals), both compared in the capitals
 // of code page 437, so that "acme" finds "acme tools" and "MÜ" both "MüLLER" and "MÜLLER". An
 // empty line holds nothing.
@@ -326,20 +310,20 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
   const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
-  showStatusWord(console, 10, 29, *typed, colours::kValue);
+  writeAt(console, 10, 29, *typed, colours::kValue);
   const std::string wanted = capitalsInCodePage(*typed);
 
   Files& files = frame.files();
   try {
     long long matches = 0;
-    fileStep([&] {
+    {
       files.ensureFileExists("catalog.dat");
       LineReader reader = files.openForReading("catalog.dat");
       std::string_view line;
       while (reader.next(line)) {
         if (nameHolds(line, wanted)) ++matches;
       }
-    });
+    }
     if (matches == 0) {
       tellUser(console, {"NO RECORDS FOUND"});
       return std::nullopt;
@@ -359,13 +343,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
     constexpr long long kTheLast = 0;
     long long wantedFirst = 1;
     for (;;) {
-      LineReader reader = fileStep([&] { return files.openForReading("catalog.dat"); });
+      LineReader reader = files.openForReading("catalog.dat");
       std::string_view line;
       long long number = 0;
       long long current = 0;  // the number of the match shown last
       std::optional<Found> last;
       Answer answer = Answer::kOn;
-      for (long long index = 0; fileStep([&] { return reader.next(line); }); ++index) {
+      for (long long index = 0; reader.next(line); ++index) {
         if (!nameHolds(line, wanted)) continue;
         ++number;
         if (wantedFirst == kTheLast) {
@@ -377,12 +361,12 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
         answer = show(number, line);
         if (answer == Answer::kTake) {
           Found found{index, std::string(line)};
-          fileStep([&] { reader.close(); });
+          reader.close();
           return found;
         }
         if (answer != Answer::kOn) break;
       }
-      fileStep([&] { reader.close(); });
+      reader.close();
       if (answer == Answer::kLeave) return std::nullopt;
       // The matches went meanwhile (the catalogue was changed): say so, rather than look again and
       // again without a key.
@@ -406,11 +390,13 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
         wantedFirst = 1;
       }
     }
-  } catch (const CatalogueUnreadable& failure) {
+  } catch (const Error& failure) {
     // A catalogue that cannot be made or read (a read-only folder, a named pipe, a disk that fails
-    // between two keys) is said here, and the menu goes on.
+    // between two keys) is said here, and the menu goes on. Only the file's failures: the end of
+    // the keys, or a screen that cannot be shown, still ends the program.
+    if (failure.kind() != ErrorKind::kFile) throw;
     frame.closeAllQuietly();
-    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", failure.what});
+    tellUser(console, {"THE CATALOGUE COULD NOT BE READ", failure.what()});
     return std::nullopt;
   }
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "error.h"
@@ -52,9 +53,11 @@ const char* kindOf(mode_t mode) {
 }
 
 [[noreturn]] void throwNotPlain(const std::string& path, std::string_view operation, mode_t mode) {
-  const std::string failed = path + ": cannot " + std::string(operation) + ": ";
-  if (S_ISLNK(mode)) throw Error(failed + "it is a link, and the suite does not follow links to its own files");
-  throw Error(failed + "it is " + kindOf(mode) + ", not a plain file");
+  if (S_ISLNK(mode)) {
+    throw Error(ErrorKind::kFile, path, operation,
+                "it is a link, and the suite does not follow links to its own files");
+  }
+  throw Error(ErrorKind::kFile, path, operation, std::string("it is ") + kindOf(mode) + ", not a plain file");
 }
 
 }  // namespace
@@ -138,7 +141,7 @@ namespace {
 
 // Writes the whole buffer; what was written leaves it, so a retry sends only the rest.
 void writePending(FileSystem& fs, int fd, const std::string& name, std::string& pending) {
-  if (fd < 0) throw Error(name + ": cannot write: the file is closed");
+  if (fd < 0) throw Error(ErrorKind::kFile, name, "write", "the file is closed");
   std::size_t done = 0;
   while (done < pending.size()) {
     const ssize_t n = fs.write(fd, pending.data() + done, pending.size() - done);
@@ -204,7 +207,7 @@ Files::Standing Files::standing(const std::string& path, std::string_view operat
   if (S_ISLNK(st.st_mode)) {
     if (!isUsersFile(path)) return Standing::kOwnLink;
     if (fs_.status(path, st) != 0) {
-      throw Error(path + ": cannot " + std::string(operation) + ": it is a link to a file that does not exist");
+      throw Error(ErrorKind::kFile, path, operation, "it is a link to a file that does not exist");
     }
   }
   if (!S_ISREG(st.st_mode)) throwNotPlain(path, operation, st.st_mode);
@@ -438,18 +441,18 @@ void ReplacementFile::commit() {
 void ReplacementFile::close() { abandon(); }
 
 void Files::closeAll() {
-  std::string firstFailure;
+  std::optional<Error> firstFailure;
   while (!open_.empty()) {
     OpenFile* file = open_.back();
     try {
       file->close();
     } catch (const Error& e) {
-      if (firstFailure.empty()) firstFailure = e.what();
+      if (!firstFailure) firstFailure = e;
     }
     // close() leaves the list even when it fails.
     if (!open_.empty() && open_.back() == file) open_.pop_back();
   }
-  if (!firstFailure.empty()) throw Error(firstFailure);
+  if (firstFailure) throw *firstFailure;
 }
 
 void Files::closeAllQuietly() noexcept {
@@ -529,7 +532,7 @@ int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
       }
       return fd;
     }
-    if (!version_.holds()) throw Error(name_ + ": cannot " + std::string(operation) + ": its draft is gone");
+    if (!version_.holds()) throw Error(ErrorKind::kFile, name_, operation, "its draft is gone");
     const int fd = files_.fileSystem().open(version_.temporaryPath(), flags | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) throwSystemError(name_, operation, errno);
     return fd;
@@ -557,7 +560,9 @@ void WorkFileDraft::takeOver(WorkFileDraft& other) {
 void WorkFileDraft::putInPlace() {
   files_.attempt([&] {
     if (unnamed_ >= 0) throwSystemError(name_, "put its new version in place", refused_);
-    if (!version_.holds()) throw Error(name_ + ": cannot put its new version in place: its draft is gone");
+    if (!version_.holds()) {
+      throw Error(ErrorKind::kFile, name_, "put its new version in place", "its draft is gone");
+    }
     const std::string target = files_.resolve(name_);
     files_.standing(target, "put its new version in place");
     version_.setTarget(target);

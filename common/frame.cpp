@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <optional>
+
 #include "error.h"
 
 namespace kiv {
@@ -24,15 +26,20 @@ void Frame::startProgram(std::string_view name) {
   console_.present(Moment::kExec);
   platform_.launcher.startProgram(name);
   // A launcher returns only by throwing; this keeps the promise of [[noreturn]] all the same.
-  throw Error(std::string(name) + ": cannot start");
+  throw Error(ErrorKind::kProgramStart, name, "start", "");
 }
 
 void Frame::exitToSystem() {
   console_.setColour(7, 8);
   files_.dropDrafts();
+  endModule();
+}
+
+void Frame::endModule() {
+  if (ended_) return;
   closeAll();
   console_.present(Moment::kExit);
-  throw ExitToSystem{0};
+  ended_ = true;
 }
 
 }  // namespace kiv
@@ -40,19 +47,19 @@ void Frame::exitToSystem() {
 namespace kiv {
 
 void Frame::closeAll() {
-  std::string failure;
+  std::optional<Error> failure;
   try {
     files_.closeAll();
   } catch (const Error& e) {
-    failure = e.what();
+    failure = e;
   }
   try {
     // Closing the printer is a step like the others: armed, a failure shows the prompt.
     printer_.close();
   } catch (const Error& e) {
-    if (failure.empty()) failure = e.what();
+    if (!failure) failure = e;
   }
-  if (!failure.empty()) throw Error(failure);
+  if (failure) throw *failure;
 }
 
 void Frame::closeAllQuietly() noexcept {

@@ -13,12 +13,6 @@
 
 namespace kiv {
 
-// Thrown by exitToSystem so that the program's entry point can end it after everything was
-// handed over; modules never catch it.
-struct ExitToSystem {
-  int status = 0;
-};
-
 class Frame {
  public:
   // Every file operation goes through the file system given (a test's faulting one, or the
@@ -41,8 +35,14 @@ class Frame {
   // cannot be started; never returns otherwise.
   [[noreturn]] void startProgram(std::string_view name);
   bool programExists(std::string_view name) { return platform_.launcher.programExists(name); }
-  // Sets the colours 7/8, closes every file and ends the module for the operating system.
-  [[noreturn]] void exitToSystem();
+  // Leaves the suite for the operating system, the last step of a module that starts no other
+  // program: the colours 7/8, every file closed and the screen shown as the shell gets it. No
+  // failure: the module's steps end after it, and the program's entry point puts the terminal
+  // back and ends with status 0. Throws Error when a file cannot be closed.
+  void exitToSystem();
+  // The end of the module's steps: every file closed and the screen shown for the end, once
+  // (after exitToSystem nothing more is done). Throws Error when a file cannot be closed.
+  void endModule();
 
   // The printer channel, whose steps run under the same failure policy as the files'.
   PrinterChannel& printer() { return printer_; }
@@ -65,6 +65,7 @@ class Frame {
   Files files_;
   PrinterChannel printer_;
   std::unique_ptr<FailurePolicy> policy_;
+  bool ended_ = false;
 };
 
 }  // namespace kiv

@@ -42,10 +42,14 @@ TEST(Frame, ExitToSystemLeavesWhiteOnBlack) {
   FakePlatform fake;
   Frame frame("kiv-f", fake.platform());
   frame.console().setColour(14, 2);
-  EXPECT_THROW(frame.exitToSystem(), ExitToSystem);
+  frame.exitToSystem();
   EXPECT_EQ(frame.console().screen().colours.foreground, 7);
   EXPECT_EQ(frame.console().screen().colours.background, 8);
   EXPECT_EQ(fake.display.moments.back(), Moment::kExit);
+  // The entry point ends the steps after it: the screen is not shown for the end a second time.
+  const std::size_t shown = fake.display.moments.size();
+  frame.endModule();
+  EXPECT_EQ(fake.display.moments.size(), shown);
 }
 
 // A display that, like the terminal between its batches, lets changes wait.

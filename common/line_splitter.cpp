@@ -69,10 +69,8 @@ void LineSplitter::carry(const char* from, const char* to) {
 }
 
 void LineSplitter::throwTooLong() const {
-  std::string message(fileName_);
-  message.append(": cannot read line ").append(std::to_string(lines_ + 1));
-  message.append(": longer than ").append(std::to_string(longest_)).append(" characters");
-  throw Error(message);
+  throw Error(ErrorKind::kFile, fileName_, "read line " + std::to_string(lines_ + 1),
+              "longer than " + std::to_string(longest_) + " characters");
 }
 
 }  // namespace kiv

@@ -75,11 +75,13 @@ class Keyboard {
   virtual std::optional<Key> pollKey() = 0;
 };
 
-// Starts programs by name: first in the working directory, then in the folder of the running
-// program.
+// Starts programs by name, looked up in the suite's own folders only: never in the working
+// directory, which holds the data and may have come from anywhere (platform/launcher.h says
+// where in turn).
 class Launcher {
  public:
   virtual ~Launcher() = default;
+  // Whether the name reaches a program that startProgram would start.
   virtual bool programExists(std::string_view name) = 0;
   // Replaces the running program by the named one, with no arguments. Returns only by throwing
   // Error (program not found, exec failed).
@@ -117,14 +119,13 @@ struct PrinterReason {
   bool empty() const { return cause.empty(); }
 };
 
-// A send the printer failed, with the number of bytes it took before and the reason.
+// A send the printer failed: the failure as the printer or the print service gives it (its kind
+// and words), the number of bytes it took before, and the reason for the user.
 class PrinterFailure : public Error {
  public:
-  PrinterFailure(const std::string& what, std::size_t accepted, PrinterResume resume = PrinterResume::kFromLine)
-      : Error(what), accepted_(accepted), resume_(resume) {}
-  PrinterFailure(const std::string& what, PrinterReason reason, std::size_t accepted = 0,
+  PrinterFailure(const Error& failure, PrinterReason reason, std::size_t accepted = 0,
                  PrinterResume resume = PrinterResume::kFromLine)
-      : Error(what), accepted_(accepted), resume_(resume), reason_(std::move(reason)) {}
+      : Error(failure), accepted_(accepted), resume_(resume), reason_(std::move(reason)) {}
   std::size_t accepted() const { return accepted_; }
   PrinterResume resume() const { return resume_; }
   const PrinterReason& reason() const { return reason_; }
@@ -167,9 +168,11 @@ class PrinterPorts {
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
 };
 
+// The date as the machine tells it.
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The current year, four digits; never fails.
   virtual int currentYear() = 0;
 };
 

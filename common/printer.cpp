@@ -12,71 +12,6 @@ namespace kiv {
 
 const char* const kPrintingHint = "ESC OR X STOPS THE PRINTOUT";
 
-const PrintPanel kSpoolerPanel = {
-    .frameColumn = 16,
-    .frameWidth = 51,
-    .panelColours = colours::kFrame,
-    .labelColours = colours::kValue,
-    .statusRow = 13,
-    .labelColumn = 18,
-    .errorRow = 14,
-    .errorColumn = 18,
-    .errorColours = colours::kAlert,
-    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
-    .badSetup = {.framed = false,
-                 .top = 12,
-                 .height = 3,
-                 .shadow = false,
-                 .textRow = 12,
-                 .textColumn = 18,
-                 .textColours = colours::kAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM MAIN MENU",
-                           "PRESS ANY KEY TO CONTINUE"}},
-};
-
-const PrintPanel kSearchPanel = {
-    .frameColumn = 16,
-    .frameWidth = 50,
-    .panelColours = colours::kFrame,
-    .labelColours = colours::kValue,
-    .statusRow = 16,
-    .labelColumn = 18,
-    .errorRow = 17,
-    .errorColumn = 18,
-    .errorColours = colours::kAlert,
-    .errorText = "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE",
-    .badSetup = {.framed = true,
-                 .top = 14,
-                 .height = 5,
-                 .shadow = false,
-                 .textRow = 15,
-                 .textColumn = 19,
-                 .textColours = colours::kAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT SETUP FROM THE MAIN MENU",
-                           "PRESS ANY KEY TO CONTINUE"}},
-};
-
-const PrintPanel kProductTypePanel = {
-    .frameColumn = 22,
-    .frameWidth = 36,
-    .panelColours = colours::kGreenFrame,
-    .labelColours = colours::kMenu,
-    .statusRow = 14,
-    .labelColumn = 24,
-    .errorRow = 15,
-    .errorColumn = 24,
-    .errorColours = colours::kGreenAlert,
-    .errorText = "ERROR : X-EXIT : ANY KEY-CONTINUE",
-    .badSetup = {.framed = true,
-                 .top = 12,
-                 .height = 5,
-                 .shadow = true,
-                 .textRow = 13,
-                 .textColumn = 24,
-                 .textColours = colours::kGreenAlert,
-                 .texts = {"BAD OR MISSING SETUP FILE", "TO RESTORE SELECT MAIN MENU SETUP", "PRESS ANY KEY TO CONTINUE"}},
-};
-
 namespace {
 
 class PrinterErrorPrompt final : public FailurePolicy {
@@ -115,8 +50,12 @@ bool stopsPrintout(const Key& key) {
   frame.startProgram("catalog");
 }
 
-// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over. Returns
-// false, with nothing more sent, when the user stopped it with Escape or X.
+// How one pass of the printout ended: printed and handed over; stopped by the user with Escape or
+// X, nothing more sent; or lost by the printer (a pipe whose reader went away), after the user had
+// the failed step retried, so that the printout goes again from its first line.
+enum class Pass { kPrinted, kStopped, kLost };
+
+// One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
 //
 // The figure after each line is drawn again only when it changes, which shows the same. The lines
 // go to the printer in runs: each time the figure is about to change, the lines it stands for are
@@ -124,7 +63,7 @@ bool stopsPrintout(const Key& key) {
 // not paid for every line of a long report. After each run the keyboard is looked at, without
 // waiting; a key typed before printing began is seen after the first run, which a queue or
 // document destination has only gathered.
-bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
+Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
@@ -141,32 +80,32 @@ bool sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
     shown = percentage;
   };
   const auto sendRun = [&] {
-    if (run.empty()) return;
+    if (run.empty()) return Sent::kTaken;
     const auto began = std::chrono::steady_clock::now();
-    printer.sendLines(run, [&](long long lines) {
+    const Sent result = printer.sendLines(run, [&](long long lines) {
       sent += lines;
       showFigure();
     });
     if (std::chrono::steady_clock::now() - began > kRunTime) longestRun = std::max(kShortestRun, longestRun / 2);
     run.clear();
     inRun = 0;
+    return result;
   };
   while (reader.next(line)) {
     run.append(line).append("\r\n");
     ++inRun;
     if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= longestRun) {
-      sendRun();
+      if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
       if (console.takeTypedKeyIf(stopsPrintout)) {
         reader.close();
-        return false;
+        return Pass::kStopped;
       }
     }
   }
-  sendRun();
+  if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
   reader.close();
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
-  printer.endPrintout();
-  return true;
+  return printer.endPrintout() == Sent::kPrintoutLost ? Pass::kLost : Pass::kPrinted;
 }
 
 }  // namespace
@@ -211,21 +150,26 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
 }
 
-bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup) {
-  const bool found = frame.files().exists("setup.dat");
-  const SetupSettings setup = readSetup(frame.files());
-  if (setup.line.empty()) {
-    if (beforeBadSetup) beforeBadSetup();
-    const bool empty = frame.files().sizeOf("setup.dat").value_or(0) == 0;
-    const std::string_view what = !found  ? "THERE WAS NO setup.dat"
-                                  : empty ? "setup.dat IS EMPTY"
-                                          : "THE LAST LINE OF setup.dat IS EMPTY";
-    showBadSetupScreen(frame, panel, std::string(what) + " : I IN THE MENU CHOOSES THE PORT");
-  }
-  const std::string_view port = setup.printerPort();
+PrinterSetup readPrinterSetup(Files& files) {
+  const bool found = files.exists("setup.dat");
+  const SetupSettings setup = readSetup(files);
+  if (!setup.line.empty()) return {.port = std::string(setup.printerPort()), .badSetupHint = {}};
+  const bool empty = files.sizeOf("setup.dat").value_or(0) == 0;
+  const std::string_view what = !found  ? "THERE WAS NO setup.dat"
+                                : empty ? "setup.dat IS EMPTY"
+                                        : "THE LAST LINE OF setup.dat IS EMPTY";
+  return {.port = {}, .badSetupHint = std::string(what) + " : I IN THE MENU CHOOSES THE PORT"};
+}
+
+bool openPrinterPort(Frame& frame, const PrintPanel& panel, const PrinterSetup& setup) {
+  if (setup.isBad()) showBadSetupScreen(frame, panel, setup.badSetupHint);
   // A text that is none of the four names leaves the channel without a port, which says so.
-  frame.printer().open(port);
-  return isPrinterPortName(port);
+  frame.printer().open(setup.port);
+  return isPrinterPortName(setup.port);
+}
+
+bool openPrinterPort(Frame& frame, const PrintPanel& panel) {
+  return openPrinterPort(frame, panel, readPrinterSetup(frame.files()));
 }
 
 void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {
@@ -244,21 +188,18 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     counting.close();
   }
 
-  for (;;) {
-    try {
-      if (!sendPrintout(frame, name, panel, total)) {
-        // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
-        // prompt), then the module goes on as after X at the prompt, the menu told why.
-        frame.printer().stopPrintout();
-        handDownMenuNotice(MenuNotice::kPrintoutStopped);
-        leaveForMenu(frame);
-      }
-      break;
-    } catch (const PrintoutRestart&) {
-      // The printer lost what it had taken: the printout goes again from its first line, and
-      // the figure with it.
-      showPrintingStart(console, panel);
+  for (Pass pass = sendPrintout(frame, name, panel, total); pass != Pass::kPrinted;
+       pass = sendPrintout(frame, name, panel, total)) {
+    if (pass == Pass::kStopped) {
+      // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
+      // prompt), then the module goes on as after X at the prompt, the menu told why.
+      frame.printer().stopPrintout();
+      handDownMenuNotice(MenuNotice::kPrintoutStopped);
+      leaveForMenu(frame);
     }
+    // The printer lost what it had taken: the printout goes again from its first line, and the
+    // figure with it.
+    showPrintingStart(console, panel);
   }
   frame.closeAll();
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +25,9 @@ struct BadSetupLayout {
   std::array<const char*, 3> texts;
 };
 
-// The per-module places, colours and texts of printing.
+// The per-module places, colours and texts of printing. Each printing module keeps its own panel
+// beside its program (kiv-c's spooler_panel.h, kiv-g's search_panel.h, kiv-j's
+// product_type_panel.h).
 struct PrintPanel {
   int frameColumn;      // the left "║" of the panel's frame rows
   int frameWidth;       // the frame row is "║", frameWidth - 2 blanks, "║"
@@ -40,10 +41,6 @@ struct PrintPanel {
   const char* errorText;
   BadSetupLayout badSetup;
 };
-
-extern const PrintPanel kSpoolerPanel;      // kiv-c
-extern const PrintPanel kSearchPanel;       // kiv-g
-extern const PrintPanel kProductTypePanel;  // kiv-j
 
 // The hint line while a printout runs: the keys that stop it.
 extern const char* const kPrintingHint;
@@ -64,10 +61,24 @@ std::string printerErrorHint(const Error& error);
 // to blank frame rows, "Printing..." at the label column and "0% Complete".
 void showPrintingStart(TextConsole& console, const PrintPanel& panel);
 
-// Reads the setup line; an empty one shows the bad-setup screen (and never returns), after
-// beforeBadSetup when one is given. Opens the port the first four characters name as the printer
-// channel and returns true; returns false when they are none of the four names.
-bool openPrinterPort(Frame& frame, const PrintPanel& panel, const std::function<void()>& beforeBadSetup = {});
+// What setup.dat says of the printer: the port its first four characters name, or, when its
+// last line is empty, the hint that the bad-setup screen gives (what the file holds, and how to
+// mend it).
+struct PrinterSetup {
+  std::string port;
+  std::string badSetupHint;
+
+  bool isBad() const { return !badSetupHint.empty(); }
+};
+
+// Reads the setup line (setup.dat is made when missing, as readSetup does).
+PrinterSetup readPrinterSetup(Files& files);
+
+// A bad setup shows the bad-setup screen and never returns. Otherwise opens the port the setup
+// names as the printer channel and returns true; returns false when it is none of the four
+// names. The second form reads the setup first.
+bool openPrinterPort(Frame& frame, const PrintPanel& panel, const PrinterSetup& setup);
+bool openPrinterPort(Frame& frame, const PrintPanel& panel);
 
 // Arms the printer-error handling: from now on every failing step of a file or device shows
 // the prompt, and any key but X has the step done again.

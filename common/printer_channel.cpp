@@ -17,7 +17,7 @@ PrinterFailure noPortSetUp(std::string_view named) {
   std::string names;
   for (std::string_view name : kPrinterPortNames) names.append(names.empty() ? "" : ", ").append(name);
   return PrinterFailure(
-      "printer: no port is set up (the setup names none of " + names + ")",
+      Error(ErrorKind::kPrinter, "printer: no port is set up (the setup names none of " + names + ")"),
       PrinterReason{.port = "",
                     .destination = {},
                     .cause = "setup.dat NAMES NO PORT (\"" + std::string(named) + "\") : I IN THE MENU CHOOSES ONE"});
@@ -33,7 +33,7 @@ void PrinterChannel::open(std::string_view port) {
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
-void PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
+Sent PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
   bool lost = false;
   begun_ = true;
   steps_.attempt([&] {
@@ -64,25 +64,24 @@ void PrinterChannel::sendLines(std::string_view lines, const std::function<void(
       throw;
     }
   });
-  if (lost) throw PrintoutRestart{};
+  if (lost) return Sent::kPrintoutLost;
   taken(lineCount(lines));
+  return Sent::kTaken;
 }
 
-void PrinterChannel::endPrintout() {
-  sendLines("\f\r\n", [](long long) {});
+Sent PrinterChannel::endPrintout() {
+  if (sendLines("\f\r\n", [](long long) {}) == Sent::kPrintoutLost) return Sent::kPrintoutLost;
   steps_.attempt([&] { device_->finishPrintout(); });
   begun_ = false;
+  return Sent::kTaken;
 }
 
 void PrinterChannel::stopPrintout() {
   const bool begun = begun_;
   begun_ = false;
   if (!device_ || !begun || device_->dropPrintout()) return;
-  try {
-    sendLines("\f\r\n", [](long long) {});
-  } catch (const PrintoutRestart&) {
-    // The printer lost what it had taken: of a stopped printout nothing is to be sent again.
-  }
+  // When the printer lost what it had taken, of a stopped printout nothing is to be sent again.
+  static_cast<void>(sendLines("\f\r\n", [](long long) {}));
   begun_ = false;
 }
 

@@ -13,9 +13,10 @@
 
 namespace kiv {
 
-// Thrown out of a send, after the user had it retried, when the printer lost the printout (a
-// pipe whose reader went away): the printout is sent again from its first line.
-struct PrintoutRestart {};
+// What became of lines sent. No failure: the printer has them, or it lost the whole printout (a
+// pipe whose reader went away) and the user has had the step retried, so the printout is to be
+// sent again from its first line.
+enum class Sent { kTaken, kPrintoutLost };
 
 class PrinterChannel {
  public:
@@ -30,11 +31,12 @@ class PrinterChannel {
   // printer has taken. After a failure the lines the printer took stay sent, and the retry goes
   // on where the printer says: from the first byte not taken when the port stayed open, from the
   // start of the line it failed in when the port was closed; when the printer lost the printout,
-  // the retry throws PrintoutRestart instead.
-  void sendLines(std::string_view lines, const std::function<void(long long)>& taken);
+  // the retry sends nothing and returns kPrintoutLost instead.
+  [[nodiscard]] Sent sendLines(std::string_view lines, const std::function<void(long long)>& taken);
   // The form feed with its CR LF, then the printout handed over (a queue's job, a document), as
-  // steps: a hand-over that fails is done again in full, the form feed is not sent twice.
-  void endPrintout();
+  // steps: a hand-over that fails is done again in full, the form feed is not sent twice. When
+  // the printer lost the printout, nothing is handed over and kPrintoutLost is returned.
+  [[nodiscard]] Sent endPrintout();
   // The user stopped the printout: a queue or document destination hands none of it over; a
   // printer that prints the bytes as they come gets the form feed with its CR LF after the lines
   // it has, as a step, so the paper comes out. A printout of which nothing was sent gets nothing.

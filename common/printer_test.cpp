@@ -1,17 +1,19 @@
 #include "printer.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "catalogue.h"
+#include "fakes.h"
 #include "menu_notice.h"
 #include "numbers.h"
-#include "fakes.h"
+#include "product_type_panel.h"
 #include "scratch_directory.h"
 #include "screen_kit.h"
+#include "search_panel.h"
+#include "spooler_panel.h"
 
 namespace kiv {
 namespace {
@@ -129,6 +131,7 @@ TEST_F(PrintingTest, ARetryTakesUpTheFailedSendWhereThePrinterSays) {
     PrinterResume resume;
     std::string received;
     int timesFirstFigure;  // how often the figure of the first line is drawn
+    int failingSend = 5;   // each line is a send of its own here, the form feed the ninth
   } cases[] = {
       // The printer stayed open and holds "FI": the rest follows, every byte once.
       {"stalled", PrinterResume::kFromNextByte, stream, 1},
@@ -136,12 +139,14 @@ TEST_F(PrintingTest, ARetryTakesUpTheFailedSendWhereThePrinterSays) {
       {"switched off", PrinterResume::kFromLine, beforeFifth + "FI" + "FIFTH\r\n6\r\n7\r\n8\r\n\f\r\n", 1},
       // The printer lost what it had taken: the whole printout again, the figure from the start.
       {"printout lost", PrinterResume::kFromStart, beforeFifth + "FI" + stream, 2},
+      // Lost with the form feed: the whole printout again too, its form feed once at its end.
+      {"lost at the form feed", PrinterResume::kFromStart, report + "\f\r" + stream, 2, 9},
   };
   for (const auto& c : cases) {
     ScratchDirectory caseDir;
     FakePlatform machine;
     Frame module("kiv-c", machine.platform());
-    machine.printers.failingSends = {5};
+    machine.printers.failingSends = {c.failingSend};
     machine.printers.takenBeforeFailing = 2;
     machine.printers.resume = c.resume;
     machine.display.keepEveryChange = true;
@@ -366,11 +371,12 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
     const std::string line = printerReasonLine(c.reason);
     EXPECT_EQ(line, c.line);
     EXPECT_LE(line.size(), kHintLineWidth) << line;
-    EXPECT_EQ(printerErrorHint(PrinterFailure("what", c.reason)), c.line);
+    EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "what"), c.reason)), c.line);
   }
-  EXPECT_EQ(printerErrorHint(Error("output.prn: cannot write: No space left on device")),
+  EXPECT_EQ(printerErrorHint(Error(ErrorKind::kFile, "output.prn", "write", "No space left on device")),
             "output.prn: cannot write: No space left on device");
-  EXPECT_EQ(printerErrorHint(PrinterFailure("LPT1: cannot write: printer off", 0)), "LPT1: cannot write: printer off");
+  EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {})),
+            "LPT1: cannot write: printer off");
 }
 
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {

@@ -18,10 +18,10 @@ void drawRecordBox(TextConsole& console) {
 
 void showRecordField(TextConsole& console, const FieldPlace& place, std::string_view value) {
   value = value.substr(0, std::min(value.size(), place.width));
-  if (!value.empty()) showStatusWord(console, place.row, place.column, value, colours::kValue);
+  if (!value.empty()) writeAt(console, place.row, place.column, value, colours::kValue);
   if (value.size() < place.width) {
-    showStatusWord(console, place.row, place.column + static_cast<int>(value.size()),
-                   std::string(place.width - value.size(), '.'), colours::kFrame);
+    writeAt(console, place.row, place.column + static_cast<int>(value.size()),
+            std::string(place.width - value.size(), '.'), colours::kFrame);
   }
 }
 

@@ -162,10 +162,14 @@ void drawMenuBackdrop(TextConsole& console) {
   }
 }
 
-void showStatusWord(TextConsole& console, int row, int column, std::string_view text, Colours colours) {
+void writeAt(TextConsole& console, int row, int column, std::string_view text, Colours colours) {
   console.setColour(colours);
   console.moveCursor(row, column);
   console.writeLine(text);
+}
+
+void showStatusWord(TextConsole& console, int row, int column, std::string_view text, Colours colours) {
+  writeAt(console, row, column, text, colours);
 }
 
 void showPercentComplete(TextConsole& console, int row, Colours colours, PercentPhase phase, long long percentage) {
@@ -210,9 +214,9 @@ bool askYesNo(TextConsole& console, int top, int left, Colours frameColours, Col
   std::string line(question);
   line.resize(26, ' ');
   drawPopup(console, top, left, 28, {line, blank, blank}, frameColours);
-  showStatusWord(console, top + 3, left + 4, "Yes               No", frameColours);
-  showStatusWord(console, top + 3, left + 4, "Y", keyColours);
-  showStatusWord(console, top + 3, left + 22, "N", keyColours);
+  writeAt(console, top + 3, left + 4, "Yes               No", frameColours);
+  writeAt(console, top + 3, left + 4, "Y", keyColours);
+  writeAt(console, top + 3, left + 22, "N", keyColours);
   for (;;) {
     const std::string key = console.readKeyUpper();
     if (key == "Y") return true;
@@ -237,7 +241,7 @@ void showHintLine(TextConsole& console, std::string_view text, Colours textColou
   const std::size_t before = (kHintLineWidth - shown.size()) / 2;
   drawPopup(console, kHintTop, kHintLeft, kHintWidth, {std::string(kHintLineWidth, ' ')}, colours::kFrame);
   if (!shown.empty()) {
-    showStatusWord(console, kHintTop + 1, kHintLeft + 1 + static_cast<int>(before), shown, textColours);
+    writeAt(console, kHintTop + 1, kHintLeft + 1 + static_cast<int>(before), shown, textColours);
   }
 }
 

@@ -60,7 +60,11 @@ void drawPopup(TextConsole& console, int top, int left, int width, const std::ve
 void fillPanel(TextConsole& console, int top, int left, int height, int width, Colours colours);
 // The eleven main-menu lines on rows 8-18 from column 4, in 1/2.
 void drawMenuBackdrop(TextConsole& console);
-// The text at its place, over whatever stands there.
+// The text at its place in the colours, over whatever stands there: a value, a label, a frame
+// line, a shadow, blanks that erase what stood there.
+void writeAt(TextConsole& console, int row, int column, std::string_view text, Colours colours);
+// A word of what the module is doing or waits for ("Searching...", "Press Any Key") at its
+// place, over whatever stands there.
 void showStatusWord(TextConsole& console, int row, int column, std::string_view text, Colours colours);
 
 enum class PercentPhase { kStart, kProgress, kEnd };

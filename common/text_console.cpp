@@ -78,7 +78,7 @@ Key TextConsole::readKey() {
   ++screen_.waits;
   display_.present(screen_, Moment::kWait);
   const std::optional<Key> key = keyboard_.readKey();
-  if (!key) throw Error("no more keys");
+  if (!key) throw Error(ErrorKind::kKeyboard, "no more keys");
   return *key;
 }
 
@@ -107,7 +107,7 @@ std::string TextConsole::readLine() {
   auto echoColumn = [&] { return startColumn + static_cast<int>(text.size()); };
   for (;;) {
     const std::optional<Key> key = keyboard_.readKey();
-    if (!key) throw Error("no more keys");
+    if (!key) throw Error(ErrorKind::kKeyboard, "no more keys");
     if (!key->hasCharacter) continue;
     const std::uint8_t c = key->character;
     if (c == 13 || c == 10) break;

@@ -35,7 +35,8 @@ class TextConsole {
   void clearScreen();
   void beep();
   // Waits for one key, without echo: "A" for a and A, other characters unchanged, and the empty
-  // text for a key without a character. Throws Error("no more keys") when input has ended.
+  // text for a key without a character. Throws Error (kKeyboard) "no more keys" when input has
+  // ended.
   std::string readKeyUpper();
   // Waits for any key and discards it. Throws as readKeyUpper.
   void waitForKey();

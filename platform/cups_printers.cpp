@@ -24,9 +24,9 @@ constexpr const char* kJobTitle = "Catalogue printout";
 
 // The one way a failure of the print service leaves this file: the report's words, and the
 // reason for the user with the cause in plain words.
-[[noreturn]] void failPrinting(const std::string& what, const std::string& port, const PortDestination& destination,
+[[noreturn]] void failPrinting(const Error& failure, const std::string& port, const PortDestination& destination,
                                std::string cause) {
-  throw PrinterFailure(what, PrinterReason{port, destination, std::move(cause)});
+  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause)});
 }
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -99,12 +99,8 @@ class Connection {
     // No server at the address, or none that takes the connection in time. The library leaves
     // no errno that tells which.
     const auto unreachable = [&](int err) {
-      try {
-        throwSystemError(place.subject, reaching, err);
-      } catch (const Error& error) {
-        failPrinting(error.what(), place.port, place.destination,
-                     err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED");
-      }
+      failPrinting(systemError(place.subject, reaching, err, ErrorKind::kPrintService), place.port, place.destination,
+                   err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED");
     };
     bool timedOut = false;
     http_addrlist_t* addresses = lookUp(server, ippPort(), deadline, timedOut);
@@ -193,8 +189,8 @@ CupsQueue::CupsQueue(std::string port, std::string queue, std::chrono::milliseco
       subject_(port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")"),
       answerLimit_(answerLimit) {}
 
-void CupsQueue::fail(const std::string& what, std::string cause) const {
-  failPrinting(subject_ + what, port_, destination_, std::move(cause));
+void CupsQueue::fail(std::string_view operation, std::string_view why, std::string cause) const {
+  failPrinting(Error(ErrorKind::kPrintService, subject_, operation, why), port_, destination_, std::move(cause));
 }
 
 std::string CupsQueue::queueUri(const std::string& name) const {
@@ -208,9 +204,7 @@ void CupsQueue::check() { checkBy(std::chrono::steady_clock::now() + answerLimit
 
 void CupsQueue::checkBy(Deadline deadline) {
   const Connection connection(place(), deadline);
-  const auto refuse = [&](const std::string& why, std::string cause) {
-    fail(": cannot print: " + why, std::move(cause));
-  };
+  const auto refuse = [&](const std::string& why, std::string cause) { fail("print", why, std::move(cause)); };
   std::string name = queue_;
   if (name.empty()) {
     const char* found = cupsGetDefault2(connection.get());
@@ -251,9 +245,7 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   // The queue is looked at again: a server started anew, a queue removed since the first lines.
   checkBy(deadline);
   const Connection connection(place(), deadline);
-  const auto refuse = [&](const std::string& why) {
-    fail(": cannot submit the job: " + why, lastFailureInPlainWords());
-  };
+  const auto refuse = [&](const std::string& why) { fail("submit the job", why, lastFailureInPlainWords()); };
   http_t* http = connection.get();
   const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
   if (job == 0) {
@@ -278,7 +270,7 @@ bool CupsQueue::settleFailedSubmission(Deadline deadline) {
   if (incompleteJob_ == 0 && !unansweredCreation_) return false;
   const Connection connection(place(), deadline);
   http_t* http = connection.get();
-  const auto refuse = [&] { fail(": cannot print: " + lastFailure(), lastFailureInPlainWords()); };
+  const auto refuse = [&] { fail("print", lastFailure(), lastFailureInPlainWords()); };
   if (incompleteJob_ != 0) {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = queueUri(resolved_);

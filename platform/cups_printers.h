@@ -51,8 +51,9 @@ class CupsQueue {
  private:
   using Deadline = std::chrono::steady_clock::time_point;
   Place place() const { return {subject_, port_, destination_}; }
-  // Throws PrinterFailure (nothing taken): the subject followed by what, the cause for the user.
-  [[noreturn]] void fail(const std::string& what, std::string cause) const;
+  // Throws PrinterFailure (nothing taken) of kind kPrintService: "<subject>: cannot <operation>:
+  // <why>", the cause for the user.
+  [[noreturn]] void fail(std::string_view operation, std::string_view why, std::string cause) const;
   std::string queueUri(const std::string& name) const;
   void checkBy(Deadline deadline);
   // True when the last failed submission's job turns out to have been taken whole. Throws

@@ -148,22 +148,21 @@ bool FolderLock::take() {
     if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
   }
   if (fd < 0 && errno == ELOOP) {
-    throw Error(std::string(kLockFile) +
-                ": cannot lock: it is a link, and the suite does not follow links to its own files");
+    throw Error(ErrorKind::kLock, kLockFile, "lock",
+                "it is a link, and the suite does not follow links to its own files");
   }
-  if (fd < 0) throwSystemError(kLockFile, "open for locking", errno);
+  if (fd < 0) throwSystemError(kLockFile, "open for locking", errno, ErrorKind::kLock);
   struct stat st;
   if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
     drop(fd);
-    throw Error(std::string(kLockFile) + ": cannot lock: not a regular file");
+    throw Error(ErrorKind::kLock, kLockFile, "lock", "not a regular file");
   }
   // The note of the holder would be written into a file that has other names too, perhaps one of
   // the user's outside the folder.
   if (st.st_nlink > 1) {
     drop(fd);
-    throw Error(std::string(kLockFile) +
-                ": cannot lock: the file has other names too (a hard link), and the suite writes only into a "
-                "lock file of its own");
+    throw Error(ErrorKind::kLock, kLockFile, "lock",
+                "the file has other names too (a hard link), and the suite writes only into a lock file of its own");
   }
   if (fs_.lockWhole(fd, type) != 0) {
     const int error = errno;
@@ -175,7 +174,7 @@ bool FolderLock::take() {
     drop(fd);
     // A file system that keeps no locks: the suite works there as it did before locks.
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
-    throwSystemError(kLockFile, "lock", error);
+    throwSystemError(kLockFile, "lock", error, ErrorKind::kLock);
   }
   if (type == F_RDLCK && anotherHolds(fd)) {
     // Two such suites starting at once may refuse each other: safe, and the next try succeeds.

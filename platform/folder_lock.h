@@ -17,7 +17,7 @@ namespace kiv {
 // The folder is locked by another chain; what() says so and names the process holding it.
 class FolderInUse : public Error {
  public:
-  using Error::Error;
+  explicit FolderInUse(const std::string& message) : Error(ErrorKind::kLock, message) {}
 };
 
 // The lock of one data folder (the working directory), every file operation of it through the

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -168,31 +167,13 @@ void ProgramLauncher::startProgram(std::string_view name) {
   if (!path) {
     std::string where;
     for (const std::string& folder : searchFolders()) where += (where.empty() ? "" : ", ") + folder;
-    throw Error(program + ": cannot start: no such program in " + (where.empty() ? "the suite's folders" : where));
+    throw Error(ErrorKind::kProgramStart, program, "start",
+                "no such program in " + (where.empty() ? "the suite's folders" : where));
   }
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   FolderLock::handDown();
   ::execv(path->c_str(), argv);
-  throwSystemError(*path, "start", errno);
-}
-
-int SystemClock::currentYear() {
-  if (scripted_) {
-    const char* year = std::getenv("KIV_YEAR");
-    if (year != nullptr && std::strlen(year) == 4) {
-      int value = 0;
-      bool digits = true;
-      for (int i = 0; i < 4; ++i) {
-        if (year[i] < '0' || year[i] > '9') digits = false;
-        value = value * 10 + (year[i] - '0');
-      }
-      if (digits) return value;
-    }
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return local.tm_year + 1900;
+  throwSystemError(*path, "start", errno, ErrorKind::kProgramStart);
 }
 
 }  // namespace kiv

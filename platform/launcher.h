@@ -1,4 +1,4 @@
-// Starting the next program by name, and the clock.
+// Starting the next program by name.
 #pragma once
 
 #include <optional>
@@ -20,17 +20,6 @@ class ProgramLauncher final : public Launcher {
 
   // The path the name reaches, if any.
   static std::optional<std::string> locate(std::string_view name);
-};
-
-// The current year from the system date; in the scripted console KIV_YEAR (four digits) may
-// stand in for it.
-class SystemClock final : public Clock {
- public:
-  explicit SystemClock(bool scripted) : scripted_(scripted) {}
-  int currentYear() override;
-
- private:
-  bool scripted_;
 };
 
 }  // namespace kiv

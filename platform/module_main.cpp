@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "launcher.h"
 #include "printer_ports.h"
 #include "scripted_console.h"
+#include "system_clock.h"
 #include "terminal.h"
 
 namespace kiv {
@@ -136,7 +136,7 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
     std::fputs(kColoursHelp, stdout);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: %s\n", program.name, std::strerror(errno));
+    std::fprintf(stderr, "%s: standard output: %s\n", program.name, systemCause(errno).c_str());
     return 1;
   }
   return 0;
@@ -175,13 +175,9 @@ int runModule(const char* moduleName, ModuleBody body) {
     body(*frame);
     // Every module ends by starting a program or leaving for the system; one whose steps simply
     // end leaves the same way.
-    frame->closeAll();
-    frame->console().present(Moment::kExit);
+    frame->endModule();
     machine->restore();
     return 0;
-  } catch (const ExitToSystem& exit) {
-    if (machine) machine->restore();
-    return exit.status;
   } catch (const std::exception& error) {
     return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, error.what());
   } catch (...) {

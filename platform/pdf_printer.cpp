@@ -36,7 +36,16 @@ constexpr double kSmallestFont = 7;
 constexpr double kNumberScale = 0.8;
 constexpr const char* kDefaultTitle = "Catalogue printout";
 
-[[noreturn]] void fail(const std::string& what) { throw Error("PDF document: " + what); }
+constexpr const char* kDocument = "PDF document";
+
+// A document that cannot be made: "PDF document: cannot <operation>: <why>", or in words of
+// their own after "PDF document: ".
+[[noreturn]] void fail(std::string_view operation, std::string_view why) {
+  throw Error(ErrorKind::kPrinter, kDocument, operation, why);
+}
+[[noreturn]] void fail(std::string_view words) {
+  throw Error(ErrorKind::kPrinter, std::string(kDocument) + ": " + std::string(words));
+}
 
 template <typename T, void (*Free)(T*)>
 struct Freer {
@@ -83,7 +92,7 @@ bool fitsPrintout(FcPattern* font) {
 // The font file that fontconfig ranks first for DejaVu Sans Mono, then for any monospace font,
 // among those that have every character needed. Throws naming what is missing when none has.
 Pattern chooseFont(const std::vector<char32_t>& needed) {
-  if (FcInit() == FcFalse) fail("cannot find a font: fontconfig has no configuration");
+  if (FcInit() == FcFalse) fail("find a font", "fontconfig has no configuration");
   Pattern wanted(FcPatternCreate());
   FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kPreferredFont));
   FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
@@ -177,7 +186,7 @@ class PrintFont {
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
     font_.reset(cairo_scaled_font_create(face, &size, &identity, options.get()));
     if (cairo_scaled_font_status(font_.get()) != CAIRO_STATUS_SUCCESS) {
-      fail(std::string("cannot load the font: ") + cairo_status_to_string(cairo_scaled_font_status(font_.get())));
+      fail("load the font", cairo_status_to_string(cairo_scaled_font_status(font_.get())));
     }
     cairo_scaled_font_extents(font_.get(), &extents_);
     for (const char32_t c : used) glyphOf(c);
@@ -273,7 +282,7 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
   const Pattern file = chooseFont(used);
   const FontFace face(cairo_ft_font_face_create_for_pattern(file.get()));
   if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) {
-    fail(std::string("cannot load the font: ") + cairo_status_to_string(cairo_font_face_status(face.get())));
+    fail("load the font", cairo_status_to_string(cairo_font_face_status(face.get())));
   }
 
   // The font's proportions at one point: a column's width and a line's height.
@@ -315,7 +324,7 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
   }
   cairo_surface_finish(surface.get());
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
-    fail(std::string("cannot write it: ") + cairo_status_to_string(status));
+    fail("write it", cairo_status_to_string(status));
   }
   return document;
 }
@@ -368,7 +377,7 @@ void PdfPrinter::handOver(std::string_view printout) {
       case NewVersion::Stage::kSyncFolder:
         break;
     }
-    throwSystemError(subject(), "write the folder to the disk", err);
+    throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);
   });
   // Hidden while it is written; the document gets the permissions of any new file.
   version.create(folder_ + "/printout.pdf", newFileMode(), folder_ + "/.printout");

@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "cp437.h"
@@ -65,7 +64,7 @@ std::string plainCause(int errnoValue, bool device) {
     default:
       break;
   }
-  std::string words = std::strerror(errnoValue);
+  std::string words = systemCause(errnoValue);
   for (char& c : words) c = upperCaseLetter(c);
   return words;
 }
@@ -88,11 +87,8 @@ void throwPrinterFailure(std::string_view subject, std::string_view port, PortDe
                          std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
   const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
   PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device)};
-  try {
-    throwSystemError(subject, operation, errnoValue);
-  } catch (const Error& error) {
-    throw PrinterFailure(error.what(), std::move(reason), accepted, resume);
-  }
+  throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), std::move(reason), accepted,
+                       resume);
 }
 
 PortDestination destinationOf(std::string_view destination) {
@@ -227,7 +223,7 @@ void PathPrinter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (fs_.close(fd) != 0) throwSystemError(port_ + " (" + path_ + ")", "close", errno);
+  if (fs_.close(fd) != 0) throwSystemError(port_ + " (" + path_ + ")", "close", errno, ErrorKind::kPrinter);
 }
 
 }  // namespace kiv

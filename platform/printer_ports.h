@@ -16,7 +16,7 @@
 
 namespace kiv {
 
-// Throws PrinterFailure in the words throwSystemError gives the failure, e.g.
+// Throws PrinterFailure, of kind kPrinter, in the words systemError gives the failure, e.g.
 // "LPT1 (/dev/lp0): cannot open: No such device", with the reason for the user: the port, what
 // it leads to and the cause in plain words from errno ("NO SUCH DEVICE"). The one place a
 // printer's errno becomes its reason.

@@ -34,6 +34,7 @@ PrinterReason reasonOfSend(PrinterDevice& printer) {
   try {
     printer.send("LINE\r\n");
   } catch (const PrinterFailure& failure) {
+    EXPECT_EQ(failure.kind(), ErrorKind::kPrinter) << failure.what();
     return failure.reason();
   }
   return {};

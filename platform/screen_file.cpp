@@ -30,7 +30,7 @@ class LineCursor {
   }
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw Error("screen file: line " + std::to_string(number_) + ": " + why);
+    throw Error(ErrorKind::kScreen, "screen file: line " + std::to_string(number_) + ": " + why);
   }
 
  private:

@@ -21,7 +21,7 @@ std::optional<std::string> readWholeFile(FileSystem& fs, const std::string& path
   const int fd = fs.open(path, O_RDONLY, 0);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throwSystemError(path, "open for reading", errno);
+    throwSystemError(path, "open for reading", errno, ErrorKind::kScreen);
   }
   std::string text;
   char block[16384];
@@ -34,7 +34,7 @@ std::optional<std::string> readWholeFile(FileSystem& fs, const std::string& path
     } else {
       const int err = errno;
       fs.close(fd);
-      throwSystemError(path, "read", err);
+      throwSystemError(path, "read", err, ErrorKind::kScreen);
     }
   }
   fs.close(fd);
@@ -48,22 +48,22 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
   NewVersion version(fs, [&path](NewVersion::Stage stage, int err, const std::string&) {
     switch (stage) {
       case NewVersion::Stage::kCreate:
-        throwSystemError(path, "open for writing", err);
+        throwSystemError(path, "open for writing", err, ErrorKind::kScreen);
       case NewVersion::Stage::kSync:
       case NewVersion::Stage::kSyncFolder:
-        throwSystemError(path, "write to the disk", err);
+        throwSystemError(path, "write to the disk", err, ErrorKind::kScreen);
       case NewVersion::Stage::kClose:
-        throwSystemError(path, "close", err);
+        throwSystemError(path, "close", err, ErrorKind::kScreen);
       case NewVersion::Stage::kPlace:
       case NewVersion::Stage::kTakeOver:
         break;
     }
-    throwSystemError(path, "put its new version in place", err);
+    throwSystemError(path, "put its new version in place", err, ErrorKind::kScreen);
   });
   version.create(path, newFileMode());
   for (std::size_t done = 0; done < contents.size();) {
     const ssize_t n = fs.write(version.descriptor(), contents.data() + done, contents.size() - done);
-    if (n < 0) throwSystemError(path, "write", errno);
+    if (n < 0) throwSystemError(path, "write", errno, ErrorKind::kScreen);
     done += static_cast<std::size_t>(n);
   }
   // No failure policy: a screen that cannot be saved ends the program with the report.
@@ -80,7 +80,7 @@ Screen ScriptedDisplay::initialScreen() {
   try {
     return parseScreenFile(*text);
   } catch (const Error& e) {
-    throw Error(screenFile_ + ": " + e.what());
+    throw Error(ErrorKind::kScreen, screenFile_ + ": " + e.what());
   }
 }
 
@@ -88,8 +88,8 @@ void ScriptedDisplay::present(Screen& screen, Moment moment) {
   if (moment == Moment::kBusy || moment == Moment::kEcho) return;
   screen.dirty.reset();
   const std::string text = formatScreenFile(screen);
-  // The copy of a key wait's screen first: a driver that sees the wait in the screen file finds
-  // its copy there already.
+  // The numbered copy goes first: a driver that sees the screen file count a wait may read that
+  // wait's copy at once.
   if (moment == Moment::kWait && !historyDirectory_.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04ld.screen", screen.waits);
@@ -108,7 +108,7 @@ std::optional<std::uint8_t> ScriptedKeyboard::next() {
     if (n == 0) {
       ended_ = true;
     } else if (errno != EINTR) {
-      throwSystemError("standard input", "read a key", errno);
+      throwSystemError("standard input", "read a key", errno, ErrorKind::kKeyboard);
     }
   }
   return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<std::uint8_t> ScriptedKeyboard::nextWithin(int milliseconds) {
     // Readable, or ended (a hang-up): the read tells which.
     if (ready > 0) return next();
     if (ready == 0) return std::nullopt;
-    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno);
+    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno, ErrorKind::kKeyboard);
   }
 }
 

@@ -211,9 +211,9 @@ void install(int signal, void (*handler)(int), int flags = 0) {
 
 TerminalSession::TerminalSession() {
   if (!::isatty(0)) {
-    throw Error("standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)");
+    throw Error(ErrorKind::kTerminal, "standard input is not a terminal (for a scripted console, set KIV_SCREEN_FILE)");
   }
-  if (!::isatty(1)) throw Error("standard output is not a terminal");
+  if (!::isatty(1)) throw Error(ErrorKind::kTerminal, "standard output is not a terminal");
   // The settings the chain started with come first: a program started by another finds the
   // terminal raw and in the alternate screen, and every way out from here on, a refusal too,
   // must put the shell's screen and settings back.
@@ -223,7 +223,7 @@ TerminalSession::TerminalSession() {
   const bool anyHandedDown = std::getenv(kSettingsVariable) != nullptr;
   startsChain_ = !settingsHandedDown(gSaved);
   if (startsChain_) {
-    if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno);
+    if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno, ErrorKind::kTerminal);
     if (anyHandedDown && !saneSettings(gSaved)) gSaved = madeSane(gSaved);
     ::unsetenv(kSettingsVariable);
     handDownSettings(gSaved);
@@ -238,10 +238,12 @@ TerminalSession::TerminalSession() {
     // Every screen is drawn by placing the cursor; a terminal that cannot do it shows nonsense.
     if (term == nullptr || *term == '\0') {
       throw Error(
+          ErrorKind::kTerminal,
           "TERM is not set: the catalogue needs a terminal that can place the cursor (such as xterm), named in TERM");
     }
     if (std::strcmp(term, "dumb") == 0) {
-      throw Error("the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
+      throw Error(ErrorKind::kTerminal,
+                  "the terminal (TERM=dumb) cannot place the cursor: the catalogue needs one that can, such as xterm");
     }
     shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     colours_ = chooseColourMode(std::getenv("KIV_COLOURS"), std::getenv("COLORTERM"));
@@ -255,7 +257,8 @@ TerminalSession::TerminalSession() {
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
     int news[2];
-    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0) throwSystemError("terminal", "make the pipe for its news", errno);
+    if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0)
+      throwSystemError("terminal", "make the pipe for its news", errno, ErrorKind::kTerminal);
     gNewsRead = news[0];
     gNewsWrite = news[1];
     for (int signal : kEndingSignals) install(signal, onEndingSignal);
@@ -268,7 +271,8 @@ TerminalSession::TerminalSession() {
     // have written over the screen meanwhile.
     install(SIGCONT, onRepaintNeeded, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
-    if (::tcsetattr(0, TCSANOW, &gRaw) != 0) throwSystemError("terminal", "switch to raw mode", errno);
+    if (::tcsetattr(0, TCSANOW, &gRaw) != 0)
+      throwSystemError("terminal", "switch to raw mode", errno, ErrorKind::kTerminal);
     if (startsChain_) {
       setRestoreSequence(kPlainRestore);
       gInAlternate = 1;
@@ -335,9 +339,10 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
   }
   if (std::strcmp(setting, "exact") == 0) return ColourMode::kExact;
   if (std::strcmp(setting, "terminal") == 0) return ColourMode::kTerminalPalette;
-  throw Error("KIV_COLOURS=" + std::string(setting) +
-              " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
-              "or unset (exact where COLORTERM is truecolor or 24bit)");
+  throw Error(ErrorKind::kTerminal,
+              "KIV_COLOURS=" + std::string(setting) +
+                  " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
+                  "or unset (exact where COLORTERM is truecolor or 24bit)");
 }
 
 void restoreTerminalHandedDown() noexcept {
@@ -464,7 +469,7 @@ void TerminalDisplay::send(const std::string& bytes) {
         ::poll(&wait, 1, 1000);
         continue;
       }
-      throwSystemError("terminal", "write", errno);
+      throwSystemError("terminal", "write", errno, ErrorKind::kScreen);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
@@ -479,7 +484,7 @@ std::optional<std::uint8_t> TerminalKeyboard::next() {
     struct pollfd ready[2] = {{0, POLLIN, 0}, {session_.newsDescriptor(), POLLIN, 0}};
     if (::poll(ready, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      throwSystemError("terminal", "wait for a key", errno);
+      throwSystemError("terminal", "wait for a key", errno, ErrorKind::kKeyboard);
     }
     if ((ready[1].revents & POLLIN) != 0) {
       session_.drainNews();
@@ -497,7 +502,7 @@ std::optional<std::uint8_t> TerminalKeyboard::next() {
       continue;
     }
     if (errno == EIO) return std::nullopt;  // the terminal has gone away
-    throwSystemError("terminal", "read a key", errno);
+    throwSystemError("terminal", "read a key", errno, ErrorKind::kKeyboard);
   }
 }
 

@@ -417,6 +417,24 @@ TEST(RecordEditor, ACatalogueUnreadableBetweenKeysIsSaidAndTheMenuGoesOn) {
   }
 }
 
+// Only the catalogue's failures become that pop-up: a screen that cannot be shown while a match
+// is shown (its copy for the history has no folder any more) ends the program with its report.
+TEST(RecordEditor, AScreenThatCannotBeShownBetweenKeysEndsTheProgram) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kAlfa + "\r\n" + kFoxtrot + "\r\n" + kGolf + "\r\n");
+  RunningProgram menu(dir, "catalog", {.keys = "BFOX\r", .keepHistory = true});
+  ASSERT_TRUE(menu.waitForWait(6));
+  std::filesystem::remove_all(dir.file("history"));
+  menu.type(" ");
+  const RunResult result = menu.finish();
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError, "catalog: " + dir.file("history") +
+                                      "/0007.screen.new: cannot open for writing: No such file or directory\n");
+  const ScreenFile screen = loadScreen(dir);
+  EXPECT_EQ(screen.textAt(15, 34, 11), "FOXTROT SIX");
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.row(row).find("COULD NOT BE READ"), std::string::npos) << row;
+}
+
 TEST(RecordEditor, FailedSaveLeavesTheCatalogueAndTheMenuWorks) {
   ScratchDirectory dir(false);
   std::string catalogue;

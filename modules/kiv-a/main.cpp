@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "letter_files.h"
 #include "line_scan.h"
 #include "module_main.h"
-#include "report_files.h"
 #include "screen_kit.h"
 
 namespace {
@@ -74,7 +74,7 @@ void firstSort(Frame& frame) {
   const CatalogueInitials initials = surveyInitials(files);
   if (initials.lines == 0) showNoRecordsFound(frame);
 
-  showStatusWord(console, 13, 18, std::string(13, ' '), colours::kFrame);
+  writeAt(console, 13, 18, std::string(13, ' '), colours::kFrame);
   showStatusWord(console, 13, 18, "First Sort...", colours::kValue);
   removeLetterFiles(files);
   LetterFiles letters(files);
@@ -86,9 +86,9 @@ void firstSort(Frame& frame) {
   letters.writeAll();
 
   // The scale of kiv-b's bar: "0%" in columns 33-34, one blank column per letter, "100%" in 61-64.
-  showStatusWord(console, 13, 17, std::string(13, ' '), colours::kFrame);
+  writeAt(console, 13, 17, std::string(13, ' '), colours::kFrame);
   showStatusWord(console, 13, 18, "Second Sort...", colours::kValue);
-  showStatusWord(console, 13, 32, " 0%" + std::string(26, ' ') + "100%", colours::kFrame);
+  writeAt(console, 13, 32, " 0%" + std::string(26, ' ') + "100%", colours::kFrame);
   frame.startProgram("kiv-b");
 }
 

@@ -3,10 +3,10 @@
 // writes the report into output.prn while the bar grows on kiv-a's scale, removes the letter files
 // and starts kiv-c to print the report.
 #include "catalogue.h"
+#include "letter_files.h"
+#include "line_scan.h"
 #include "module_main.h"
 #include "printer.h"
-#include "report_files.h"
-#include "line_scan.h"
 #include "screen_kit.h"
 
 namespace {

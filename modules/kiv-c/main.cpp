@@ -3,6 +3,7 @@
 #include "error.h"
 #include "module_main.h"
 #include "printer.h"
+#include "spooler_panel.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void printReport(Frame& frame) {
   openPrinterPort(frame, panel);
   // kiv-c is started only by a report writer that has just written output.prn; without it there
   // is nothing to print, which is said plainly rather than as a printer error.
-  if (!frame.files().exists("output.prn")) throw Error("output.prn: there is no report to print");
+  if (!frame.files().exists("output.prn")) throw Error(ErrorKind::kFile, "output.prn: there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
   showPrintingStart(console, panel);

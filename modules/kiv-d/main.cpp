@@ -43,7 +43,7 @@ void writeDateReport(Frame& frame) {
 
   files.ensureFileExists("catalog.dat");
   const DateSurvey survey = surveyDates(files, frame.currentYear());
-  showStatusWord(console, 13, 18, std::string(12, ' '), colours::kFrame);
+  writeAt(console, 13, 18, std::string(12, ' '), colours::kFrame);
   if (survey.counts.records == 0) showNoRecordsFound(frame);
   showStatusWord(console, 13, 18, "Sorting...", colours::kValue);
 

@@ -16,7 +16,7 @@ void countRecords(Frame& frame) {
   drawMenuBackdrop(console);
   const std::string blank(21, ' ');
   drawPopup(console, 10, 28, 23, {"  NUMBER OF RECORDS  ", blank, "  =                  ", blank}, colours::kFrame);
-  showStatusWord(console, 13, 33, "0", colours::kValue);
+  writeAt(console, 13, 33, "0", colours::kValue);
   showHintLine(console, "");
 
   Files& files = frame.files();

@@ -12,6 +12,7 @@
 #include "printer.h"
 #include "record_box.h"
 #include "screen_kit.h"
+#include "search_panel.h"
 #include "text.h"
 
 namespace {
@@ -45,14 +46,14 @@ std::string readSearchText(TextConsole& console) {
     const std::string text = upperCase(console.readLine());
     if (text.size() <= kLongestSearchText) {
       console.hideCursor();
-      showStatusWord(console, 10, 29, text, colours::kValue);
+      writeAt(console, 10, 29, text, colours::kValue);
       return text;
     }
     console.beep();
     showHintLine(console, "THAT TEXT IS LONGER THAN 35 CHARACTERS : TYPE A SHORTER ONE AND ENTER");
     // What was typed past the frame's shadow stays on the screen.
-    showStatusWord(console, 10, 16, frameInner(kSearchFieldRow), colours::kFrame);
-    showStatusWord(console, 10, 66, " ", colours::kShadow);
+    writeAt(console, 10, 16, frameInner(kSearchFieldRow), colours::kFrame);
+    writeAt(console, 10, 66, " ", colours::kShadow);
   }
 }
 
@@ -82,14 +83,14 @@ long long selectRecords(Files& files, TextConsole& console, std::string_view sea
   LineWriter selection = draft.openForAppending();
   LineReader catalogue = files.openForReading("catalog.dat");
   long long found = 0;
-  showStatusWord(console, 8, 47, "RECORDS FOUND:", colours::kFrame);
-  showStatusWord(console, 8, 61, "0", colours::kValue);
+  writeAt(console, 8, 47, "RECORDS FOUND:", colours::kFrame);
+  writeAt(console, 8, 61, "0", colours::kValue);
   std::string_view line;
   while (catalogue.next(line)) {
     if (!holdsText(line, searchText)) continue;
     writeCatalogueEntry(selection, CatalogueRecord(line));
     ++found;
-    showStatusWord(console, 8, 61, formatNumber(found), colours::kValue);
+    writeAt(console, 8, 61, formatNumber(found), colours::kValue);
   }
   files.closeAll();
   return found;
@@ -181,12 +182,13 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   const PrintPanel& panel = kSearchPanel;
   const std::string blank(48, ' ');
   drawPopup(console, 14, 16, 50, {blank, blank, blank}, panel.panelColours);
-  // The bad-setup screen ends the module, and the selection is kept without its title.
-  const auto keepPlainSelection = [&] {
+  const PrinterSetup setup = readPrinterSetup(files);
+  // The bad-setup screen ends the module: the selection is kept first, without its title.
+  if (setup.isBad()) {
     ReplacementFile plain = files.startAfresh("output.prn");
     copySelection(draft, plain);
-  };
-  if (!openPrinterPort(frame, panel, keepPlainSelection)) {
+  }
+  if (!openPrinterPort(frame, panel, setup)) {
     // Nothing to print on: the selection is saved as after the answer No.
     armPrinterErrorHandling(frame, panel);
     return false;

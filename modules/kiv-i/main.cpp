@@ -63,7 +63,7 @@ void showCurrentSettings(TextConsole& console, const Settings& old, const Choice
 }
 
 void highlightKeys(TextConsole& console, int column, std::initializer_list<std::pair<int, const char*>> keys) {
-  for (const auto& [row, key] : keys) showStatusWord(console, row, column, key, kKeyColours);
+  for (const auto& [row, key] : keys) writeAt(console, row, column, key, kKeyColours);
 }
 
 void drawSetupMenu(TextConsole& console) {

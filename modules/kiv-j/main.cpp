@@ -9,6 +9,7 @@
 #include "module_main.h"
 #include "printer.h"
 #include "product_help.h"
+#include "product_type_panel.h"
 #include "screen_kit.h"
 
 namespace {
@@ -42,9 +43,9 @@ bool waitForNextPage(TextConsole& console) {
   showStatusWord(console, 20, 28, "Press Any Key to Continue", colours::kFrame);
   showHintLine(console, "ANY KEY SHOWS THE NEXT PAGE : ESC GOES TO THE PRINT QUESTION");
   if (console.readKey().isEscape()) return false;
-  showStatusWord(console, 20, 20, frameBottom(41), colours::kFrame);
+  writeAt(console, 20, 20, frameBottom(41), colours::kFrame);
   for (int row = kFirstPageRow; row <= kLastPageRow; ++row) {
-    showStatusWord(console, row, kPageColumn, std::string(kFieldWidth, ' '), colours::kFrame);
+    writeAt(console, row, kPageColumn, std::string(kFieldWidth, ' '), colours::kFrame);
   }
   return true;
 }
@@ -71,7 +72,7 @@ void showProductTypePages(TextConsole& console, Files& files) {
       row = kFirstPageRow;
     }
     // A field is 35 characters; a longer line in a hand-edited file must not run over the frame.
-    showStatusWord(console, row++, kPageColumn, line.substr(0, kFieldWidth), colours::kValue);
+    writeAt(console, row++, kPageColumn, line.substr(0, kFieldWidth), colours::kValue);
     ++shown;
   }
   files.closeAll();
@@ -89,7 +90,7 @@ char askPrintList(TextConsole& console) {
 [[noreturn]] void leaveWithoutPrinting(Frame& frame) {
   TextConsole& console = frame.console();
   showPleaseWait(console, 13, 31);
-  showStatusWord(console, 15, 30, "Y", colours::kGreenFrame);
+  writeAt(console, 15, 30, "Y", colours::kGreenFrame);
   showHintLine(console, "");
   frame.startProgram("catalog");
 }

@@ -85,15 +85,15 @@ void showBuildProgress(TextConsole& console, long long done, long long total) {
 }
 
 void showBuildScale(TextConsole& console) {
-  showStatusWord(console, kBarRow, 16, frameInner(std::string(13, ' ') + "0%" + std::string(29, ' ') + "100% "),
-                 colours::kFrame);
+  writeAt(console, kBarRow, 16, frameInner(std::string(13, ' ') + "0%" + std::string(29, ' ') + "100% "),
+          colours::kFrame);
   showStatusWord(console, kBarRow, 18, "Sorting...", colours::kValue);
 }
 
 void showBuildComplete(TextConsole& console) {
   // However many lines the survey counted and the groups took, the build is done.
   drawProgressBar(console, kBarRow, kBarColumn, kBarCells, colours::kValue);
-  showStatusWord(console, kBarRow, 16, frameBlank(51), colours::kFrame);
+  writeAt(console, kBarRow, 16, frameBlank(51), colours::kFrame);
   showStatusWord(console, kBarRow, 18, "Removing Duplicate Records...", colours::kValue);
 }
 

@@ -70,7 +70,7 @@ class FakeLauncher final : public Launcher {
     return false;
   }
   [[noreturn]] void startProgram(std::string_view name) override {
-    if (!programExists(name)) throw Error(std::string(name) + ": cannot start");
+    if (!programExists(name)) throw Error(ErrorKind::kProgramStart, name, "start", "");
     throw ProgramStarted{std::string(name)};
   }
 };
@@ -94,7 +94,7 @@ class FakePrinter final : public PrinterDevice {
         // Switched off in the middle of the send: what went before stays printed.
         const std::size_t taken = std::min(*takenBeforeFailing_, bytes.size());
         received_->append(bytes.substr(0, taken));
-        throw PrinterFailure("LPT1: cannot write: printer off", taken, *resume_);
+        throw PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {}, taken, *resume_);
       }
     }
     received_->append(bytes);
@@ -103,7 +103,7 @@ class FakePrinter final : public PrinterDevice {
   void finishPrintout() override {
     if (*handOversToFail_ > 0) {
       --*handOversToFail_;
-      throw Error("LPT1: cannot submit the job: refused");
+      throw Error(ErrorKind::kPrintService, "LPT1", "submit the job", "refused");
     }
     handedOver_->push_back(received_->substr(handedUpTo_));
     handedUpTo_ = received_->size();

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     kiv::PaperSize paper = kiv::systemPaper();
     if (argc > 1) {
       const auto media = kiv::paperOfMedia(argv[1]);
-      if (!media) throw kiv::Error(std::string("no such media: ") + argv[1]);
+      if (!media) throw kiv::Error(kiv::ErrorKind::kPrinter, std::string("no such media: ") + argv[1]);
       paper = *media;
     }
     const std::string document = kiv::printoutAsPdf(printout, paper);

@@ -1,4 +1,4 @@
-#include "report_files.h"
+#include "letter_files.h"
 
 #include "line_scan.h"
 
