@@ -48,6 +48,27 @@ stub() {
     export KIV_PROGRAM_PATH
 }
 
+# nowUs: the time in microseconds.
+nowUs() {
+    local t=$EPOCHREALTIME
+    echo "${t/[.,]/}"
+}
+
+# scriptedMs KEYS: milliseconds of one run of the menu program (bindir's catalog) through the
+# scripted console in the folder dir, KEYS on its standard input; a failed run ends the script.
+scriptedMs() {
+    rm -f "$dir/screen.txt"
+    local start finish
+    start=$(nowUs)
+    if ! printf '%s' "$1" | KIV_SCREEN_FILE=$dir/screen.txt "$bindir/catalog" >/dev/null 2>"$dir/stderr.txt"; then
+        echo "$script: scripted run with keys $1 failed:" >&2
+        cat "$dir/stderr.txt" >&2
+        exit 1
+    fi
+    finish=$(nowUs)
+    awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }'
+}
+
 # median VALUE...: the median of the numbers.
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {

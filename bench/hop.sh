@@ -21,24 +21,7 @@ dir=$scratch
 cp "$root/demo-data/catalog.dat" "$dir/catalog.dat"
 cd "$dir"
 
-nowUs() {
-    local t=$EPOCHREALTIME
-    echo "${t/[.,]/}"
-}
 
-# scriptedMs KEYS: milliseconds of one chain through the scripted console.
-scriptedMs() {
-    rm -f "$dir/screen.txt"
-    local start finish
-    start=$(nowUs)
-    if ! printf '%s' "$1" | KIV_SCREEN_FILE=$dir/screen.txt "$bindir/catalog" >/dev/null 2>"$dir/stderr.txt"; then
-        echo "hop.sh: scripted run with keys $1 failed:" >&2
-        cat "$dir/stderr.txt" >&2
-        exit 1
-    fi
-    finish=$(nowUs)
-    awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }'
-}
 
 # terminalRun COLOURS KEYS: pty-run's report of one chain on a pseudo-terminal.
 terminalRun() {

@@ -9,7 +9,9 @@
 # BIN_DIR holds kiv-e, gen-catalog, read-floor and pty-run. Without it a
 # release build is made in build/release first. KIV_BENCH_RECORDS and
 # KIV_BENCH_REPS change the file size (1000000) and the number of runs (5);
-# medians are reported. The timed terminal runs use the terminal's palette
+# medians are reported. A run on an empty catalogue, in the same rounds, is the cost of starting
+# kiv-e and the menu after it; the scripted run less that is the count itself (count_ms). The
+# timed terminal runs use the terminal's palette
 # (KIV_COLOURS=terminal); one more run a round, untimed, counts the bytes with
 # the old screen's exact colours (KIV_COLOURS=exact, 24-bit SGR).
 # Exit status: 0 aims met, 3 aims missed, 1 a run failed.
@@ -37,6 +39,7 @@ nowUs() {
 }
 
 floor=()
+started=()
 scripted=()
 terminal=()
 bytes=()
@@ -47,6 +50,18 @@ for ((run = 1; run <= reps; run++)); do
         exit 1
     fi
     floor+=("$(grep -o 'elapsed_ms=[0-9.]*' <<<"$line" | cut -d= -f2)")
+
+    mkdir -p "$dir/empty"
+    : >"$dir/empty/catalog.dat"
+    rm -f "$dir/empty/screen.txt"
+    start=$(nowUs)
+    if ! (cd "$dir/empty" && KIV_SCREEN_FILE=$dir/empty/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"); then
+        echo "kiv_e.sh: run $run on an empty catalogue failed:" >&2
+        cat "$dir/stderr.txt" >&2
+        exit 1
+    fi
+    finish=$(nowUs)
+    started+=("$(awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }')")
 
     rm -f "$dir/screen.txt"
     start=$(nowUs)
@@ -78,7 +93,9 @@ for ((run = 1; run <= reps; run++)); do
 done
 
 floorMs=$(median "${floor[@]}")
+startedMs=$(median "${started[@]}")
 scriptedMs=$(median "${scripted[@]}")
+countMs=$(awk -v s="$scriptedMs" -v e="$startedMs" 'BEGIN { printf "%.3f", s - e }')
 terminalMs=$(median "${terminal[@]}")
 maxBytes=$(maximum "${bytes[@]}")
 maxExactBytes=$(maximum "${exactBytes[@]}")
@@ -89,6 +106,10 @@ printf '%-8s %9s %12s %12s %9s %9s %8s %15s %12s\n' records floor_ms scripted_ms
 printf '%-8s %9.1f %12.1f %12.1f %9s %9s %8s %15s %12s\n' "$records" "$floorMs" "$scriptedMs" "$terminalMs" \
     "$(ratio "$scriptedMs" "$floorMs")" "$(ratio "$terminalMs" "$floorMs")" "$ratio" "$maxBytes" "$maxExactBytes"
 echo "($reps runs each, medians; terminal_bytes and exact_bytes, with the exact colours, are the largest of the runs)"
+printf '%-8s %9s %12s %12s %11s\n' records floor_ms startup_ms count_ms count/floor
+printf '%-8s %9.1f %12.1f %12.1f %11s\n' "$records" "$floorMs" "$startedMs" "$countMs" "$(ratio "$countMs" "$floorMs")"
+echo "(startup_ms: kiv-e on an empty catalogue through the scripted console, the menu after it included;"
+echo " count_ms: the scripted run less that)"
 
 missed=0
 for pair in "scripted:$scriptedMs" "terminal:$terminalMs"; do
@@ -99,6 +120,12 @@ for pair in "scripted:$scriptedMs" "terminal:$terminalMs"; do
         missed=1
     fi
 done
+if atMost "$countMs" 1.5 "$floorMs"; then
+    echo "aim count <= 1.5 x floor of one read: met"
+else
+    echo "aim count <= 1.5 x floor of one read: MISSED"
+    missed=1
+fi
 if atMost "$terminalMs" 1.2 "$scriptedMs"; then
     echo "aim terminal <= 1.2 x scripted: met"
 else

@@ -38,10 +38,6 @@ if [[ ${#text} -ne $typed ]]; then
     exit 1
 fi
 
-nowUs() {
-    local t=$EPOCHREALTIME
-    echo "${t/[.,]/}"
-}
 
 # keysTyping TEXT: the keys of one run, TEXT typed into the product types field and erased again,
 # rounds times over.
@@ -53,19 +49,6 @@ keysTyping() {
     printf 'Aacme\r%s\033X' "$keys"
 }
 
-# scriptedMs KEYS: milliseconds of one run through the scripted console.
-scriptedMs() {
-    rm -f "$dir/screen.txt"
-    local start finish
-    start=$(nowUs)
-    if ! printf '%s' "$1" | KIV_SCREEN_FILE=$dir/screen.txt "$bindir/catalog" >/dev/null 2>"$dir/stderr.txt"; then
-        echo "$script: scripted run failed:" >&2
-        cat "$dir/stderr.txt" >&2
-        exit 1
-    fi
-    finish=$(nowUs)
-    awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }'
-}
 
 # terminalMs KEYS: milliseconds of one run on a pseudo-terminal.
 terminalMs() {

@@ -5,9 +5,7 @@ namespace kiv {
 LineScan::LineScan(Files& files, std::string_view name) : reader_(files.openForReading(name)) {}
 
 long long countLines(Files& files, std::string_view name) {
-  long long lines = 0;
-  readEachLine(files, name, [&](std::string_view) { ++lines; });
-  return lines;
+  return countLines(files, name, [](long long) {});
 }
 
 }  // namespace kiv

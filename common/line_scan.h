@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "files.h"
 
@@ -24,7 +25,13 @@ class LineScan final {
   // the call only. A visit that returns false ends the pass there. Throws Error when reading
   // fails or a line is too long (see LineReader::next).
   template <class Visit>
-  void forEachLine(Visit&& visit);
+  void forEachLine(Visit&& visit) {
+    forEachLine(visit, [] {});
+  }
+  // As forEachLine, and blockDone() after the lines of each block of the file have been visited,
+  // for work that need not be done on every line (a figure on the screen).
+  template <class Visit, class BlockDone>
+  void forEachLine(Visit&& visit, BlockDone&& blockDone);
   void close() { reader_.close(); }
   bool isOpen() const { return reader_.isOpen(); }
 
@@ -44,9 +51,15 @@ void readEachLine(Files& files, std::string_view name, Visit&& visit) {
 
 // The number of lines of the file, an empty one included (one pass).
 long long countLines(Files& files, std::string_view name);
+// As countLines, telling counted(n) of the n lines counted since it was last told, once a block
+// of the file and once more at the end, also when reading fails part way (then before the error
+// goes on), so that a running figure is drawn once a block instead of once a line and still
+// shows every line read.
+template <class Counted>
+long long countLines(Files& files, std::string_view name, Counted&& counted);
 
-template <class Visit>
-void LineScan::forEachLine(Visit&& visit) {
+template <class Visit, class BlockDone>
+void LineScan::forEachLine(Visit&& visit, BlockDone&& blockDone) {
   const auto handOut = [&visit](std::string_view line) -> bool {
     if constexpr (std::is_same_v<std::invoke_result_t<Visit&, std::string_view>, bool>) {
       return visit(line);
@@ -60,9 +73,31 @@ void LineScan::forEachLine(Visit&& visit) {
   std::string_view line;
   // The lines inside each block in one loop; the line across a block border, and the reading of
   // the next block, through next().
-  while (reader_.nextInBlock(handOut) && reader_.next(line)) {
-    if (!handOut(line)) return;
+  while (reader_.nextInBlock(handOut)) {
+    blockDone();
+    if (!reader_.next(line) || !handOut(line)) return;
   }
+}
+
+template <class Counted>
+long long countLines(Files& files, std::string_view name, Counted&& counted) {
+  long long lines = 0;
+  long long untold = 0;
+  const auto tell = [&] {
+    if (untold == 0) return;
+    lines += untold;
+    counted(std::exchange(untold, 0));
+  };
+  LineScan scan(files, name);
+  try {
+    scan.forEachLine([&](std::string_view) { ++untold; }, tell);
+  } catch (...) {
+    tell();
+    throw;
+  }
+  tell();
+  scan.close();
+  return lines;
 }
 
 }  // namespace kiv

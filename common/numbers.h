@@ -24,10 +24,21 @@ class RunningCount {
   };
   // Adds one.
   Change increment();
+  // Adds count (1 or more) at once, for a figure drawn once a block of lines instead of once a
+  // line. The change is every cell that count increments would have written, as the last of them
+  // left it, so the screen ends the same; cursor is the place in text() where the cursor stood
+  // after the last of those writes.
+  struct Changes {
+    std::size_t from;
+    std::string_view text;
+    std::size_t cursor;
+  };
+  Changes add(long long count);
   const std::string& text() const { return text_; }
 
  private:
   std::string text_ = " 0 ";
+  long long value_ = 0;
   bool written_ = false;
 };
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kiv {
 namespace {
 
@@ -33,6 +37,49 @@ TEST(RunningCount, WritingEachChangeOverTheFigureGivesFormatNumberOfTheCount) {
     const bool longer = count.text().size() > formatNumber(n - 1).size();
     if (n > 1 && !longer) {
       ASSERT_EQ(change.text.size(), carries + 1) << n;
+    }
+  }
+}
+
+// A row of cells as the figure's writes leave it, and where the cursor stands after the last.
+struct Painted {
+  std::string cells = "0???????";  // what the screen held before the first figure
+  std::size_t cursor = 0;
+  void write(std::size_t from, std::string_view text) {
+    cells.replace(from, text.size(), text);
+    cursor = from + text.size();
+  }
+};
+
+// Adding a block of lines at once leaves the same cells and the same cursor as adding them one
+// by one: across carries, across a new digit, for the first block and for blocks of one line.
+TEST(RunningCount, AddingABlockPaintsWhatIncrementsOfEachLinePaint) {
+  const std::vector<long long> blocks[] = {
+      {1},   {5},        {9, 1},   {8, 3},   {1, 1, 1}, {10},       {95, 10},   {99, 1, 1},
+      {100}, {649, 651}, {999, 2}, {50, 40}, {41, 10},  {12, 0, 3}, {99999, 1}, {3, 99996, 2},
+  };
+  for (const auto& sizes : blocks) {
+    RunningCount one;
+    RunningCount many;
+    Painted byLine;
+    Painted byBlock;
+    std::string label;
+    for (long long size : sizes) {
+      label += std::to_string(size) + " ";
+      for (long long i = 0; i < size; ++i) {
+        const RunningCount::Change change = one.increment();
+        byLine.write(change.from, change.text);
+      }
+      const RunningCount::Changes change = many.add(size);
+      if (size == 0) {
+        EXPECT_TRUE(change.text.empty()) << label;
+        continue;
+      }
+      byBlock.write(change.from, change.text);
+      byBlock.cursor = change.cursor;
+      ASSERT_EQ(many.text(), one.text()) << label;
+      ASSERT_EQ(byBlock.cells, byLine.cells) << label;
+      ASSERT_EQ(byBlock.cursor, byLine.cursor) << label;
     }
   }
 }

@@ -35,6 +35,19 @@ bool shows(const Screen& screen, int row, int column, int length, Colours colour
   return true;
 }
 
+// Prints output.prn as kiv-c does: the port, the printer-error handling, the printout. Returns
+// the program started at the end ("" when printTextFile returned).
+std::string printOutput(Frame& module, const PrintPanel& panel = kSpoolerPanel) {
+  try {
+    openPrinterPort(module, panel);
+    armPrinterErrorHandling(module, panel);
+    printTextFile(module, "output.prn", panel);
+    return "";
+  } catch (const ProgramStarted& started) {
+    return started.name;
+  }
+}
+
 // A module that prints as kiv-c does, on the fake machine.
 class PrintingTest : public ::testing::Test {
  protected:
@@ -46,14 +59,7 @@ class PrintingTest : public ::testing::Test {
   std::string print(const std::string& setup, const std::string& report, const PrintPanel& panel = kSpoolerPanel) {
     dir.write("setup.dat", setup);
     dir.write("output.prn", report);
-    try {
-      openPrinterPort(frame, panel);
-      armPrinterErrorHandling(frame, panel);
-      printTextFile(frame, "output.prn", panel);
-      return "";
-    } catch (const ProgramStarted& started) {
-      return started.name;
-    }
+    return printOutput(frame, panel);
   }
   const Screen& screen() { return frame.console().screen(); }
 };
@@ -202,14 +208,7 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     machine.keyboard.type(c.keys);
     caseDir.write("setup.dat", c.setup);
     caseDir.write("output.prn", "A\r\nB\r\n");
-    std::string started;
-    try {
-      openPrinterPort(module, kSpoolerPanel);
-      armPrinterErrorHandling(module, kSpoolerPanel);
-      printTextFile(module, "output.prn", kSpoolerPanel);
-    } catch (const ProgramStarted& s) {
-      started = s.name;
-    }
+    const std::string started = printOutput(module);
     EXPECT_EQ(started, "catalog") << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
@@ -244,14 +243,7 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     caseDir.write("setup.dat", "LPT1Y\r\n");
     caseDir.write("output.prn", "A\r\nB\r\nC\r\n");
     ::unsetenv(kMenuNoticeVariable);
-    std::string started;
-    try {
-      openPrinterPort(module, kSpoolerPanel);
-      armPrinterErrorHandling(module, kSpoolerPanel);
-      printTextFile(module, "output.prn", kSpoolerPanel);
-    } catch (const ProgramStarted& s) {
-      started = s.name;
-    }
+    const std::string started = printOutput(module);
     EXPECT_EQ(started, c.started) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
@@ -386,7 +378,8 @@ TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   writeTitleBlock(out, " SELECTED RECORDS ");
   out.commit();
   const std::string bar(18, '\xCD');
-  EXPECT_EQ(dir.read("output.prn"), "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(dir.read("output.prn"),
+            "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
 }
 
 }  // namespace

@@ -117,38 +117,57 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+Utf8Decoder::Step Utf8Decoder::take(std::uint8_t byte) {
+  if (length_ == 0) {
+    if (byte < 0x80) {
+      codePoint_ = byte;
+      return Step::kCharacter;
+    }
+    // A lead byte says the length by its high bits. 0xC0, 0xC1 and 0xF5-0xF7 can only begin
+    // forms that are refused, but the whole form is read first, so that it is one refusal
+    // (one key on the keyboard) and not one for each of its bytes.
+    if ((byte & 0xE0) == 0xC0) {
+      length_ = 2;
+      codePoint_ = byte & 0x1Fu;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length_ = 3;
+      codePoint_ = byte & 0x0Fu;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length_ = 4;
+      codePoint_ = byte & 0x07u;
+    } else {
+      return Step::kBroken;  // a stray continuation byte, or a byte UTF-8 never uses
+    }
+    taken_ = 1;
+    return Step::kMore;
+  }
+  if ((byte & 0xC0) != 0x80) {
+    length_ = 0;
+    return Step::kBroken;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+  if (++taken_ < length_) return Step::kMore;
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool overLong = codePoint_ < kSmallest[length_];
+  length_ = 0;
+  if (overLong || codePoint_ > 0x10FFFF || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) return Step::kRefused;
+  return Step::kCharacter;
+}
+
 std::optional<std::u32string> decodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length;
-    char32_t c;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-    } else {
+  Utf8Decoder decoder;
+  Utf8Decoder::Step step = Utf8Decoder::Step::kCharacter;
+  for (const char c : text) {
+    step = decoder.take(static_cast<std::uint8_t>(c));
+    if (step == Utf8Decoder::Step::kCharacter) {
+      out.push_back(decoder.codePoint());
+    } else if (step != Utf8Decoder::Step::kMore) {
       return std::nullopt;
     }
-    if (i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(length);
   }
+  if (step == Utf8Decoder::Step::kMore) return std::nullopt;
   return out;
 }
 

@@ -23,7 +23,33 @@ char cp437LookAlike(std::uint8_t byte);
 
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t codePoint);
-// Decodes UTF-8 text into code points; std::nullopt for malformed text.
+
+// UTF-8 read a byte at a time, strictly: only the shortest form of a code point counts, and a
+// surrogate (U+D800-U+DFFF) or a code point past U+10FFFF is no character, so that every
+// character has one spelling and nothing reads as a character it only resembles. The keyboard
+// (bytes that arrive one by one) and decodeUtf8 both read through it.
+class Utf8Decoder {
+ public:
+  enum class Step {
+    kMore,       // the byte began or went on with a character; the next byte is needed
+    kCharacter,  // the byte ended a character, now in codePoint()
+    kBroken,     // the byte cannot stand here: a byte no character begins with, or another byte
+                 // where the rest of a character was due. It is not part of the character, and
+                 // the decoder starts afresh.
+    kRefused,    // the byte ended a form that is no character (over-long, a surrogate, past
+                 // U+10FFFF)
+  };
+  Step take(std::uint8_t byte);
+  char32_t codePoint() const { return codePoint_; }
+
+ private:
+  char32_t codePoint_ = 0;
+  int length_ = 0;  // the bytes of the character begun, 0 between characters
+  int taken_ = 0;
+};
+
+// Decodes UTF-8 text into code points (see Utf8Decoder); std::nullopt for malformed text, a
+// character cut short at the end included.
 std::optional<std::u32string> decodeUtf8(std::string_view text);
 
 }  // namespace kiv

@@ -1,7 +1,5 @@
 #include "ending_signals.h"
 
-#include <signal.h>
-
 #include <cerrno>
 
 #include "files.h"
@@ -9,29 +7,43 @@
 namespace kiv {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gBefore[NSIG];
+bool gInstalled = false;
+void (*volatile gTerminalRestore)() noexcept = nullptr;
 
 void onEndingSignal(int signal) {
   const int saved = errno;
-  removeTemporaryFilesInProgress();
-  // Re-raised while blocked here, the signal ends the program as soon as this handler returns.
+  undoOnTheWayOut();
+  // Die of the signal as the handler before would: re-raised while it is blocked here, it is
+  // delivered as soon as this handler returns, a fault and a kill alike.
   ::sigaction(signal, &gBefore[signal], nullptr);
   ::raise(signal);
   errno = saved;
 }
 
+void install(int signal) {
+  ::sigaction(signal, nullptr, &gBefore[signal]);
+  if (gBefore[signal].sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = onEndingSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
-void removeTemporaryFilesOnEndingSignals() {
-  for (int signal : kEndingSignals) {
-    ::sigaction(signal, nullptr, &gBefore[signal]);
-    if (gBefore[signal].sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
+void handleEndingSignals() {
+  if (gInstalled) return;
+  gInstalled = true;
+  for (int signal : kEndingSignals) install(signal);
+  for (int signal : kCrashSignals) install(signal);
+}
+
+void setTerminalRestore(void (*restore)() noexcept) { gTerminalRestore = restore; }
+
+void undoOnTheWayOut() noexcept {
+  removeTemporaryFilesInProgress();
+  if (void (*const restore)() noexcept = gTerminalRestore) restore();
 }
 
 }  // namespace kiv

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "chain_handoff.h"
+
 namespace kiv {
 namespace {
 
 constexpr const char* kLockFile = "catalog.lck";
-constexpr const char* kLockVariable = "KIV_FOLDER_LOCK";
 
 // Only printable characters of what a file or another process gave reach the message.
 std::string printable(const std::string& text, std::size_t limit) {
@@ -31,7 +32,7 @@ std::string hostName() {
 }
 
 bool withoutLock() {
-  ::unsetenv(kLockVariable);
+  handDownFolderLock(-1);
   return false;
 }
 
@@ -60,16 +61,8 @@ short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? 
 // (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
 // that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
 int FolderLock::keepHandedDown() {
-  const char* text = std::getenv(kLockVariable);
-  if (text == nullptr || *text == '\0') return -1;
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (*end != '\0' || number < 3 || number > 1 << 20) return -1;
-  const int fd = static_cast<int>(number);
-  struct stat held;
-  struct stat here;
-  if (fs_.fileStatus(fd, held) != 0 || fs_.linkStatus(kLockFile, here) != 0) return -1;
-  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
+  const int fd = receiveFolderLock(kLockFile);
+  if (fd < 0) return -1;
   const short type = lockTypeFor(fd);
   if (fs_.lockWhole(fd, type) != 0) return -1;
   if (type == F_RDLCK && anotherHolds(fd)) {
@@ -132,6 +125,7 @@ bool FolderLock::take() {
   fd_ = keepHandedDown();
   if (fd_ >= 0) {
     fs_.setCloseOnExec(fd_, true);
+    handDownFolderLock(fd_);
     return true;
   }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
@@ -183,13 +177,8 @@ bool FolderLock::take() {
   }
   if (type == F_WRLCK) noteHolder(fd);
   fd_ = fd;
-  ::setenv(kLockVariable, std::to_string(fd).c_str(), 1);
+  handDownFolderLock(fd);
   return true;
-}
-
-void FolderLock::letPass() noexcept {
-  // The rest of the chain holds the lock through this descriptor.
-  if (fd_ >= 0) fs_.setCloseOnExec(fd_, false);
 }
 
 }  // namespace kiv

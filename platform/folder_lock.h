@@ -33,15 +33,13 @@ class FolderLock {
   // throws Error when the lock file cannot be opened or is no regular file. Where no lock can be
   // had at all (a folder this user may not write, a file system without locks) the program goes
   // on without one: returns false then, true when the folder is locked.
+  // The lock goes down the chain through chain_handoff.h, which keeps the descriptor open across
+  // the exec that starts the next program only.
   bool take();
-  // Lets the lock pass to the program about to be started by exec. Until then the descriptor is
-  // closed on exec, so that no other program the suite runs (a print command) holds the lock.
-  void letPass() noexcept;
 
   // The lock of this process, on the folder lock's part of the seam.
   static FolderLock& ofProcess();
   static bool acquire() { return ofProcess().take(); }
-  static void handDown() noexcept { ofProcess().letPass(); }
 
  private:
   int keepHandedDown();

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "chain_handoff.h"
 #include "cp437.h"
-#include "hex.h"
 
 namespace kiv {
 namespace {
@@ -54,11 +54,8 @@ Key sequenceKey(bool controlSequence, std::string_view body) {
 KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedText typedText)
     : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
   if (handDownVariable_ == nullptr) return;
-  const char* text = std::getenv(handDownVariable_);
-  std::uint8_t byte = 0;
-  if (fromHex(text, &byte, 1)) held_ = byte;
+  held_ = receiveTypedAhead(handDownVariable_);
   handedDown_ = held_.has_value();
-  if (text != nullptr && !handedDown_) ::unsetenv(handDownVariable_);
 }
 
 std::optional<Key> KeyDecoder::next() {
@@ -156,36 +153,30 @@ Key KeyDecoder::decodeSequence(bool controlSequence) {
 }
 
 Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
-  int length;
-  char32_t c;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return kNoCharacter;  // a stray continuation byte, or a byte UTF-8 never uses
-  }
-  for (int k = 1; k < length; ++k) {
+  Utf8Decoder decoder;
+  // A stray continuation byte, or a byte UTF-8 never uses, is a key of its own.
+  if (decoder.take(lead) != Utf8Decoder::Step::kMore) return kNoCharacter;
+  for (;;) {
     const std::optional<std::uint8_t> b = takeWithin(kSequenceMilliseconds);
     if (!b) return kNoCharacter;
-    if ((*b & 0xC0) != 0x80) {
-      // A broken character is refused rather than read as a code page 437 byte, which would
-      // put a character nobody typed into a record; the byte that broke it is a key of its own.
-      hold(*b);
-      return kNoCharacter;
+    switch (decoder.take(*b)) {
+      case Utf8Decoder::Step::kMore:
+        continue;
+      case Utf8Decoder::Step::kBroken:
+        // A broken character is refused rather than read as a code page 437 byte, which would
+        // put a character nobody typed into a record; the byte that broke it is a key of its own.
+        hold(*b);
+        return kNoCharacter;
+      case Utf8Decoder::Step::kRefused:
+        // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well,
+        // not a character outside the code page.
+        return kNoCharacter;
+      case Utf8Decoder::Step::kCharacter:
+        break;
     }
-    c = (c << 6) | (*b & 0x3F);
+    break;
   }
-  // An over-long form, a surrogate or a code point past U+10FFFF is broken UTF-8 as well, not a
-  // character outside the code page.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
-  const std::optional<std::uint8_t> byte = unicodeToCp437(c);
+  const std::optional<std::uint8_t> byte = unicodeToCp437(decoder.codePoint());
   // A whole character that the code page lacks is told apart, so that a field can refuse it.
   if (!byte) return named(NamedKey::kOutsideCodePage);
   // Only characters beyond ASCII map here (the code page's pictures for its control codes would
@@ -199,13 +190,8 @@ void KeyDecoder::handDown() {
   // The byte that comes first: a key looked at but not taken, else a byte read past a key. Only
   // one fits; a held byte behind a looked key is a key's follower typed within the short time.
   const std::optional<std::uint8_t> first = looked_ ? lookedByte_ : held_;
-  if (first) {
-    ::setenv(handDownVariable_, toHex(&*first, 1).c_str(), 1);
-    handedDown_ = true;
-  } else if (handedDown_) {
-    ::unsetenv(handDownVariable_);
-    handedDown_ = false;
-  }
+  if (first || handedDown_) handDownTypedAhead(handDownVariable_, first);
+  handedDown_ = first.has_value();
 }
 
 }  // namespace kiv

@@ -38,10 +38,6 @@ inline constexpr int kSequenceMilliseconds = 50;
 // last byte from acting as a typed key.
 inline constexpr int kSequenceRestMilliseconds = 500;
 
-// The environment variable that hands a byte read ahead of the next key on to the next program
-// of the chain; the terminal's keyboard and the scripted one both use it.
-inline constexpr const char* kTypedAheadVariable = "KIV_TYPED_AHEAD";
-
 // How the bytes that are not part of an escape sequence are read: as UTF-8 (a terminal), or as
 // the code page 437 characters they already are (the scripted console).
 enum class TypedText { kUtf8, kCodePage437 };

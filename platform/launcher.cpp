@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "chain_handoff.h"
 #include "error.h"
-#include "folder_lock.h"
 
 namespace kiv {
 namespace {
@@ -171,8 +171,7 @@ void ProgramLauncher::startProgram(std::string_view name) {
                 "no such program in " + (where.empty() ? "the suite's folders" : where));
   }
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  FolderLock::handDown();
-  ::execv(path->c_str(), argv);
+  execHandingOn(path->c_str(), argv);
   throwSystemError(*path, "start", errno, ErrorKind::kProgramStart);
 }
 

@@ -49,7 +49,7 @@ std::unique_ptr<Machine> openMachine() {
   // A file that reaches the size limit (ulimit -f) is a failed write to report, as a full disk
   // is, not a signal that ends the program with its files half done.
   ::signal(SIGXFSZ, SIG_IGN);
-  removeTemporaryFilesOnEndingSignals();
+  handleEndingSignals();
   auto machine = std::make_unique<Machine>();
   if (scriptedConsole()) {
     const char* screenFile = std::getenv("KIV_SCREEN_FILE");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "chain_handoff.h"
 #include "key_decoder.h"
 #include "platform_api.h"
 

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,14 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chain_handoff.h"
+#include "ending_signals.h"
 #include "error.h"
-#include "files.h"
-#include "hex.h"
 
 namespace kiv {
 namespace {
 
-constexpr const char* kSettingsVariable = "KIV_TERMINAL_SETTINGS";
 // While the module is busy the terminal is written at most this often.
 constexpr auto kBatchInterval = std::chrono::milliseconds(33);
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
@@ -34,22 +32,22 @@ constexpr const char* kPlainRestore = "\x1b[0m\x1b[?25h";
 // cursor at the top.
 constexpr char kLeaveAlternateScreen[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?1049l";
 
-// State the signal handlers reach: plain data, set before the handlers are installed.
-struct termios gSaved;
-struct termios gRaw;
-bool gHaveSaved = false;
-char gRestore[64];
-std::size_t gRestoreLength = 0;
-volatile sig_atomic_t gRestored = 1;
-volatile sig_atomic_t gInAlternate = 0;
+// What puts the terminal back, where the signal handlers reach it: plain data, set before the
+// handlers are installed.
+struct RestoreState {
+  struct termios saved;  // the settings the chain started with, put back on the way out
+  struct termios raw;    // this program's own, put back after a suspension
+  bool haveSaved = false;
+  char sequence[64];  // written first: the colours and cursor the shell expects
+  std::size_t sequenceLength = 0;
+  volatile sig_atomic_t restored = 1;
+  volatile sig_atomic_t inAlternate = 0;
+};
+RestoreState gTerminal;
 volatile sig_atomic_t gRepaint = 0;
 // The pipe that wakes a key wait when the window changes or the program is continued.
 int gNewsRead = -1;
 int gNewsWrite = -1;
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction gPrevious[NSIG];
 
 void writeAll(int fd, const char* data, std::size_t length) noexcept {
   while (length > 0) {
@@ -65,14 +63,14 @@ void writeAll(int fd, const char* data, std::size_t length) noexcept {
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
 void restoreTerminal() noexcept {
-  if (gRestored) return;
-  gRestored = 1;
-  writeAll(1, gRestore, gRestoreLength);
-  if (gInAlternate) {
+  if (gTerminal.restored) return;
+  gTerminal.restored = 1;
+  writeAll(1, gTerminal.sequence, gTerminal.sequenceLength);
+  if (gTerminal.inAlternate) {
     writeAll(1, kLeaveAlternateScreen, sizeof kLeaveAlternateScreen - 1);
-    gInAlternate = 0;
+    gTerminal.inAlternate = 0;
   }
-  if (gHaveSaved) ::tcsetattr(0, TCSANOW, &gSaved);
+  if (gTerminal.haveSaved) ::tcsetattr(0, TCSANOW, &gTerminal.saved);
 }
 
 void tellNews() noexcept {
@@ -89,22 +87,11 @@ void onRepaintNeeded(int) {
   errno = saved;
 }
 
-void onEndingSignal(int signal) {
-  const int saved = errno;
-  removeTemporaryFilesInProgress();
-  restoreTerminal();
-  // Die of the signal as the previous handler (normally the default) would: re-raised while it is
-  // blocked here, it is delivered as soon as this handler returns, a fault and a kill alike.
-  ::sigaction(signal, &gPrevious[signal], nullptr);
-  ::raise(signal);
-  errno = saved;
-}
-
 void onSuspend(int) {
   const int saved = errno;
-  const bool alternate = gInAlternate != 0;
+  const bool alternate = gTerminal.inAlternate != 0;
   // A program that has put the terminal back is on its way out: continued, it leaves it so.
-  const bool restoredBefore = gRestored != 0;
+  const bool restoredBefore = gTerminal.restored != 0;
   restoreTerminal();
   struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
@@ -119,41 +106,15 @@ void onSuspend(int) {
   again.sa_handler = onSuspend;
   ::sigaction(SIGTSTP, &again, nullptr);
   if (!restoredBefore) {
-    ::tcsetattr(0, TCSANOW, &gRaw);
+    ::tcsetattr(0, TCSANOW, &gTerminal.raw);
     if (alternate) {
       writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
-      gInAlternate = 1;
+      gTerminal.inAlternate = 1;
     }
-    gRestored = 0;
+    gTerminal.restored = 0;
   }
   tellNews();
   errno = saved;
-}
-
-// The settings the chain started with go down it beside the terminal they belong to, so that a
-// value from elsewhere (another terminal, or one made up) is never put on this one.
-struct HandedDownSettings {
-  struct termios settings;
-  dev_t device;
-  ino_t inode;
-};
-
-// The terminal on standard input, as the file system knows it.
-bool terminalIdentity(dev_t& device, ino_t& inode) {
-  struct stat st;
-  if (::fstat(0, &st) != 0) return false;
-  device = st.st_dev;
-  inode = st.st_ino;
-  return true;
-}
-
-// Settings a shell can be left with: lines edited and echoed, Ctrl-C an interrupt, output
-// processed, characters received.
-bool saneSettings(const struct termios& t) {
-  constexpr tcflag_t kLocal = ICANON | ECHO | ISIG;
-  const tcflag_t size = t.c_cflag & CSIZE;
-  return (t.c_lflag & kLocal) == kLocal && (t.c_oflag & OPOST) != 0 && (t.c_cflag & CREAD) != 0 &&
-         (size == CS7 || size == CS8);
 }
 
 // The settings made sane as `stty sane` makes them; the speeds and the rest stay.
@@ -176,30 +137,11 @@ struct termios madeSane(struct termios t) {
   return t;
 }
 
-// The settings handed down, when they are this terminal's and sane.
-bool settingsHandedDown(struct termios& settings) {
-  HandedDownSettings value;
-  if (!fromHex(std::getenv(kSettingsVariable), &value, sizeof value)) return false;
-  dev_t device;
-  ino_t inode;
-  if (!terminalIdentity(device, inode) || value.device != device || value.inode != inode) return false;
-  if (!saneSettings(value.settings)) return false;
-  settings = value.settings;
-  return true;
-}
-
-void handDownSettings(const struct termios& settings) {
-  HandedDownSettings value;
-  std::memset(&value, 0, sizeof value);  // the padding too goes down the chain
-  value.settings = settings;
-  if (!terminalIdentity(value.device, value.inode)) return;
-  ::setenv(kSettingsVariable, toHex(&value, sizeof value).c_str(), 1);
-}
-
 void install(int signal, void (*handler)(int), int flags = 0) {
-  ::sigaction(signal, nullptr, &gPrevious[signal]);
+  struct sigaction previous {};
+  ::sigaction(signal, nullptr, &previous);
   // A signal the program was started to ignore (nohup, a background job) stays ignored.
-  if (gPrevious[signal].sa_handler == SIG_IGN) return;
+  if (previous.sa_handler == SIG_IGN) return;
   struct sigaction action{};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -220,19 +162,22 @@ TerminalSession::TerminalSession() {
   // Settings handed down that are not this terminal's or not sane count for none, and this
   // program begins a chain. It may have been started by one whose terminal is raw now: then the
   // way out leaves sane settings, not the raw ones found.
-  const bool anyHandedDown = std::getenv(kSettingsVariable) != nullptr;
-  startsChain_ = !settingsHandedDown(gSaved);
-  if (startsChain_) {
-    if (::tcgetattr(0, &gSaved) != 0) throwSystemError("terminal", "read its settings", errno, ErrorKind::kTerminal);
-    if (anyHandedDown && !saneSettings(gSaved)) gSaved = madeSane(gSaved);
-    ::unsetenv(kSettingsVariable);
-    handDownSettings(gSaved);
+  const bool anyHandedDown = terminalSettingsOffered();
+  const std::optional<struct termios> handedDown = receiveTerminalSettings();
+  startsChain_ = !handedDown;
+  if (handedDown) {
+    gTerminal.saved = *handedDown;
+  } else {
+    if (::tcgetattr(0, &gTerminal.saved) != 0)
+      throwSystemError("terminal", "read its settings", errno, ErrorKind::kTerminal);
+    if (anyHandedDown && !saneTerminalSettings(gTerminal.saved)) gTerminal.saved = madeSane(gTerminal.saved);
+    handDownTerminalSettings(gTerminal.saved);
   }
-  gHaveSaved = true;
-  gInAlternate = startsChain_ ? 0 : 1;
+  gTerminal.haveSaved = true;
+  gTerminal.inAlternate = startsChain_ ? 0 : 1;
   // The first program has written nothing yet; a terminal it refuses gets no escape codes.
   setRestoreSequence(startsChain_ ? "" : kPlainRestore);
-  gRestored = 0;
+  gTerminal.restored = 0;
   try {
     const char* term = std::getenv("TERM");
     // Every screen is drawn by placing the cursor; a terminal that cannot do it shows nonsense.
@@ -247,22 +192,23 @@ TerminalSession::TerminalSession() {
     }
     shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     colours_ = chooseColourMode(std::getenv("KIV_COLOURS"), std::getenv("COLORTERM"));
-    gRaw = gSaved;
-    gRaw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    gTerminal.raw = gTerminal.saved;
+    gTerminal.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    gTerminal.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // ISIG stays on: Ctrl-C remains an interrupt.
-    gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    gRaw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    gRaw.c_cflag |= CS8;
-    gRaw.c_cc[VMIN] = 1;
-    gRaw.c_cc[VTIME] = 0;
+    gTerminal.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    gTerminal.raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    gTerminal.raw.c_cflag |= CS8;
+    gTerminal.raw.c_cc[VMIN] = 1;
+    gTerminal.raw.c_cc[VTIME] = 0;
     int news[2];
     if (::pipe2(news, O_CLOEXEC | O_NONBLOCK) != 0)
       throwSystemError("terminal", "make the pipe for its news", errno, ErrorKind::kTerminal);
     gNewsRead = news[0];
     gNewsWrite = news[1];
-    for (int signal : kEndingSignals) install(signal, onEndingSignal);
-    for (int signal : kCrashSignals) install(signal, onEndingSignal);
+    // An ending signal puts the terminal back too (after the temporary files).
+    setTerminalRestore(restoreTerminal);
+    handleEndingSignals();
     install(SIGTSTP, onSuspend);
     // A resize comes often and only sets a flag: the key wait learns of it through the pipe, and
     // no read or write elsewhere (a printer, the print service) is cut short by it.
@@ -271,11 +217,11 @@ TerminalSession::TerminalSession() {
     // have written over the screen meanwhile.
     install(SIGCONT, onRepaintNeeded, SA_RESTART);
     // TCSANOW, not TCSAFLUSH: keys typed ahead (also while the previous program exec'd) stay.
-    if (::tcsetattr(0, TCSANOW, &gRaw) != 0)
+    if (::tcsetattr(0, TCSANOW, &gTerminal.raw) != 0)
       throwSystemError("terminal", "switch to raw mode", errno, ErrorKind::kTerminal);
     if (startsChain_) {
       setRestoreSequence(kPlainRestore);
-      gInAlternate = 1;
+      gTerminal.inAlternate = 1;
       writeAll(1, kEnterAlternateScreen, sizeof kEnterAlternateScreen - 1);
     }
   } catch (...) {
@@ -287,9 +233,9 @@ TerminalSession::TerminalSession() {
 TerminalSession::~TerminalSession() { restore(); }
 
 void TerminalSession::setRestoreSequence(const std::string& sequence) {
-  const std::size_t length = std::min(sequence.size(), sizeof gRestore);
-  std::memcpy(gRestore, sequence.data(), length);
-  gRestoreLength = length;
+  const std::size_t length = std::min(sequence.size(), sizeof gTerminal.sequence);
+  std::memcpy(gTerminal.sequence, sequence.data(), length);
+  gTerminal.sequenceLength = length;
 }
 
 void TerminalSession::restore() noexcept {
@@ -346,8 +292,7 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
 }
 
 void restoreTerminalHandedDown() noexcept {
-  struct termios handedDown;
-  if (!settingsHandedDown(handedDown)) return;
+  if (!receiveTerminalSettings()) return;
   try {
     // The session and display of any program, left at once: the restore sequence, the alternate
     // screen left, the chain's settings put back.

@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>  // memfd_create
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+
+#include "chain_handoff.h"
 
 namespace kiv {
 namespace {
 
-constexpr const char* kScreenVariable = "KIV_TERMINAL_SCREEN";
 constexpr char kMagic[8] = {'K', 'I', 'V', 'S', 'C', 'R', 'N', '1'};
 
 }  // namespace
@@ -37,19 +35,6 @@ struct SharedScreen::Layout {
 
 namespace {
 
-// The descriptor named in the environment, if it is open on a file the size of a screen.
-int inheritedDescriptor(std::size_t size) {
-  const char* text = std::getenv(kScreenVariable);
-  if (text == nullptr) return -1;
-  int fd = -1;
-  const char* end = text + std::strlen(text);
-  const auto [rest, error] = std::from_chars(text, end, fd);
-  if (error != std::errc() || rest != end || fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(size)) return -1;
-  return fd;
-}
-
 // Reads or writes the whole of the bytes at the start of the file; false when it falls short.
 template <class Transfer, class Bytes>
 bool whole(Transfer transfer, int fd, Bytes* bytes, std::size_t size) {
@@ -67,7 +52,7 @@ bool whole(Transfer transfer, int fd, Bytes* bytes, std::size_t size) {
 
 SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
   if (!startChain) {
-    const int fd = inheritedDescriptor(sizeof(Layout));
+    const int fd = receiveScreen(sizeof(Layout));
     if (fd >= 0 && whole(::pread, fd, reinterpret_cast<char*>(layout_), sizeof(Layout))) {
       inherited_ = std::memcmp(layout_->magic, kMagic, sizeof kMagic) == 0 && layout_->size == sizeof(Layout);
       if (inherited_) {
@@ -83,7 +68,7 @@ SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
   if (fd >= 0) {
     if (::ftruncate(fd, sizeof(Layout)) == 0) {
       fd_ = fd;
-      ::setenv(kScreenVariable, std::to_string(fd).c_str(), 1);
+      handDownScreen(fd);
     } else {
       ::close(fd);
     }

@@ -28,15 +28,6 @@ const std::string kZinc = catalogueRecord("ZINC WORKS", "ZINC SHEET", "0113 496 
 const std::string kCatalogue = catalogueFile({kAcme, kZinc});
 const std::string kNew = catalogueRecord("NEW", "T", "P", "JANUARY..", "2000");
 
-// The names of the temporary files of replacements in the folder.
-std::vector<std::string> temporaryFiles(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& name : namesInFolder(folder)) {
-    if (name.find("~kiv-") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
-
 bool isLink(const std::string& path) { return fs::is_symlink(fs::symlink_status(path)); }
 
 std::string screenText(const ScreenFile& screen) {

@@ -135,6 +135,31 @@ TEST(RecordCounter, FatalErrorIsReportedAndStartsNothing) {
   EXPECT_FALSE(dir.exists("started.log"));
 }
 
+// The figure runs as the file is read: a line too long to be a record ends the count with the
+// figure of the lines before it on the screen, drawn whole, the cursor after its last digit
+// written (after the trailing blank when the last line gave the figure a digit more), whether
+// the line lies in the first block of the file or further on.
+TEST(RecordCounter, LineTooLongEndsTheCountShowingTheLinesBeforeIt) {
+  const struct {
+    int records;
+    const char* figure;  // columns 33-39 of the count line
+    int cursorColumn;
+  } cases[] = {{1, " 1     ", 36}, {65, " 65    ", 36}, {1000, " 1000  ", 39}, {1234, " 1234  ", 38}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", lines(c.records) + std::string(1024 * 1024 + 1, 'X') + "\r\n" + lines(2));
+    const ProgramRun run = runCounter(dir);
+    EXPECT_EQ(run.result.exitStatus, 1) << c.records;
+    EXPECT_EQ(run.result.standardError, "kiv-e: catalog.dat: cannot read line " + std::to_string(c.records + 1) +
+                                            ": longer than 1048576 characters\n");
+    EXPECT_EQ(run.screen.textAt(13, 33, 7), c.figure) << c.records;
+    EXPECT_EQ(run.screen.coloursAt(13, 33, static_cast<int>(std::to_string(c.records).size()) + 2), "1/6") << c.records;
+    EXPECT_EQ(run.screen.cursorRow, 13) << c.records;
+    EXPECT_EQ(run.screen.cursorColumn, c.cursorColumn) << c.records;
+    EXPECT_FALSE(dir.exists("started.log")) << c.records;
+  }
+}
+
 TEST(RecordCounter, MissingMenuProgramIsReported) {
   ScratchDirectory dir(false);
   // Run from a folder of its own, so that the menu program beside the built one is not found.

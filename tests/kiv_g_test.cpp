@@ -413,14 +413,7 @@ TEST(Display, ALoneEscapeSentByItselfGoesToTheQuestionAtOnce) {
   dir.write("catalog.dat", catalogueFile(found));
   dir.write("setup.dat", "LPT1Y\r\n");
   RunningProgram program(dir, "kiv-g", {.environment = printerFiles(dir), .keepHistory = true});
-  ASSERT_TRUE(program.waitForWait(1));
-  program.type("0\r");
-  ASSERT_TRUE(program.waitForWait(2));
-  program.type("k");
-  ASSERT_TRUE(program.waitForWait(3));
-  program.type("\x1b");
-  const bool asked = program.waitForWait(4);
-  program.type("N");
+  const bool asked = program.typeAtEachWait({"0\r", "k", "\x1b", "N"});
   const RunResult result = program.finish();
   ASSERT_TRUE(asked) << "no screen after the lone Escape";
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;

@@ -220,12 +220,7 @@ TEST(ProductTypeViewer, ALoneEscapeSentByItselfLeavesThePagesAtOnce) {
   dir.write("records.hlp", numberedList(25));
   dir.write("setup.dat", "LPT1Y\r\n");
   RunningProgram program(dir, "kiv-j", {.environment = printerFiles(dir), .keepHistory = true});
-  ASSERT_TRUE(program.waitForWait(1));
-  program.type("k");
-  ASSERT_TRUE(program.waitForWait(2));
-  program.type("\x1b");
-  const bool asked = program.waitForWait(3);
-  program.type("n");
+  const bool asked = program.typeAtEachWait({"k", "\x1b", "n"});
   const RunResult result = program.finish();
   ASSERT_TRUE(asked) << "no screen after the lone Escape";
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;

@@ -333,6 +333,29 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
   expectTheShellBack(tmux, dir);
 }
 
+// One handler undoes everything on an ending signal: during a save on a real terminal, the
+// temporary file goes, the old file stays and the shell gets its screen and settings back.
+TEST(RealTerminal, AnEndingSignalDuringASaveLeavesTheOldFileNoTemporaryOneAndTheTerminalRestored) {
+  std::string large;
+  for (int i = 0; i < 200000; ++i) large += std::string(98, 'A') + "\r\n";  // about 20 MB
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", large);
+  dir.write("catalog.bak", "AN OLD BACKUP\r\n");
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-f"));
+  ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir.path()).empty(); }));
+  const std::string shell = tmux.panePid();
+  ASSERT_FALSE(shell.empty());
+  ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " -x kiv-f").c_str()), 0);
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "143\n");
+  EXPECT_EQ(dir.read("catalog.bak"), "AN OLD BACKUP\r\n");
+  EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+  EXPECT_FALSE(dir.exists("started.log"));
+  // The shell says how its command ended, on the line where the program began.
+  expectTheShellBack(tmux, dir, {"Terminated"});
+}
+
 TEST(RealTerminal, SetupKeepsTheOldFileWhenTheDiskIsFull) {
   ScratchDirectory dir(false);
   writeMenuStub(dir);

@@ -2,6 +2,7 @@
 // the figure runs, waits for a key and goes back to the menu.
 #include <string>
 
+#include "line_scan.h"
 #include "module_main.h"
 #include "numbers.h"
 #include "screen_kit.h"
@@ -21,17 +22,17 @@ void countRecords(Frame& frame) {
 
   Files& files = frame.files();
   files.ensureFileExists("catalog.dat");
-  LineReader catalogue = files.openForReading("catalog.dat");
   // Every line is a record, an empty one included. The count is kept wider than the 16 bits of
   // the old design, so a larger catalogue shows its true figure.
-  // It runs on every line, so only the last digits that changed are written.
+  // The figure runs as the file is read, brought up to date once a block of the file; only the
+  // digits that changed are written.
   RunningCount count;
-  std::string_view line;
-  while (catalogue.next(line)) {
-    const RunningCount::Change change = count.increment();
+  countLines(files, "catalog.dat", [&](long long lines) {
+    const RunningCount::Changes change = count.add(lines);
     console.moveCursor(13, 33 + static_cast<int>(change.from));
     console.writeText(change.text);
-  }
+    if (change.cursor != change.from + change.text.size()) console.moveCursor(13, 33 + static_cast<int>(change.cursor));
+  });
   files.closeAll();
 
   showStatusWord(console, 15, 33, "Press Any Key", colours::kFrame);

@@ -72,6 +72,14 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> temporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : namesInFolder(folder)) {
+    if (name.find("~kiv-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
 std::string commandOutput(const std::string& command) {
   std::string text;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -281,6 +289,15 @@ void RunningProgram::type(const std::string& keys) {
   if (keys_ >= 0) writeAll(keys_, keys);
 }
 
+bool RunningProgram::typeAtEachWait(const std::vector<std::string>& keys) {
+  bool allCame = true;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    allCame = waitForWait(static_cast<long>(i) + 1) && allCame;
+    type(keys[i]);
+  }
+  return allCame;
+}
+
 bool waitForScreenWait(const ScratchDirectory& directory, long wait, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -360,10 +377,10 @@ ScreenFile blankScreen() {
 }
 
 std::string formatScreen(const ScreenFile& screen) {
-  std::string out = "KIV-SCREEN 1\ncursor " + std::to_string(screen.cursorRow) + " " + std::to_string(screen.cursorColumn) +
-                    (screen.cursorShown ? " shown\n" : " hidden\n") + "colours " + std::to_string(screen.foreground) +
-                    " " + std::to_string(screen.background) + "\nbeeps " + std::to_string(screen.beeps) + "\nwaits " +
-                    std::to_string(screen.waits) + "\ntext\n";
+  std::string out = "KIV-SCREEN 1\ncursor " + std::to_string(screen.cursorRow) + " " +
+                    std::to_string(screen.cursorColumn) + (screen.cursorShown ? " shown\n" : " hidden\n") + "colours " +
+                    std::to_string(screen.foreground) + " " + std::to_string(screen.background) + "\nbeeps " +
+                    std::to_string(screen.beeps) + "\nwaits " + std::to_string(screen.waits) + "\ntext\n";
   for (const std::u32string& row : screen.text) out += utf8(row) + "\n";
   out += "foreground\n";
   for (const std::string& row : screen.foregrounds) out += row + "\n";

@@ -21,18 +21,18 @@ std::string binDirectory();
 struct RunOptions {
   std::string keys;
   std::vector<std::pair<std::string, std::string>> environment;
-  bool keepHistory = false;              // KIV_SCREEN_HISTORY=<dir>/history
-  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
-  bool liftableLimit = false;            // that limit a soft one, which prlimit may lift meanwhile
-  bool scripted = true;                  // false: no KIV_SCREEN_FILE, as if started from a shell
-  bool runCopy = false;                  // run a copy of the program placed in a folder of its own
-  bool stubsFound = true;                // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
-  std::string programFolder;             // where the program is, when not binDirectory()
-  std::vector<std::string> arguments;    // after the program's name (the chain passes none)
-  std::string workingFolder;             // a folder of the directory to work in (the screen stays above)
-  bool unprivileged = false;             // as the user nobody when the tests run as root, so that
-                                         // permissions hold (the directory is given to that user, the
-                                         // programs run from a folder that user can reach)
+  bool keepHistory = false;            // KIV_SCREEN_HISTORY=<dir>/history
+  std::optional<long> fileSizeLimit;   // RLIMIT_FSIZE in the child (SIGXFSZ left at its default)
+  bool liftableLimit = false;          // that limit a soft one, which prlimit may lift meanwhile
+  bool scripted = true;                // false: no KIV_SCREEN_FILE, as if started from a shell
+  bool runCopy = false;                // run a copy of the program placed in a folder of its own
+  bool stubsFound = true;              // KIV_PROGRAM_PATH=<dir>, so the stand-ins written there start
+  std::string programFolder;           // where the program is, when not binDirectory()
+  std::vector<std::string> arguments;  // after the program's name (the chain passes none)
+  std::string workingFolder;           // a folder of the directory to work in (the screen stays above)
+  bool unprivileged = false;           // as the user nobody when the tests run as root, so that
+                                       // permissions hold (the directory is given to that user, the
+                                       // programs run from a folder that user can reach)
   // Keys typed only once the screen file counts that key wait, after keys: a user answering what
   // the screen shows, not typing ahead (a printout looks at keys typed ahead).
   std::vector<std::pair<long, std::string>> answers;
@@ -69,6 +69,10 @@ class RunningProgram {
   bool waitForWait(long wait, std::chrono::seconds limit = std::chrono::seconds(10)) {
     return waitForScreenWait(directory_, wait, limit);
   }
+  // Types each of the keys once the screen file counts the key wait before it (the first at wait
+  // 1), as a user who reads each screen before answering. False when a screen did not come in
+  // time; the keys are typed all the same, so that the program can end.
+  bool typeAtEachWait(const std::vector<std::string>& keys);
   pid_t pid() const { return pid_; }
   // Ends the keys and waits up to a minute for the program to end.
   RunResult finish();
@@ -147,6 +151,9 @@ std::string utf8(const std::u32string& text);
 std::string readWholeFile(const std::string& path);
 // The names in the folder, in byte order.
 std::vector<std::string> namesInFolder(const std::string& folder);
+// The names of the temporary files of replacements in the folder ("<name>~kiv-..."), in byte
+// order.
+std::vector<std::string> temporaryFiles(const std::string& folder);
 
 // The menu program and the ten modules, every program the suite installs.
 inline const char* const kSuitePrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",

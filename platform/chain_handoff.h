@@ -1,0 +1,74 @@
+// What one program of a chain receives from the program before it and hands to the next, all
+// in one place. The chain is one program exec'ing the next; besides the files of the data
+// folder, only these pass from one to the next, each through a variable of the environment:
+//
+//   KIV_TERMINAL_SETTINGS  the terminal's settings as the chain found them, with the device and
+//                          inode of the terminal they belong to; the last program of the chain
+//                          puts them back (terminal.cpp). Hex of the bytes.
+//   KIV_TERMINAL_SCREEN    the screen model, cells, cursor and colours: the descriptor of a
+//                          memory file open across exec (terminal_shared_screen.cpp).
+//   KIV_FOLDER_LOCK        the descriptor that holds the lock of the data folder's catalog.lck;
+//                          kept open only across the exec that starts the next program of the
+//                          suite, so no print command holds it (folder_lock.cpp).
+//   KIV_TYPED_AHEAD        a key byte read past the program's own keys: two hex digits
+//                          (key_decoder.cpp).
+//   KIV_MENU_NOTICE        a word for the menu, as "<process id>:<notice>", so a value left by a
+//                          shell or another chain is never taken (common/menu_notice.h).
+//
+// Each is read and checked on arrival: a value that is stale, malformed or foreign (another
+// terminal's settings, a number that names no such file) counts as nothing handed down, never
+// as a failure, and the program starts that part afresh. A program hands each on by setting
+// its variable before it starts the next one; execHandingOn does the exec.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace kiv {
+
+inline constexpr const char* kTerminalSettingsVariable = "KIV_TERMINAL_SETTINGS";
+inline constexpr const char* kTerminalScreenVariable = "KIV_TERMINAL_SCREEN";
+inline constexpr const char* kFolderLockVariable = "KIV_FOLDER_LOCK";
+inline constexpr const char* kTypedAheadVariable = "KIV_TYPED_AHEAD";
+// KIV_MENU_NOTICE is kMenuNoticeVariable, common/menu_notice.h: the menu reads it from common/.
+
+// Terminal settings a shell can be left with: lines edited and echoed, Ctrl-C an interrupt,
+// output processed, characters received.
+bool saneTerminalSettings(const struct termios& settings);
+// Whether the program before left anything in KIV_TERMINAL_SETTINGS, usable or not.
+bool terminalSettingsOffered();
+// The settings handed down, when they are those of the terminal on standard input and sane.
+std::optional<struct termios> receiveTerminalSettings();
+// Names the settings, as those of the terminal on standard input, for every program after this
+// one; nothing is named when that terminal cannot be told (the variable is cleared then).
+void handDownTerminalSettings(const struct termios& settings);
+
+// The memory file of the screen handed down, when the number names an open plain file of the
+// size given; -1 otherwise.
+int receiveScreen(std::size_t size);
+// Names the memory file (open across exec) for every program after this one.
+void handDownScreen(int fd);
+
+// The descriptor handed down, when it is open on the plain file at lockFile in the working
+// directory (not through a link); -1 otherwise. Whether it holds the lock is the lock's own
+// question (folder_lock.cpp).
+int receiveFolderLock(const char* lockFile);
+// Names the descriptor that holds the folder's lock for the next program, and keeps it open
+// across the exec of execHandingOn only; fd -1 hands no lock down.
+void handDownFolderLock(int fd);
+
+// The key byte in the variable (KIV_TYPED_AHEAD, or a test's own); a value that is no key byte
+// is cleared.
+std::optional<std::uint8_t> receiveTypedAhead(const char* variable);
+// Names the byte for the next program, or clears the variable when there is none.
+void handDownTypedAhead(const char* variable, std::optional<std::uint8_t> byte);
+
+// Starts the next program of the chain in place of this one with everything handed on: the
+// folder's lock stays open across this exec. Returns only when the exec failed (errno says
+// why), the lock then closed on exec again.
+void execHandingOn(const char* path, char* const argv[]);
+
+}  // namespace kiv

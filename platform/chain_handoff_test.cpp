@@ -1,0 +1,132 @@
+#include "chain_handoff.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "scratch_directory.h"
+
+namespace kiv {
+namespace {
+
+using kiv::testing::ScratchDirectory;
+
+// A variable of the chain set for one check and cleared after it.
+struct Variable {
+  const char* name;
+  Variable(const char* variable, const std::string& value) : name(variable) { ::setenv(name, value.c_str(), 1); }
+  ~Variable() { ::unsetenv(name); }
+};
+
+// What a descriptor's number must name before it counts as the lock or the screen handed down;
+// anything else is nothing handed down.
+TEST(ChainHandoff, ADescriptorCountsOnlyWhenItNamesTheRightOpenFile) {
+  ScratchDirectory dir;
+  dir.write("catalog.lck", "");
+  dir.write("other", "");
+  const std::string lock = dir.file("catalog.lck");
+  const int lockFd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  const int otherFd = ::open(dir.file("other").c_str(), O_RDWR | O_CLOEXEC);
+  const int folderFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int closedFd = ::open(dir.file("other").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(lockFd >= 3 && otherFd >= 3 && folderFd >= 3 && closedFd >= 3);
+  ::close(closedFd);
+  const struct {
+    std::string value;
+    bool counts;
+  } cases[] = {
+      {std::to_string(lockFd), true},
+      {"", false},
+      {"lock", false},
+      {std::to_string(lockFd) + "x", false},
+      {"+" + std::to_string(lockFd), false},
+      {" " + std::to_string(lockFd), false},
+      {"2", false},  // standard error is never the lock
+      {"-1", false},
+      {"99999999999", false},
+      {std::to_string(closedFd), false},
+      {std::to_string(otherFd), false},
+      {std::to_string(folderFd), false},
+  };
+  for (const auto& c : cases) {
+    const Variable variable(kFolderLockVariable, c.value);
+    EXPECT_EQ(receiveFolderLock(lock.c_str()), c.counts ? lockFd : -1) << "'" << c.value << "'";
+  }
+  // A lock file put in the place of the one the descriptor holds: the descriptor is stale.
+  ASSERT_EQ(::rename(dir.file("other").c_str(), lock.c_str()), 0);
+  {
+    const Variable variable(kFolderLockVariable, std::to_string(lockFd));
+    EXPECT_EQ(receiveFolderLock(lock.c_str()), -1);
+  }
+  // The screen: a plain file of exactly the size of the model.
+  ASSERT_EQ(::ftruncate(lockFd, 4096), 0);
+  for (const auto& [size, counts] : {std::pair{4096, true}, std::pair{4095, false}, std::pair{0, false}}) {
+    const Variable variable(kTerminalScreenVariable, std::to_string(lockFd));
+    EXPECT_EQ(receiveScreen(static_cast<std::size_t>(size)), counts ? lockFd : -1) << size;
+  }
+  {
+    const Variable variable(kTerminalScreenVariable, std::to_string(folderFd));
+    EXPECT_EQ(receiveScreen(4096), -1);
+  }
+  ::close(lockFd);
+  ::close(otherFd);
+  ::close(folderFd);
+}
+
+TEST(ChainHandoff, AKeyReadAheadIsTwoLowerCaseHexDigitsAndAnythingElseIsCleared) {
+  constexpr const char* kVariable = "KIV_TEST_HANDOFF_TYPED_AHEAD";
+  const struct {
+    const char* value;
+    int byte;  // -1: none
+  } cases[] = {{"1b", 0x1b}, {"00", 0}, {"ff", 0xff}, {"1B", -1}, {"1", -1}, {"123", -1}, {"", -1}, {"zz", -1}};
+  for (const auto& c : cases) {
+    ::setenv(kVariable, c.value, 1);
+    const std::optional<std::uint8_t> byte = receiveTypedAhead(kVariable);
+    EXPECT_EQ(byte ? *byte : -1, c.byte) << c.value;
+    // A value that is no key is gone, so that it cannot reach a program further down the chain.
+    EXPECT_EQ(std::getenv(kVariable) != nullptr, c.byte >= 0) << c.value;
+  }
+  handDownTypedAhead(kVariable, 0x41);
+  EXPECT_STREQ(std::getenv(kVariable), "41");
+  handDownTypedAhead(kVariable, std::nullopt);
+  EXPECT_EQ(std::getenv(kVariable), nullptr);
+}
+
+// The lock passes to the program the chain starts next, and to no other: a failed start leaves
+// it closed on exec again.
+TEST(ChainHandoff, TheLockStaysOpenAcrossTheExecOfTheNextProgramOnly) {
+  ScratchDirectory dir;
+  dir.write("catalog.lck", "");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(dir.file("catalog.lck").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) ::_exit(10);
+    handDownFolderLock(fd);
+    if (std::getenv(kFolderLockVariable) == nullptr || std::getenv(kFolderLockVariable) != std::to_string(fd)) {
+      ::_exit(11);
+    }
+    char missing[] = "missing-program";
+    char* const none[] = {missing, nullptr};
+    execHandingOn(dir.file("missing-program").c_str(), none);
+    if ((::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ::_exit(12);
+    const std::string check =
+        "[ -e /proc/self/fd/" + std::to_string(fd) + " ] && [ \"$KIV_FOLDER_LOCK\" = " + std::to_string(fd) + " ]";
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    char* const argv[] = {sh, dashC, const_cast<char*>(check.c_str()), nullptr};
+    execHandingOn("/bin/sh", argv);
+    ::_exit(13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace kiv
