@@ -1,6 +1,5 @@
 // catalog, the menu program: the main menu, from which the record editor and every module are
 // started by their keys.
-#include <filesystem>
 #include <string>
 
 #include "menu_notice.h"
@@ -33,10 +32,9 @@ void showPrompt(TextConsole& console, const std::string& text, Colours textColou
 // The usual prompt, or the notice that the folder holds no catalogue (or an empty one) yet.
 void showUsualPrompt(Frame& frame) {
   Files& files = frame.files();
-  std::error_code error;
   if (!files.exists("catalog.dat")) {
     showPrompt(frame.console(), "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD", kNotice);
-  } else if (std::filesystem::file_size(files.resolve("catalog.dat"), error) == 0 && !error) {
+  } else if (files.sizeOf("catalog.dat") == 0) {
     showPrompt(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);
   } else {
     showPrompt(frame.console(), kPrompt, colours::kFrame);

@@ -36,11 +36,11 @@ TEST(CatalogueRecord, FieldsStandAtTheirPlacesAndShortLinesGiveShortFields) {
 TEST(CatalogueRecord, EntryIsFiveLinesCopiedAsStored) {
   ScratchDirectory dir;
   Files files;
-  LineWriter out = files.startAfresh("output.prn");
+  ReplacementFile out = files.startAfresh("output.prn");
   writeCatalogueEntry(out, CatalogueRecord(kFull));
   writeCatalogueEntry(out, CatalogueRecord(kFull.substr(0, 60)));
   writeCatalogueEntry(out, CatalogueRecord(""));
-  out.close();
+  out.commit();
   EXPECT_EQ(dir.read("output.prn"),
             "ACME ENGINEERING LTD               \r\nVALVES, PUMPS                      \r\n0121 496 0000  \r\n"
             "MARCH.... 1994\r\n\r\n"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,16 @@ auto again(Call call) {
     const auto result = call();
     if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+// A lock of the type on the whole file, from its first byte to its end however it grows.
+struct flock wholeFile(short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
 }
 
 class SystemFileSystem final : public FileSystem {
@@ -58,6 +69,33 @@ class SystemFileSystem final : public FileSystem {
     return fd;
   }
   int duplicate(int fd) override { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  }
+  int link(const std::string& from, const std::string& to) override { return ::link(from.c_str(), to.c_str()); }
+  int truncate(int fd, off_t size) override {
+    return again([&] { return ::ftruncate(fd, size); });
+  }
+  ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) override {
+    return again([&] { return ::pread(fd, buffer, size, offset); });
+  }
+  ssize_t writeAt(int fd, const void* bytes, std::size_t size, off_t offset) override {
+    return again([&] { return ::pwrite(fd, bytes, size, offset); });
+  }
+  int lockWhole(int fd, short type) override {
+    struct flock lock = wholeFile(type);
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+  }
+  int setCloseOnExec(int fd, bool closed) override { return ::fcntl(fd, F_SETFD, closed ? FD_CLOEXEC : 0); }
+  bool canWriteInto(const std::string& folder) override { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+  int lockHeldByAnother(int fd) override {
+    struct flock probe = wholeFile(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 ? -1 : probe.l_type;
+  }
+  int accessMode(int fd) override {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags < 0 ? -1 : flags & O_ACCMODE;
+  }
   int fileStatus(int fd, struct stat& status) override { return ::fstat(fd, &status); }
   int linkStatus(const std::string& path, struct stat& status) override { return ::lstat(path.c_str(), &status); }
   int status(const std::string& path, struct stat& status) override { return ::stat(path.c_str(), &status); }
@@ -150,11 +188,46 @@ int FaultInjectingFileSystem::duplicate(int fd) {
   return failsNow("duplicate", std::to_string(fd)) ? -1 : base_.duplicate(fd);
 }
 
-FileSystem& processFileSystem() {
+int FaultInjectingFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+  return failsNow("rename", from) ? -1 : base_.renameNoReplace(from, to);
+}
+
+int FaultInjectingFileSystem::link(const std::string& from, const std::string& to) {
+  return failsNow("link", from) ? -1 : base_.link(from, to);
+}
+
+int FaultInjectingFileSystem::truncate(int fd, off_t size) {
+  return failsNow("truncate", std::to_string(fd)) ? -1 : base_.truncate(fd, size);
+}
+
+ssize_t FaultInjectingFileSystem::readAt(int fd, void* buffer, std::size_t size, off_t offset) {
+  return failsNow("read", std::to_string(fd)) ? -1 : base_.readAt(fd, buffer, size, offset);
+}
+
+ssize_t FaultInjectingFileSystem::writeAt(int fd, const void* bytes, std::size_t size, off_t offset) {
+  return failsNow("write", std::to_string(fd)) ? -1 : base_.writeAt(fd, bytes, size, offset);
+}
+
+int FaultInjectingFileSystem::lockWhole(int fd, short type) {
+  return failsNow("lock", std::to_string(fd)) ? -1 : base_.lockWhole(fd, type);
+}
+
+int FaultInjectingFileSystem::setCloseOnExec(int fd, bool closed) {
+  return failsNow("close on exec", std::to_string(fd)) ? -1 : base_.setCloseOnExec(fd, closed);
+}
+
+FileSystem& processFileSystem(FilePart part) {
 #ifdef KIV_FAULT_HOOK
+  static FilePart faultedPart = FilePart::kDataFolder;
   static FileSystem* chosen = []() -> FileSystem* {
     const char* at = std::getenv("KIV_FAULT_AT");
     if (at == nullptr || *at == '\0') return &systemFileSystem();
+    const std::string in = std::getenv("KIV_FAULT_IN") != nullptr ? std::getenv("KIV_FAULT_IN") : "";
+    faultedPart = in == "printer"  ? FilePart::kPrinter
+                  : in == "pdf"    ? FilePart::kPdf
+                  : in == "lock"   ? FilePart::kLock
+                  : in == "screen" ? FilePart::kScreen
+                                   : FilePart::kDataFolder;
     char* rest = nullptr;
     const long failAt = std::strtol(at, &rest, 10);
     int errnoValue = EIO;
@@ -163,10 +236,12 @@ FileSystem& processFileSystem() {
     static FaultInjectingFileSystem faulty(systemFileSystem(), failAt, errnoValue, log != nullptr ? log : "");
     ::unsetenv("KIV_FAULT_AT");
     ::unsetenv("KIV_FAULT_LOG");
+    ::unsetenv("KIV_FAULT_IN");
     return &faulty;
   }();
-  return *chosen;
+  return part == faultedPart ? *chosen : systemFileSystem();
 #else
+  (void)part;
   return systemFileSystem();
 #endif
 }

@@ -33,6 +33,21 @@ class FileSystem {
   virtual int createUnnamed(const std::string& name) = 0;
   // One more descriptor of the same open file: the two share the position in the file.
   virtual int duplicate(int fd) = 0;
+  // A rename that never replaces a file: EEXIST when to is taken (renameat2 RENAME_NOREPLACE),
+  // EINVAL where the file system has no such rename.
+  virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
+  // One more name of the file; EEXIST when the name is taken.
+  virtual int link(const std::string& from, const std::string& to) = 0;
+  virtual int truncate(int fd, off_t size) = 0;
+  // Reading and writing at a place in the file, leaving the descriptor's position alone.
+  virtual ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) = 0;
+  virtual ssize_t writeAt(int fd, const void* bytes, std::size_t size, off_t offset) = 0;
+  // Takes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) a record lock on the whole file that belongs to
+  // the open file description (F_OFD_SETLK), so it passes with the descriptor across exec. Never
+  // waits: a lock another holds is EAGAIN or EACCES.
+  virtual int lockWhole(int fd, short type) = 0;
+  // Whether the descriptor is closed when the process starts another program.
+  virtual int setCloseOnExec(int fd, bool closed) = 0;
 
   // Questions about names; not counted as steps by the fault-injecting form, since their failure
   // reads as a missing file.
@@ -40,6 +55,13 @@ class FileSystem {
   virtual int linkStatus(const std::string& path, struct stat& status) = 0;
   virtual int status(const std::string& path, struct stat& status) = 0;
   virtual bool canWrite(const std::string& path) = 0;
+  // Whether new files can be made in the folder (write and search permission).
+  virtual bool canWriteInto(const std::string& folder) = 0;
+  // The type of lock that another open file description holds on the whole file (F_OFD_GETLK):
+  // F_UNLCK when none, -1 with errno set when the question fails.
+  virtual int lockHeldByAnother(int fd) = 0;
+  // How the descriptor was opened: O_RDONLY, O_WRONLY or O_RDWR; -1 with errno set.
+  virtual int accessMode(int fd) = 0;
   // The path with every link followed (realpath); std::nullopt with errno set when a link
   // leads nowhere.
   virtual std::optional<std::string> followLinks(const std::string& path) = 0;
@@ -51,7 +73,8 @@ class FileSystem {
 FileSystem& systemFileSystem();
 
 // Fails one operation that changes or reads a file (open, read, write, close, sync, rewind,
-// change of mode, rename, unlink, making an unnamed file, duplicating a descriptor): the one
+// change of mode, rename, link, unlink, truncation, making an unnamed file, duplicating a
+// descriptor, locking, the close-on-exec flag): the one
 // numbered failAt, counted from 1, fails once with errnoValue and every other goes to the base,
 // so a retry of the step succeeds. Lasting, every operation from that one on fails (a disk that
 // has gone). When a log path is given, the failure is appended to it as
@@ -72,10 +95,20 @@ class FaultInjectingFileSystem final : public FileSystem {
   int unlink(const std::string& path) override;
   int createUnnamed(const std::string& name) override;
   int duplicate(int fd) override;
+  int renameNoReplace(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override;
+  int truncate(int fd, off_t size) override;
+  ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) override;
+  ssize_t writeAt(int fd, const void* bytes, std::size_t size, off_t offset) override;
+  int lockWhole(int fd, short type) override;
+  int setCloseOnExec(int fd, bool closed) override;
   int fileStatus(int fd, struct stat& status) override { return base_.fileStatus(fd, status); }
   int linkStatus(const std::string& path, struct stat& status) override { return base_.linkStatus(path, status); }
   int status(const std::string& path, struct stat& status) override { return base_.status(path, status); }
   bool canWrite(const std::string& path) override { return base_.canWrite(path); }
+  bool canWriteInto(const std::string& folder) override { return base_.canWriteInto(folder); }
+  int lockHeldByAnother(int fd) override { return base_.lockHeldByAnother(fd); }
+  int accessMode(int fd) override { return base_.accessMode(fd); }
   std::optional<std::string> followLinks(const std::string& path) override { return base_.followLinks(path); }
   std::vector<std::string> listFolder(const std::string& folder) override { return base_.listFolder(folder); }
 
@@ -93,9 +126,16 @@ class FaultInjectingFileSystem final : public FileSystem {
   long count_ = 0;
 };
 
-// The file system of this process: the real one; in builds with the test hook, the
-// fault-injecting one when KIV_FAULT_AT=<k>[:<errno>] is set (KIV_FAULT_LOG names its log). The
-// variables are read once and removed, so that only the first program of a chain is faulted.
-FileSystem& processFileSystem();
+// The parts of a program whose files the test hook can fail one at a time: the data folder's
+// files, a printer port's file or device, the PDF printer's documents, the folder lock, the
+// scripted console's screen files.
+enum class FilePart { kDataFolder, kPrinter, kPdf, kLock, kScreen };
+
+// The file system of this process for the part: the real one; in builds with the test hook, the
+// fault-injecting one when KIV_FAULT_AT=<k>[:<errno>] is set, for the part KIV_FAULT_IN names
+// (data, printer, pdf, lock or screen; data when unset), its operations alone counted
+// (KIV_FAULT_LOG names its log). The variables are read once and removed, so that only the first
+// program of a chain is faulted.
+FileSystem& processFileSystem(FilePart part = FilePart::kDataFolder);
 
 }  // namespace kiv

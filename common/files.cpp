@@ -60,81 +60,7 @@ const char* kindOf(mode_t mode) {
   throw Error(ErrorKind::kFile, path, operation, std::string("it is ") + kindOf(mode) + ", not a plain file");
 }
 
-// The name of a replacement in progress: "<file>~kiv-" and six letters or digits. Distinctive,
-// so that removing what a killed run left can never take a file of the user's.
-constexpr std::string_view kTemporaryMark = "~kiv-";
-constexpr std::size_t kTemporaryLetters = 6;
-
-bool isTemporaryName(std::string_view name, std::string_view of) {
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0) return false;
-  if (!of.empty() && name.substr(0, mark) != of) return false;
-  const std::string_view letters = name.substr(mark + kTemporaryMark.size());
-  if (letters.size() != kTemporaryLetters) return false;
-  return std::all_of(letters.begin(), letters.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-}
-
-std::string temporaryNameFor(const std::string& target) {
-  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static unsigned long long state = 0;
-  if (state == 0) {
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
-            static_cast<unsigned long long>(now.tv_sec);
-  }
-  std::string name = target + std::string(kTemporaryMark);
-  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    name.push_back(kLetters[(state >> 33) % (sizeof kLetters - 1)]);
-  }
-  return name;
-}
-
-// The temporary files of replacements in progress, where a signal handler can reach them: plain
-// buffers set before the file may exist and cleared once it has gone or taken its place. The
-// first sort holds the most at once: its 27 letter files, each a draft until all are put in place.
-constexpr int kSlots = 32;
-char gTemporaryPaths[kSlots][PATH_MAX];
-volatile sig_atomic_t gTemporaryInUse[kSlots];
-
-int holdTemporaryPath(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (gTemporaryInUse[slot]) continue;
-    std::memcpy(gTemporaryPaths[slot], path.c_str(), path.size() + 1);
-    // The name is complete before a handler can see the slot taken.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gTemporaryInUse[slot] = 1;
-    return slot;
-  }
-  return -1;  // more replacements at once than slots: the start-up clean-up still finds them
-}
-
-// Frees the slot, if one is held, and leaves slot at -1.
-void releaseTemporaryPath(int& slot) {
-  if (slot >= 0) gTemporaryInUse[slot] = 0;
-  slot = -1;
-}
-
-// The permissions of a file made anew: 0666 less the process's umask (read by setting it and
-// putting it back).
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
-
-void removeTemporaryFilesInProgress() noexcept {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (!gTemporaryInUse[slot]) continue;
-    gTemporaryInUse[slot] = 0;
-    ::unlink(gTemporaryPaths[slot]);
-  }
-}
 
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
   files_.open_.push_back(this);
@@ -187,23 +113,18 @@ void OpenFile::releaseQuietly() noexcept {
   std::erase(files_.open_, this);
 }
 
+void OpenFile::forget() noexcept {
+  fd_ = -1;
+  std::erase(files_.open_, this);
+}
+
 void LineReader::close() { release(); }
 
 OutputFile::OutputFile(Files& files, std::string name, int fd) : OpenFile(files, std::move(name), fd) {
   pending_.reserve(kBlockSize);
 }
 
-OutputFile::OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd)
-    : OutputFile(files, std::move(name), fd) {
-  temporaryName_ = std::move(temporaryName);
-  slot_ = slot;
-}
-
 LineWriter::LineWriter(Files& files, std::string name, int fd) : OutputFile(files, std::move(name), fd) {}
-
-LineWriter::LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd,
-                       std::string oldSpelling)
-    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), oldSpelling_(std::move(oldSpelling)) {}
 
 void OutputFile::writeLine(std::string_view line) {
   pending_.append(line);
@@ -237,11 +158,6 @@ void writePending(FileSystem& fs, int fd, const std::string& name, std::string& 
 }  // namespace
 
 LineWriter::~LineWriter() {
-  // A new version that was never closed is abandoned: the old file stays.
-  if (!temporaryName_.empty()) {
-    abandonNewVersion();
-    return;
-  }
   // Every writer is closed, and so checked, before it goes; should one not be, what it holds is
   // still written as far as it can be.
   if (fd_ >= 0 && !pending_.empty()) {
@@ -260,56 +176,15 @@ void OutputFile::flush() {
 
 void LineWriter::close() {
   if (fd_ < 0) return;
-  if (!temporaryName_.empty() && files_.abandoning_) {
-    abandonNewVersion();
-    return;
-  }
   try {
     flush();
-    if (!temporaryName_.empty()) {
-      // On the disk before its name: a power cut after the rename must not leave an empty file.
-      files_.attempt([this] {
-        if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
-      });
-    }
-    release();
-    if (!temporaryName_.empty()) {
-      putNewVersionInPlace(name_);
-      if (!oldSpelling_.empty()) {
-        files_.attempt([this] {
-          const int gone = files_.fileSystem().unlink(oldSpelling_);
-          if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
-        });
-        oldSpelling_.clear();
-      }
-      files_.syncFolderOf(name_);
-    }
   } catch (...) {
-    // The failure is the one to report; the descriptor goes all the same, and a new version
-    // with it.
-    abandonNewVersion();
+    // The failure is the one to report; the descriptor goes all the same.
+    pending_.clear();
+    releaseQuietly();
     throw;
   }
-}
-
-void OutputFile::putNewVersionInPlace(const std::string& target) {
-  files_.attempt([&] {
-    if (files_.fileSystem().rename(temporaryName_, target) != 0) {
-      throwSystemError(name_, "put its new version in place", errno);
-    }
-  });
-  releaseTemporaryPath(slot_);
-  temporaryName_.clear();
-}
-
-void OutputFile::abandonNewVersion() noexcept {
-  pending_.clear();
-  releaseQuietly();
-  if (!temporaryName_.empty()) {
-    files_.removeTemporary(temporaryName_);
-    temporaryName_.clear();
-  }
-  releaseTemporaryPath(slot_);
+  release();
 }
 
 std::string Files::resolve(std::string_view name) const {
@@ -400,22 +275,38 @@ LineWriter Files::openForAppending(std::string_view name) {
   return LineWriter(*this, std::move(path), fd);
 }
 
-LineWriter Files::startAfresh(std::string_view name) {
-  std::string path;
-  std::string temporary;
-  int slot = -1;
+NewVersion Files::newVersionOf(const std::string& name) {
+  return NewVersion(fs_, [name](NewVersion::Stage stage, int error, const std::string&) {
+    switch (stage) {
+      case NewVersion::Stage::kSync:
+      case NewVersion::Stage::kSyncFolder:
+        throwSystemError(name, "write to the disk", error);
+      case NewVersion::Stage::kClose:
+        throwSystemError(name, "close", error);
+      case NewVersion::Stage::kPlace:
+        throwSystemError(name, "put its new version in place", error);
+      case NewVersion::Stage::kCreate:
+      case NewVersion::Stage::kTakeOver:
+        break;
+    }
+    throwSystemError(name, "save its new version", error);
+  });
+}
+
+ReplacementFile Files::startAfresh(std::string_view name) {
+  const std::string path = lowerCase(name);
+  NewVersion version = newVersionOf(path);
   std::string oldSpelling;
-  const int fd = attempt([&] {
+  attempt([&] {
     // The new file gets the suite's spelling of the name; the old one goes whatever its spelling.
     oldSpelling = resolve(name);
-    path = lowerCase(name);
     // Checked for what it is (a link at one of the suite's own names is replaced by the rename,
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    return createTemporary(path, path, newFileMode(), temporary, slot);
+    version.create(path, newFileMode());
   });
-  return LineWriter(*this, std::move(path), std::move(temporary), slot, fd, std::move(oldSpelling));
+  return ReplacementFile(*this, path, std::move(version), std::move(oldSpelling));
 }
 
 void Files::deleteFile(std::string_view name) {
@@ -430,45 +321,25 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     const std::string from = resolve(oldName);
     const std::string to = resolve(newName);
     standing(from, "rename to " + to);
-    syncClosedFile(from, from);
+    if (const int error = syncClosedFile(fs_, from); error != 0) throwSystemError(from, "write to the disk", error);
     // rename(2) replaces the target in one step, so there is never a moment without the file.
     if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
-  syncFolderOf(std::string(newName));
+  syncFolderOf(fs_, std::string(newName));
 }
 
-void Files::syncClosedFile(const std::string& path, const std::string& name) {
-  // fsync(2) on a descriptor open for reading writes out what every descriptor of the file wrote.
-  const int fd = fs_.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
-  if (fd < 0) throwSystemError(name, "write to the disk", errno);
-  if (fs_.sync(fd) != 0) {
-    const int error = errno;
-    fs_.close(fd);
-    throwSystemError(name, "write to the disk", error);
-  }
-  if (fs_.close(fd) != 0) throwSystemError(name, "write to the disk", errno);
-}
-
-void Files::syncFolderOf(const std::string& path) noexcept {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  // The new version is in place and whole by now, so a failure here is not reported as a save
-  // that failed: the file stands, only its name might not outlive a power cut. Some file systems
-  // (a few FUSE ones, older network ones) refuse to sync a folder at all.
-  const int fd = fs_.open(folder, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return;
-  fs_.sync(fd);
-  fs_.close(fd);
+std::optional<off_t> Files::sizeOf(std::string_view name) const {
+  struct stat st;
+  if (fs_.status(resolve(name), st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_size;
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
-  std::string path;
-  std::string target;
-  std::string temporary;
-  int slot = -1;
-  const int fd = attempt([&] {
+  std::string path = resolve(name);
+  NewVersion version = newVersionOf(path);
+  attempt([&] {
     path = resolve(name);
-    target = path;
+    std::string target = path;
     const Standing at = standing(path, "save its new version");
     struct stat st;
     mode_t mode;
@@ -486,41 +357,9 @@ ReplacementFile Files::startReplacement(std::string_view name) {
     } else {
       mode = newFileMode();
     }
-    return createTemporary(path, target, mode, temporary, slot);
+    version.create(target, mode);
   });
-  return ReplacementFile(*this, std::move(path), std::move(target), std::move(temporary), slot, fd);
-}
-
-int Files::createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
-                           int& slot, int* refused) {
-  int opened = -1;
-  for (int tries = 0; opened < 0 && tries < 100; ++tries) {
-    temporary = temporaryNameFor(target);
-    // The name is where an ending signal finds it before the file exists, so that there is no
-    // moment in which the file could be left. (A file of that name made by someone else is of the
-    // suite's own pattern all the same.)
-    slot = holdTemporaryPath(temporary);
-    opened = fs_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (opened < 0) {
-      const int error = errno;
-      releaseTemporaryPath(slot);
-      if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
-        *refused = error;
-        return -1;
-      }
-      if (error != EEXIST) throwSystemError(path, "save its new version", error);
-    }
-  }
-  if (opened < 0) throwSystemError(path, "save its new version", EEXIST);
-  // The new file gets the old one's permissions, or those of any new file.
-  if (fs_.changeMode(opened, mode) != 0) {
-    const int error = errno;
-    fs_.close(opened);
-    removeTemporary(temporary);
-    releaseTemporaryPath(slot);
-    throwSystemError(path, "save its new version", error);
-  }
-  return opened;
+  return ReplacementFile(*this, std::move(path), std::move(version), "");
 }
 
 void Files::removeTemporary(const std::string& path) noexcept {
@@ -534,7 +373,7 @@ void Files::removeStrayTemporaryFiles() noexcept {
   const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
     for (const std::string& name : fs_.listFolder(folder)) {
       if (!isTemporaryName(name, "")) continue;
-      if (!isOwnName(std::string_view(name).substr(0, name.rfind(kTemporaryMark)))) continue;
+      if (!isOwnName(temporaryNameStem(name))) continue;
       const std::string path = folder + "/" + name;
       struct stat st;
       if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) removeTemporary(path);
@@ -567,26 +406,39 @@ void Files::removeStrayTemporaryFiles() noexcept {
   }
 }
 
-ReplacementFile::ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName,
-                                 int slot, int fd)
-    : OutputFile(files, std::move(name), std::move(temporaryName), slot, fd), target_(std::move(target)) {}
+ReplacementFile::ReplacementFile(Files& files, std::string name, NewVersion version, std::string oldSpelling)
+    : OutputFile(files, std::move(name), version.descriptor()),
+      version_(std::move(version)),
+      oldSpelling_(std::move(oldSpelling)) {}
 
-ReplacementFile::~ReplacementFile() { abandonNewVersion(); }
+ReplacementFile::~ReplacementFile() { abandon(); }
+
+void ReplacementFile::abandon() noexcept {
+  pending_.clear();
+  // The descriptor is the new version's own.
+  forget();
+  version_.abandon();
+}
 
 void ReplacementFile::commit() {
   try {
     flush();
-    if (files_.fileSystem().sync(fd_) != 0) throwSystemError(name_, "write to the disk", errno);
-    release();
-    putNewVersionInPlace(target_);
-    files_.syncFolderOf(target_);
   } catch (...) {
-    abandonNewVersion();
+    abandon();
     throw;
+  }
+  forget();
+  version_.commit(files_.steps());
+  if (!oldSpelling_.empty()) {
+    files_.attempt([this] {
+      const int gone = files_.fileSystem().unlink(oldSpelling_);
+      if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
+    });
+    oldSpelling_.clear();
   }
 }
 
-void ReplacementFile::close() { abandonNewVersion(); }
+void ReplacementFile::close() { abandon(); }
 
 void Files::closeAll() {
   std::optional<Error> firstFailure;
@@ -604,12 +456,10 @@ void Files::closeAll() {
 }
 
 void Files::closeAllQuietly() noexcept {
-  abandoning_ = true;
   try {
     closeAll();
   } catch (...) {
   }
-  abandoning_ = false;
   dropDrafts();
 }
 
@@ -618,21 +468,18 @@ void Files::dropDrafts() noexcept {
 }
 
 WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, WhereRefused refused)
-    : files_(files), name_(name) {
+    : files_(files), name_(name), version_(files.newVersionOf(name_)) {
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
     refused_ = 0;
-    const int made = files_.createTemporary(path, path, newFileMode(), temporaryName_, slot_,
-                                            refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr);
-    if (made >= 0) return made;
+    if (version_.create(path, newFileMode(), {}, refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr)) {
+      return version_.releaseDescriptor();
+    }
     const int unnamed = files_.fileSystem().createUnnamed(path);
     if (unnamed < 0) throwSystemError(name_, "save its new version", errno);
     return unnamed;
   });
-  if (refused_ != 0) {
-    temporaryName_.clear();
-    unnamed_ = fd;
-  }
+  if (refused_ != 0) unnamed_ = fd;
   files_.drafts_.push_back(this);
   try {
     if (unnamed_ >= 0) fd = openTemporary(O_WRONLY | O_APPEND, "save its new version");
@@ -685,8 +532,8 @@ int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
       }
       return fd;
     }
-    if (temporaryName_.empty()) throw Error(ErrorKind::kFile, name_, operation, "its draft is gone");
-    const int fd = files_.fileSystem().open(temporaryName_, flags | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (!version_.holds()) throw Error(ErrorKind::kFile, name_, operation, "its draft is gone");
+    const int fd = files_.fileSystem().open(version_.temporaryPath(), flags | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) throwSystemError(name_, operation, errno);
     return fd;
   });
@@ -705,40 +552,29 @@ void WorkFileDraft::takeOver(WorkFileDraft& other) {
     if (refused_ != 0 || other.refused_ != 0) {
       throwSystemError(name_, "save its new version", refused_ != 0 ? refused_ : other.refused_);
     }
-    if (files_.fileSystem().rename(other.temporaryName_, temporaryName_) != 0) {
-      throwSystemError(name_, "save its new version", errno);
-    }
+    version_.takeOver(other.version_);
   });
-  releaseTemporaryPath(other.slot_);
-  other.temporaryName_.clear();
   std::erase(files_.drafts_, &other);
 }
 
 void WorkFileDraft::putInPlace() {
   files_.attempt([&] {
     if (unnamed_ >= 0) throwSystemError(name_, "put its new version in place", refused_);
-    if (temporaryName_.empty()) {
+    if (!version_.holds()) {
       throw Error(ErrorKind::kFile, name_, "put its new version in place", "its draft is gone");
     }
     const std::string target = files_.resolve(name_);
     files_.standing(target, "put its new version in place");
-    files_.syncClosedFile(temporaryName_, name_);
-    if (files_.fileSystem().rename(temporaryName_, target) != 0) {
-      throwSystemError(name_, "put its new version in place", errno);
-    }
+    version_.setTarget(target);
   });
-  releaseTemporaryPath(slot_);
-  temporaryName_.clear();
+  version_.commit(files_.steps());
   std::erase(files_.drafts_, this);
-  files_.syncFolderOf(name_);
 }
 
 void WorkFileDraft::drop() noexcept {
-  if (!temporaryName_.empty()) files_.removeTemporary(temporaryName_);
-  temporaryName_.clear();
+  version_.abandon();
   if (unnamed_ >= 0) files_.fileSystem().close(unnamed_);
   unnamed_ = -1;
-  releaseTemporaryPath(slot_);
   std::erase(files_.drafts_, this);
 }
 

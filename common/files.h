@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "line_splitter.h"
+#include "new_version.h"
 #include "steps.h"
 
 namespace kiv {
@@ -36,6 +38,8 @@ class OpenFile {
   void release();
   // Closes the descriptor, whatever close(2) says, and leaves the list.
   void releaseQuietly() noexcept;
+  // Leaves the list without closing the descriptor, which its owner closes.
+  void forget() noexcept;
 
   Files& files_;
   std::string name_;
@@ -89,57 +93,46 @@ class OutputFile : public OpenFile {
 
  protected:
   OutputFile(Files& files, std::string name, int fd);
-  // A new version of a file, written under the temporary name (held for the signal handlers in
-  // the slot) and put in the place of target once complete.
-  OutputFile(Files& files, std::string name, std::string temporaryName, int slot, int fd);
   ~OutputFile() override = default;
-  // Renames the closed new version over target, as a step; throws Error naming the file.
-  void putNewVersionInPlace(const std::string& target);
-  // Drops what is buffered, closes the descriptor and removes the new version, if any.
-  void abandonNewVersion() noexcept;
 
   std::string pending_;
-  std::string temporaryName_;  // empty when the file itself is written
-  int slot_ = -1;              // where a signal handler finds the temporary name; -1 for none
 };
 
-// Appends to a file; closing it writes what is left and checks the close. A writer begun by
-// Files::startAfresh writes a new version under a temporary name instead, which closing puts in
-// the file's place by one rename; until then, and when anything on the way fails or the files
-// are closed quietly after a failure, the old file stays as it was.
+// Appends to a file; closing it writes what is left and checks the close.
 class LineWriter final : public OutputFile {
  public:
   LineWriter(Files& files, std::string name, int fd);
-  LineWriter(Files& files, std::string name, std::string temporaryName, int slot, int fd, std::string oldSpelling);
   ~LineWriter() override;
+  void close() override;
+};
+
+// A new version of a file (a NewVersion), written in lines: the old file stays as it was until
+// commit() puts the new one in its place in one step, so a failure on the way (a full disk)
+// leaves the old file as it was. Closing it without commit() abandons it and removes the
+// temporary file, and so does letting it go, closing the frame's files and an ending signal. A
+// link of the user's at the name stays: the file it leads to is replaced, beside itself. Errors
+// name the file, never the temporary one.
+class ReplacementFile final : public OutputFile {
+ public:
+  ReplacementFile(Files& files, std::string name, NewVersion version, std::string oldSpelling);
+  ~ReplacementFile() override;
+  // Writes what is buffered, writes the file to the disk and puts it in place, each a step; a
+  // file of the old name spelt otherwise goes after. Throws Error (and abandons the new version)
+  // when any of that fails.
+  void commit();
+  // Abandons the new version.
   void close() override;
 
  private:
+  void abandon() noexcept;
+
+  NewVersion version_;
   std::string oldSpelling_;  // the old file, when its name is spelt otherwise: removed once replaced
 };
 
-// A file written under a temporary name in the same folder and put in the place of the old one
-// by one rename once it is complete: a failure on the way (a full disk) leaves the old file as it
-// was. Closing it without commit() abandons the new contents and removes the temporary file, and
-// so does an ending signal (removeTemporaryFilesInProgress). A link of the user's at the name
-// stays: the file it leads to is replaced, beside itself. Errors name the file, never the
-// temporary one.
-class ReplacementFile final : public OutputFile {
- public:
-  ReplacementFile(Files& files, std::string name, std::string target, std::string temporaryName, int slot, int fd);
-  ~ReplacementFile() override;
-  // Flushes, syncs and closes the new file and renames it over the old one; throws Error (and
-  // removes the temporary file) when any of that fails.
-  void commit();
-  void close() override;
-
- private:
-  std::string target_;  // the file replaced: the name itself, or where the user's link leads
-};
-
 // A work file built in steps (written, read back, added to) under a temporary name of its own
-// beside the file it becomes: the old file stays as it was until putInPlace renames the new
-// version over it in one step. A draft not put in place is removed when it goes, when the files
+// beside the file it becomes (a NewVersion): the old file stays as it was until putInPlace puts
+// the new version in its place in one step. A draft not put in place is removed when it goes, when the files
 // are closed quietly after a failure, when the next program starts, and by an ending signal, so
 // a failure on the way never leaves a work file that is neither the old one nor the new one.
 // Errors name the file, never the temporary one.
@@ -163,7 +156,8 @@ class WorkFileDraft {
   LineReader openForReading();
   // The draft takes the contents of other, which is gone afterwards (one rename).
   void takeOver(WorkFileDraft& other);
-  // Renames the draft over the file, keeping the spelling of the old file's name.
+  // Writes the draft to the disk and renames it over the file, keeping the spelling of the old
+  // file's name, then writes the folder to the disk.
   void putInPlace();
   // Removes the draft; the old file stays.
   void drop() noexcept;
@@ -173,15 +167,10 @@ class WorkFileDraft {
 
   Files& files_;
   std::string name_;
-  std::string temporaryName_;  // empty once put in place or dropped
-  int slot_ = -1;
+  NewVersion version_;  // holds nothing once put in place or dropped
   int unnamed_ = -1;  // the unnamed file the draft is kept in where the folder refused it
   int refused_ = 0;   // how the folder refused it
 };
-
-// Removes the temporary files of the replacements in progress. Async-signal-safe: for the
-// handlers of the signals that end a program.
-void removeTemporaryFilesInProgress() noexcept;
 
 // The files of the data folder. They must be plain files: a named pipe, a device or a folder at
 // a name is an Error at once, never a wait. catalog.dat, catalog.bak and setup.dat, the user's
@@ -204,14 +193,19 @@ class Files {
   void ensureFileExists(std::string_view name);
   LineReader openForReading(std::string_view name);
   LineWriter openForAppending(std::string_view name);
-  // A new version of the file, empty, open for writing; it takes the old one's place when
-  // closed (see LineWriter).
-  LineWriter startAfresh(std::string_view name);
+  // A new version of one of the suite's own files, empty, under the suite's spelling of the name;
+  // it takes the old one's place, whatever that one's spelling, when committed. A link at the
+  // name is replaced, never followed.
+  ReplacementFile startAfresh(std::string_view name);
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step.
   void renameFile(std::string_view oldName, std::string_view newName);
-  // A new version of the file, replacing the old one only when committed.
+  // A new version of the file, replacing the old one (or, for a link of the user's, the file it
+  // leads to) only when committed, with the old one's permissions.
   ReplacementFile startReplacement(std::string_view name);
+  // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
+  // when it is missing, is no plain file or cannot be looked at.
+  std::optional<off_t> sizeOf(std::string_view name) const;
 
   // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
@@ -240,7 +234,8 @@ class Files {
   void removeTemporary(const std::string& path) noexcept;
   FileSystem& fileSystem() { return fs_; }
 
-  // Closes every open file; reports the first failure after closing them all.
+  // Closes every open file; reports the first failure after closing them all. A new version not
+  // committed is abandoned: nothing is put in place by closing.
   void closeAll();
   // Closes every open file, ignoring failures, and abandons the new versions begun and the
   // drafts (for the way out after a failure).
@@ -258,23 +253,13 @@ class Files {
   // at one of the suite's own names (the user's links are followed).
   Standing standing(const std::string& path, std::string_view operation) const;
   int openPlain(const std::string& path, int flags, std::string_view operation);
-  // Creates the temporary file of a new version of target (path is the name the user knows);
-  // its name goes where the signal handlers find it. With refused given, a folder that refuses
-  // the file (EACCES, EROFS, EPERM) is no Error: its errno goes there, and -1 is returned.
-  int createTemporary(const std::string& path, const std::string& target, mode_t mode, std::string& temporary,
-                      int& slot, int* refused = nullptr);
-  // Writes the file at path, written through descriptors already closed, to the disk before a
-  // rename puts it in place; throws Error naming the file the user knows.
-  void syncClosedFile(const std::string& path, const std::string& name);
-  // Writes the folder that holds path to the disk after a rename in it, so that the new name
-  // outlives a power cut.
-  void syncFolderOf(const std::string& path) noexcept;
+  // A new version whose failures are Errors naming the file the user knows.
+  NewVersion newVersionOf(const std::string& name);
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
   std::vector<WorkFileDraft*> drafts_;
   StepRunner steps_;
-  bool abandoning_ = false;  // closing quietly: new versions begun are abandoned
   std::function<void()> progress_;
 };
 

@@ -113,10 +113,10 @@ TEST(Files, StartAfreshAndAppendWriteLinesWithCrLf) {
   Files files;
   dir.write("output.prn", "OLD REPORT\r\n");
   {
-    LineWriter out = files.startAfresh("output.prn");
+    ReplacementFile out = files.startAfresh("output.prn");
     out.writeLine("FIRST");
     out.writeLine("");
-    out.close();
+    out.commit();
   }
   LineWriter more = files.openForAppending("output.prn");
   more.writeLine("LAST");
@@ -259,7 +259,7 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
 namespace kiv {
 namespace {
 
-TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
+TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenCommitted) {
   // Each of its operations failed in turn (create, mode, write, close, rename): the old file stays.
   for (long failAt = 1; failAt <= 5; ++failAt) {
     ScratchDirectory dir;
@@ -268,9 +268,9 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
     Files files(faulty);
     EXPECT_THROW(
         {
-          LineWriter report = files.startAfresh("output.prn");
+          ReplacementFile report = files.startAfresh("output.prn");
           report.writeLine("NEW REPORT");
-          report.close();
+          report.commit();
         },
         Error)
         << failAt;
@@ -282,16 +282,27 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenClosed) {
   dir.write("OUTPUT.PRN", "OLD REPORT\r\n");
   Files files;
   {
-    LineWriter report = files.startAfresh("output.prn");
+    ReplacementFile report = files.startAfresh("output.prn");
     report.writeLine("HALF");
     files.closeAllQuietly();
   }
   EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
-  // Closed, it replaces the old file, whatever that one's spelling, under the suite's name.
-  LineWriter report = files.startAfresh("output.prn");
+  // Nor does closing it, or closing every file, put anything in place.
+  {
+    ReplacementFile report = files.startAfresh("output.prn");
+    report.writeLine("CLOSED");
+    report.close();
+    ReplacementFile other = files.startAfresh("output.prn");
+    other.writeLine("CLOSED WITH THE REST");
+    files.closeAll();
+  }
+  EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"OUTPUT.PRN"});
+  EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
+  // Committed, it replaces the old file, whatever that one's spelling, under the suite's name.
+  ReplacementFile report = files.startAfresh("output.prn");
   report.writeLine("NEW REPORT");
   EXPECT_EQ(dir.read("OUTPUT.PRN"), "OLD REPORT\r\n");
-  report.close();
+  report.commit();
   EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"output.prn"});
   EXPECT_EQ(dir.read("output.prn"), "NEW REPORT\r\n");
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
 #include "catalogue.h"
 #include "menu_notice.h"
@@ -155,8 +154,7 @@ PrinterSetup readPrinterSetup(Files& files) {
   const bool found = files.exists("setup.dat");
   const SetupSettings setup = readSetup(files);
   if (!setup.line.empty()) return {.port = std::string(setup.printerPort()), .badSetupHint = {}};
-  std::error_code error;
-  const bool empty = std::filesystem::file_size(files.resolve("setup.dat"), error) == 0 || error;
+  const bool empty = files.sizeOf("setup.dat").value_or(0) == 0;
   const std::string_view what = !found  ? "THERE WAS NO setup.dat"
                                 : empty ? "setup.dat IS EMPTY"
                                         : "THE LAST LINE OF setup.dat IS EMPTY";

@@ -374,9 +374,9 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   ScratchDirectory dir;
   Files files;
-  LineWriter out = files.startAfresh("output.prn");
+  ReplacementFile out = files.startAfresh("output.prn");
   writeTitleBlock(out, " SELECTED RECORDS ");
-  out.close();
+  out.commit();
   const std::string bar(18, '\xCD');
   EXPECT_EQ(dir.read("output.prn"),
             "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");

@@ -16,54 +16,6 @@ namespace {
 
 constexpr const char* kLockFile = "catalog.lck";
 
-int gLock = -1;
-
-// A lock of the type on the whole file, from its first byte to its end however it grows.
-struct flock wholeFile(short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  return lock;
-}
-
-// An open-file-description lock on the whole file: it belongs to the descriptor, which exec
-// keeps, so the chain holds it from program to program; closing some other descriptor of the
-// file (as a process-owned lock would) does not drop it.
-bool lockWhole(int fd, short type) {
-  struct flock lock = wholeFile(type);
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Whether another open file description holds a lock on the whole file. A shared lock keeps
-// out a writer but not another reader: two users who may only read the lock file would both get
-// one, and both could change a catalogue they may write. So a shared lock stands only alone.
-bool anotherHolds(int fd) {
-  struct flock probe = wholeFile(F_WRLCK);
-  return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-}
-
-// A descriptor opened read-only can only take a shared lock.
-short lockTypeFor(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
-
-// The descriptor handed down, when it is still this folder's lock file and holds the lock as a
-// fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
-// (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
-// that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
-int keepHandedDown() {
-  const int fd = receiveFolderLock(kLockFile);
-  if (fd < 0) return -1;
-  const short type = lockTypeFor(fd);
-  if (!lockWhole(fd, type)) return -1;
-  if (type == F_RDLCK && anotherHolds(fd)) {
-    // The shared lock just taken goes again, or it would keep out this program's own fresh start.
-    lockWhole(fd, F_UNLCK);
-    return -1;
-  }
-  return fd;
-}
-
 // Only printable characters of what a file or another process gave reach the message.
 std::string printable(const std::string& text, std::size_t limit) {
   std::string out;
@@ -79,15 +31,57 @@ std::string hostName() {
   return printable(name, 64);
 }
 
-std::string readAll(int fd, std::size_t limit) {
+bool withoutLock() {
+  handDownFolderLock(-1);
+  return false;
+}
+
+}  // namespace
+
+FolderLock& FolderLock::ofProcess() {
+  static FolderLock lock(processFileSystem(FilePart::kLock));
+  return lock;
+}
+
+void FolderLock::drop(int fd) noexcept { fs_.close(fd); }
+
+// Whether another open file description holds a lock on the whole file. A shared lock keeps
+// out a writer but not another reader: two users who may only read the lock file would both get
+// one, and both could change a catalogue they may write. So a shared lock stands only alone.
+bool FolderLock::anotherHolds(int fd) {
+  const int held = fs_.lockHeldByAnother(fd);
+  return held >= 0 && held != F_UNLCK;
+}
+
+// A descriptor opened read-only can only take a shared lock.
+short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? F_RDLCK : F_WRLCK; }
+
+// The descriptor handed down, when it is still this folder's lock file and holds the lock as a
+// fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
+// (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
+// that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
+int FolderLock::keepHandedDown() {
+  const int fd = receiveFolderLock(kLockFile);
+  if (fd < 0) return -1;
+  const short type = lockTypeFor(fd);
+  if (fs_.lockWhole(fd, type) != 0) return -1;
+  if (type == F_RDLCK && anotherHolds(fd)) {
+    // The shared lock just taken goes again, or it would keep out this program's own fresh start.
+    fs_.lockWhole(fd, F_UNLCK);
+    return -1;
+  }
+  return fd;
+}
+
+std::string FolderLock::readAll(int fd, std::size_t limit) {
   std::string text(limit, '\0');
-  const ssize_t n = ::pread(fd, text.data(), limit, 0);
+  const ssize_t n = fs_.readAt(fd, text.data(), limit, 0);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
 }
 
 // Who holds the lock, from what its first program wrote into the lock file.
-std::string holderOf(int fd) {
+std::string FolderLock::holderOf(int fd) {
   const std::string text = readAll(fd, 200);
   const std::size_t blank = text.find(' ');
   const std::string pid = text.substr(0, blank);
@@ -97,60 +91,52 @@ std::string holderOf(int fd) {
   const std::string host = blank == std::string::npos ? std::string() : printable(text.substr(blank + 1), 64);
   if (!host.empty() && host != hostName()) return "process " + pid + " on " + host;
   std::string name;
-  const int comm = ::open(("/proc/" + pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  const int comm = fs_.open("/proc/" + pid + "/comm", O_RDONLY, 0);
   if (comm >= 0) {
     name = printable(readAll(comm, 64), 32);
-    ::close(comm);
+    fs_.close(comm);
   }
   return "process " + pid + (name.empty() ? std::string() : " (" + name + ")");
 }
 
 // Notes the holder for the message a second suite shows. Only a help for that message, so a
 // failure (a full disk, a file-size limit) changes nothing else.
-void noteHolder(int fd) {
+void FolderLock::noteHolder(int fd) {
   const std::string text = std::to_string(::getpid()) + " " + hostName() + "\n";
   struct sigaction ignore = {};
   struct sigaction previous = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+  if (fs_.truncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = fs_.writeAt(fd, text.data(), text.size(), 0);
   }
   ::sigaction(SIGXFSZ, &previous, nullptr);
-}
-
-bool withoutLock() {
-  handDownFolderLock(-1);
-  return false;
 }
 
 // Who holds the lock another process has. Only an exclusive holder wrote the lock file: beside
 // holders of a shared lock (users who may only read it) it still names whoever wrote it last,
 // perhaps long ago, so they go unnamed.
-std::string holderBeside(int fd) {
-  struct flock probe = wholeFile(F_WRLCK);
-  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_WRLCK) return "another process";
+std::string FolderLock::holderBeside(int fd) {
+  if (fs_.lockHeldByAnother(fd) != F_WRLCK) return "another process";
   return holderOf(fd);
 }
 
-}  // namespace
-
-bool FolderLock::acquire() {
-  gLock = keepHandedDown();
-  if (gLock >= 0) {
-    ::fcntl(gLock, F_SETFD, FD_CLOEXEC);
-    handDownFolderLock(gLock);
+bool FolderLock::take() {
+  fd_ = keepHandedDown();
+  if (fd_ >= 0) {
+    fs_.setCloseOnExec(fd_, true);
+    handDownFolderLock(fd_);
     return true;
   }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
   // Nor is a link there removed, as at the suite's other names: two suites starting at once
   // could each remove the lock file the other has just made and locked, and both get in.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
+  int fd = fs_.open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
   short type = F_WRLCK;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A folder or lock file this user may only read: a shared lock still keeps out a writer.
-    fd = ::open(kLockFile, O_RDONLY | kFlags);
+    fd = fs_.open(kLockFile, O_RDONLY | kFlags, 0);
     type = F_RDLCK;
     // Nor is there one to read: nothing can be written here by this user, so nothing is lost.
     if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
@@ -161,36 +147,36 @@ bool FolderLock::acquire() {
   }
   if (fd < 0) throwSystemError(kLockFile, "open for locking", errno, ErrorKind::kLock);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    drop(fd);
     throw Error(ErrorKind::kLock, kLockFile, "lock", "not a regular file");
   }
   // The note of the holder would be written into a file that has other names too, perhaps one of
   // the user's outside the folder.
   if (st.st_nlink > 1) {
-    ::close(fd);
+    drop(fd);
     throw Error(ErrorKind::kLock, kLockFile, "lock",
                 "the file has other names too (a hard link), and the suite writes only into a lock file of its own");
   }
-  if (!lockWhole(fd, type)) {
+  if (fs_.lockWhole(fd, type) != 0) {
     const int error = errno;
     if (error == EAGAIN || error == EACCES) {
       const std::string holder = holderBeside(fd);
-      ::close(fd);
+      drop(fd);
       throw FolderInUse("the catalogue in this folder is in use by " + holder);
     }
-    ::close(fd);
+    drop(fd);
     // A file system that keeps no locks: the suite works there as it did before locks.
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
     throwSystemError(kLockFile, "lock", error, ErrorKind::kLock);
   }
   if (type == F_RDLCK && anotherHolds(fd)) {
     // Two such suites starting at once may refuse each other: safe, and the next try succeeds.
-    ::close(fd);
+    drop(fd);
     throw FolderInUse("the catalogue in this folder is in use by another process");
   }
   if (type == F_WRLCK) noteHolder(fd);
-  gLock = fd;
+  fd_ = fd;
   handDownFolderLock(fd);
   return true;
 }

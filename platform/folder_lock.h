@@ -7,7 +7,10 @@
 // program of the chain, however that program ends.
 #pragma once
 
+#include <string>
+
 #include "error.h"
+#include "file_system.h"
 
 namespace kiv {
 
@@ -17,8 +20,14 @@ class FolderInUse : public Error {
   explicit FolderInUse(const std::string& message) : Error(ErrorKind::kLock, message) {}
 };
 
+// The lock of one data folder (the working directory), every file operation of it through the
+// file-system seam.
 class FolderLock {
  public:
+  explicit FolderLock(FileSystem& fileSystem) : fs_(fileSystem) {}
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
   // Takes the lock of the working directory, or keeps the one handed down when it is the lock of
   // this folder. Throws FolderInUse, having changed nothing, when another process holds it;
   // throws Error when the lock file cannot be opened or is no regular file. Where no lock can be
@@ -26,7 +35,25 @@ class FolderLock {
   // on without one: returns false then, true when the folder is locked.
   // The lock goes down the chain through chain_handoff.h, which keeps the descriptor open across
   // the exec that starts the next program only.
-  static bool acquire();
+  bool take();
+
+  // The lock of this process, on the folder lock's part of the seam.
+  static FolderLock& ofProcess();
+  static bool acquire() { return ofProcess().take(); }
+
+ private:
+  int keepHandedDown();
+  bool anotherHolds(int fd);
+  short lockTypeFor(int fd);
+  std::string readAll(int fd, std::size_t limit);
+  std::string holderOf(int fd);
+  std::string holderBeside(int fd);
+  void noteHolder(int fd);
+  // Closes a descriptor of the lock file that is not kept.
+  void drop(int fd) noexcept;
+
+  FileSystem& fs_;
+  int fd_ = -1;
 };
 
 }  // namespace kiv

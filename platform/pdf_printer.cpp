@@ -19,6 +19,8 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "file_system.h"
+#include "new_version.h"
 #include "printer_ports.h"
 #include "printout_pages.h"
 
@@ -328,13 +330,14 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
 }
 
 void PdfPrinter::checkDestination() {
+  FileSystem& fs = processFileSystem(FilePart::kPdf);
   struct stat st;
   int err = 0;
-  if (::stat(folder_.c_str(), &st) != 0) {
+  if (fs.status(folder_, st) != 0) {
     err = errno;
   } else if (!S_ISDIR(st.st_mode)) {
     err = ENOTDIR;
-  } else if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
+  } else if (!fs.canWriteInto(folder_)) {
     err = errno;
   }
   if (err != 0) fail("make a document there", err);
@@ -359,56 +362,38 @@ std::string timeStamp() {
 
 void PdfPrinter::handOver(std::string_view printout) {
   const std::string document = printoutAsPdf(printout, systemPaper());
-  std::string temporary = folder_ + "/.printout-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) fail("make a document there", errno);
-  const auto giveUp = [&](const char* operation, int err) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    fail(operation, err);
-  };
-  // The document gets the permissions of any new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  FileSystem& fs = processFileSystem(FilePart::kPdf);
+  NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
+    switch (stage) {
+      case NewVersion::Stage::kCreate:
+      case NewVersion::Stage::kTakeOver:
+        fail("make a document there", err);
+      case NewVersion::Stage::kSync:
+        fail("write the document to the disk", err);
+      case NewVersion::Stage::kClose:
+        fail("write the document", err);
+      case NewVersion::Stage::kPlace:
+        fail("name the document " + name, err);
+      case NewVersion::Stage::kSyncFolder:
+        break;
+    }
+    throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);
+  });
+  // Hidden while it is written; the document gets the permissions of any new file.
+  version.create(folder_ + "/printout.pdf", newFileMode(), folder_ + "/.printout");
   for (std::size_t done = 0; done < document.size();) {
-    const ssize_t n = ::write(fd, document.data() + done, document.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) giveUp("write the document", errno);
+    const ssize_t n = fs.write(version.descriptor(), document.data() + done, document.size() - done);
+    if (n < 0) fail("write the document", errno);
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) giveUp("write the document to the disk", errno);
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    fail("write the document", err);
-  }
-  // link() never replaces a file: a name already taken gets the next number.
+  // Named by the date and time, never over a file already there: a name already taken gets the
+  // next number. The new name reaches the disk too, so that after a power cut the document is
+  // there under it; when that fails the document goes again, so a retry makes it anew, never a
+  // second copy. The printout is one step of the printer's, so no policy of its own here.
   const std::string stem = folder_ + "/printout-" + timeStamp();
-  std::string documentName;
-  for (int number = 1;; ++number) {
-    const std::string name = stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf";
-    if (::link(temporary.c_str(), name.c_str()) == 0) {
-      documentName = name;
-      break;
-    }
-    if (errno != EEXIST) {
-      const int err = errno;
-      ::unlink(temporary.c_str());
-      fail("name the document " + name, err);
-    }
-  }
-  ::unlink(temporary.c_str());
-  // The new name reaches the disk too, so that after a power cut the document is there under it.
-  // When that fails the document goes again: a retry makes it anew, never a second copy.
-  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int synced = folder < 0 ? -1 : ::fsync(folder);
-  const int err = errno;
-  if (folder >= 0) ::close(folder);
-  if (synced != 0) {
-    ::unlink(documentName.c_str());
-    throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);
-  }
+  StepRunner steps;
+  version.commitUnderNewName(
+      steps, [&](int number) { return stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf"; });
 }
 
 }  // namespace kiv

@@ -87,18 +87,23 @@ std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
   return std::make_unique<PathPrinter>(std::string(port), destination, blockedLimit_);
 }
 
-PathPrinter::PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit)
-    : port_(std::move(port)), path_(std::move(path)), destination_(destinationOf(path_)), blockedLimit_(blockedLimit) {}
+PathPrinter::PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit,
+                         FileSystem& fileSystem)
+    : port_(std::move(port)),
+      path_(std::move(path)),
+      destination_(destinationOf(path_)),
+      blockedLimit_(blockedLimit),
+      fs_(fileSystem) {}
 
 PathPrinter::~PathPrinter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fs_.close(fd_);
 }
 
 void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t accepted) {
   // A printer that only took too long stays open: closing a pipe would end its reader, closing a
   // serial line could hang it up. Any other failure closes it, and the retry opens it again.
   if (errnoValue != ETIMEDOUT) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fs_.close(fd_);
     fd_ = -1;
   }
   // A plain file keeps every byte it took, whatever stopped the rest (a full disk, a file-size
@@ -114,19 +119,16 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
 void PathPrinter::open() {
   if (path_.empty()) fail("open", ENODEV, 0);
   struct stat st;
-  const bool exists = ::stat(path_.c_str(), &st) == 0;
+  const bool exists = fs_.status(path_, st) == 0;
   const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
   plainFile_ = !device;
-  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
   if (!device) {
     // A plain file: every printout is added at its end. Under /dev nothing is created.
     if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT, 0);
     flags |= O_APPEND | O_CREAT;
   }
-  int fd;
-  do {
-    fd = ::open(path_.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = fs_.open(path_, flags, 0666);
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
   if (fd < 0) fail("open", errno, 0);
   fd_ = fd;
@@ -149,7 +151,7 @@ void PathPrinter::send(std::string_view bytes) {
   std::size_t done = 0;
   bool saidReady = false;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = fs_.write(fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       deadline = std::chrono::steady_clock::now() + blockedLimit_;
@@ -180,8 +182,7 @@ void PathPrinter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR)
-    throwSystemError(port_ + " (" + path_ + ")", "close", errno, ErrorKind::kPrinter);
+  if (fs_.close(fd) != 0) throwSystemError(port_ + " (" + path_ + ")", "close", errno, ErrorKind::kPrinter);
 }
 
 }  // namespace kiv

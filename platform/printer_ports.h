@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "file_system.h"
 #include "platform_api.h"
 #include "printer_destinations.h"
 
@@ -26,7 +27,10 @@ namespace kiv {
 
 class PathPrinter final : public PrinterDevice {
  public:
-  PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit);
+  // Every operation on the path goes through the file system given (the printers' part of the
+  // process's seam by default).
+  PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit,
+              FileSystem& fileSystem = processFileSystem(FilePart::kPrinter));
   ~PathPrinter() override;
   void send(std::string_view bytes) override;
   void close() override;
@@ -40,6 +44,7 @@ class PathPrinter final : public PrinterDevice {
   std::string path_;
   PortDestination destination_;
   std::chrono::milliseconds blockedLimit_;
+  FileSystem& fs_;
   int fd_ = -1;
   bool plainFile_ = false;  // what the path was when last opened: neither a device nor a pipe
 };

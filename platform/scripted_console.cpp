@@ -10,13 +10,15 @@
 #include <cstdio>
 
 #include "error.h"
+#include "file_system.h"
+#include "new_version.h"
 #include "screen_file.h"
 
 namespace kiv {
 namespace {
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readWholeFile(FileSystem& fs, const std::string& path) {
+  const int fd = fs.open(path, O_RDONLY, 0);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throwSystemError(path, "open for reading", errno, ErrorKind::kScreen);
@@ -24,56 +26,56 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   std::string text;
   char block[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    const ssize_t n = fs.read(fd, block, sizeof block);
     if (n > 0) {
       text.append(block, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
-    } else if (errno != EINTR) {
+    } else {
       const int err = errno;
-      ::close(fd);
+      fs.close(fd);
       throwSystemError(path, "read", err, ErrorKind::kScreen);
     }
   }
-  ::close(fd);
+  fs.close(fd);
   return text;
 }
 
 }  // namespace
 
 void replaceFileContents(const std::string& path, std::string_view contents) {
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throwSystemError(temporary, "open for writing", errno, ErrorKind::kScreen);
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throwSystemError(temporary, "write", err, ErrorKind::kScreen);
+  FileSystem& fs = processFileSystem(FilePart::kScreen);
+  NewVersion version(fs, [&path](NewVersion::Stage stage, int err, const std::string&) {
+    switch (stage) {
+      case NewVersion::Stage::kCreate:
+        throwSystemError(path, "open for writing", err, ErrorKind::kScreen);
+      case NewVersion::Stage::kSync:
+      case NewVersion::Stage::kSyncFolder:
+        throwSystemError(path, "write to the disk", err, ErrorKind::kScreen);
+      case NewVersion::Stage::kClose:
+        throwSystemError(path, "close", err, ErrorKind::kScreen);
+      case NewVersion::Stage::kPlace:
+      case NewVersion::Stage::kTakeOver:
+        break;
     }
+    throwSystemError(path, "put its new version in place", err, ErrorKind::kScreen);
+  });
+  version.create(path, newFileMode());
+  for (std::size_t done = 0; done < contents.size();) {
+    const ssize_t n = fs.write(version.descriptor(), contents.data() + done, contents.size() - done);
+    if (n < 0) throwSystemError(path, "write", errno, ErrorKind::kScreen);
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    throwSystemError(temporary, "close", err, ErrorKind::kScreen);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    throwSystemError(temporary, "rename to " + path, err, ErrorKind::kScreen);
-  }
+  // No failure policy: a screen that cannot be saved ends the program with the report.
+  StepRunner steps;
+  version.commit(steps);
 }
 
 ScriptedDisplay::ScriptedDisplay(std::string screenFile, std::string historyDirectory)
     : screenFile_(std::move(screenFile)), historyDirectory_(std::move(historyDirectory)) {}
 
 Screen ScriptedDisplay::initialScreen() {
-  const std::optional<std::string> text = readWholeFile(screenFile_);
+  const std::optional<std::string> text = readWholeFile(processFileSystem(FilePart::kScreen), screenFile_);
   if (!text) return Screen{};
   try {
     return parseScreenFile(*text);

@@ -45,8 +45,8 @@ class ScriptedKeyboard final : public Keyboard, private ByteSource {
   bool ended_ = false;
 };
 
-// Writes the whole text to the file under a temporary name and renames it over the old one, so
-// a reader never sees half a screen. Throws Error.
+// Writes the whole text to the file as a new version of it (new_version.h), so a reader never
+// sees half a screen, through the screen files' part of the file-system seam. Throws Error.
 void replaceFileContents(const std::string& path, std::string_view contents);
 
 }  // namespace kiv

@@ -428,8 +428,9 @@ TEST(RecordEditor, AScreenThatCannotBeShownBetweenKeysEndsTheProgram) {
   menu.type(" ");
   const RunResult result = menu.finish();
   EXPECT_EQ(result.exitStatus, 1);
+  // The message names the screen's file, never the scratch name it is written under.
   EXPECT_EQ(result.standardError, "catalog: " + dir.file("history") +
-                                      "/0007.screen.new: cannot open for writing: No such file or directory\n");
+                                      "/0007.screen: cannot open for writing: No such file or directory\n");
   const ScreenFile screen = loadScreen(dir);
   EXPECT_EQ(screen.textAt(15, 34, 11), "FOXTROT SIX");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.row(row).find("COULD NOT BE READ"), std::string::npos) << row;

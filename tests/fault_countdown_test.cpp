@@ -8,11 +8,19 @@
 // temp.dat) are held to the same rule as the user's: each is built where it cannot be seen and
 // takes the old one's place only when complete, so every file is the old one or the new one
 // whole. The record editor shows its failures in a pop-up and the menu goes on: none ends it.
+// Besides the data folder's files (KIV_FAULT_IN unset), the operations of one other part are
+// failed in turn in a row of their own: a printer file, a PDF folder, the folder lock and the
+// screen file. The printer file and the PDF folder then count among the files compared (a PDF
+// document by its name's form and by being whole, as its name holds the time), and the screen
+// file must be a whole screen after every run (or none, when the run ended before its first).
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "catalogue_fixtures.h"
@@ -50,11 +58,31 @@ bool isHarnessFile(const std::string& name) {
   return kNames.count(name) != 0;
 }
 
+// A PDF document as the comparison sees it: its name without the time, and whole or not.
+std::pair<std::string, std::string> documentEntry(const std::string& folder, const std::string& name,
+                                                  const std::string& bytes) {
+  static const std::regex kDocument(R"(printout-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.pdf)");
+  if (!std::regex_match(name, kDocument)) return {folder + "/" + name, bytes};
+  const bool whole = bytes.starts_with("%PDF-") && bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0) !=
+                                                        std::string::npos;
+  return {folder + "/printout.pdf", whole ? "a whole document" : bytes};
+}
+
 FileSet dataFiles(const ScratchDirectory& dir) {
   FileSet files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (!isHarnessFile(name)) files[name] = dir.read(name);
+    if (isHarnessFile(name)) continue;
+    if (!entry.is_directory()) {
+      files[name] = dir.read(name);
+      continue;
+    }
+    // A folder of the data (a PDF folder), by its files.
+    files[name + "/"] = "";
+    for (const auto& inner : std::filesystem::directory_iterator(entry.path())) {
+      const std::string innerName = inner.path().filename().string();
+      files.insert(documentEntry(name, innerName, dir.read(name + "/" + innerName)));
+    }
   }
   return files;
 }
@@ -66,6 +94,7 @@ struct Outcome {
   bool popUp = false;     // the record editor's "could not be saved" or "could not be read"
   FileSet after;
   RunResult result;
+  bool screenWhole = false;  // the screen file reads as a whole screen, or there is none yet
 };
 
 // Every row of every screen of the run's history, read once for all the texts looked for.
@@ -87,7 +116,14 @@ bool anyRowShows(const std::vector<std::string>& rows, const std::string& text) 
 
 Outcome run(const Writer& w, long faultAt) {
   ScratchDirectory dir(false);
-  for (const auto& [name, bytes] : w.before) dir.write(name, bytes);
+  for (const auto& [name, bytes] : w.before) {
+    // A name that ends in a slash is a folder.
+    if (name.ends_with("/")) {
+      ::mkdir(dir.file(name).c_str(), 0777);
+    } else {
+      dir.write(name, bytes);
+    }
+  }
   for (const char* stub : w.stubs) writeStub(dir, stub);
   RunOptions options{.keys = w.keys, .environment = w.environment, .keepHistory = true};
   for (const auto& port : printerFiles(dir)) options.environment.push_back(port);
@@ -103,6 +139,15 @@ Outcome run(const Writer& w, long faultAt) {
   outcome.prompted = anyRowShows(rows, "ERROR : X");
   outcome.popUp = anyRowShows(rows, "COULD NOT BE SAVED") || anyRowShows(rows, "COULD NOT BE READ");
   outcome.after = dataFiles(dir);
+  // A run that ended before its first screen leaves none, as there was none before.
+  outcome.screenWhole = true;
+  if (dir.exists("screen.txt")) {
+    try {
+      loadScreen(dir, "screen.txt");
+    } catch (...) {
+      outcome.screenWhole = false;
+    }
+  }
   return outcome;
 }
 
@@ -154,6 +199,7 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
     for (const auto& [name, bytes] : o.after) {
       EXPECT_EQ(name.find("~kiv-"), std::string::npos) << at << ": a temporary file was left: " << name;
     }
+    EXPECT_TRUE(o.screenWhole) << at << ": the screen file is not a whole screen";
     for (const std::string& name : names) {
       const auto old = w.before.find(name);
       const auto now = o.after.find(name);
@@ -224,6 +270,34 @@ std::vector<Writer> writers() {
        {{"catalog.dat", kCatalogue}, {"records.hlp", help}, {"temp.dat", " 3 \r\n"}, {"setup.dat", "LPT1Y\r\n"}},
        "ky ",
        {"catalog"}},
+      // The other parts, each alone.
+      {"printer_file",
+       "kiv-j",
+       {{"catalog.dat", kCatalogue},
+        {"records.hlp", help},
+        {"temp.dat", " 3 \r\n"},
+        {"setup.dat", "LPT1Y\r\n"},
+        {"printer.txt", "AN EARLIER PRINTOUT\r\n"}},
+       "ky ",
+       {"catalog"},
+       {{"KIV_FAULT_IN", "printer"}, {"KIV_LPT1", "printer.txt"}}},
+      {"pdf_destination",
+       "kiv-j",
+       {{"catalog.dat", kCatalogue},
+        {"records.hlp", help},
+        {"temp.dat", " 3 \r\n"},
+        {"setup.dat", "LPT1Y\r\n"},
+        {"documents/", ""}},
+       "ky ",
+       {"catalog"},
+       {{"KIV_FAULT_IN", "pdf"}, {"KIV_LPT1", "pdf:documents"}}},
+      {"folder_lock",
+       "kiv-f",
+       {{"catalog.dat", kCatalogue}, {"catalog.bak", "AN OLD BACKUP\r\n"}},
+       "",
+       {},
+       {{"KIV_FAULT_IN", "lock"}}},
+      {"screen_file", "kiv-i", {{"setup.dat", "LPT1Y\r\n"}}, "ABX", {"catalog"}, {{"KIV_FAULT_IN", "screen"}}},
   };
 }
 

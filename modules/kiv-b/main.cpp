@@ -31,7 +31,7 @@ int sortKey(std::string_view line) {
 
 // The second sort of one letter: its file is read once for each key, and the lines of the key are
 // written in their order there. Every line matches exactly one key.
-void secondSort(Files& files, int letter, LineWriter& report) {
+void secondSort(Files& files, int letter, OutputFile& report) {
   LineScan letterFile(files, letterFileName(letter));
   for (int key = 0; key < kSortKeys; ++key) {
     letterFile.forEachLine([&](std::string_view line) {
@@ -43,7 +43,7 @@ void secondSort(Files& files, int letter, LineWriter& report) {
 
 // The names that begin with no letter (a digit, a blank, punctuation, an accented letter) come
 // before A, in their order in catalog.dat.
-void writeNotALetter(Files& files, LineWriter& report) {
+void writeNotALetter(Files& files, OutputFile& report) {
   readEachLine(files, letterFileName(kNotALetter),
                [&](std::string_view line) { writeCatalogueEntry(report, CatalogueRecord(line)); });
 }
@@ -56,7 +56,7 @@ void writeAlphabeticalReport(Frame& frame) {
 
   // The report is a new version of output.prn, which takes the old one's place only when it is
   // complete: a failure on the way leaves the previous report as it was.
-  LineWriter report = files.startAfresh("output.prn");
+  ReplacementFile report = files.startAfresh("output.prn");
   writeTitleBlock(report, " MANUFACTURERS IN ALPHABETICAL ORDER ");
   if (initials.has(kNotALetter)) writeNotALetter(files, report);
   for (int letter = 1; letter < kInitialGroups; ++letter) {
@@ -64,6 +64,7 @@ void writeAlphabeticalReport(Frame& frame) {
     // One cell per letter on kiv-a's scale, also for a letter without records.
     drawProgressBar(console, 13, 35, letter, colours::kValue);
   }
+  report.commit();
   files.closeAll();
   removeLetterFiles(files);
   frame.startProgram("kiv-c");

@@ -106,11 +106,11 @@ Outcome programReport(const std::vector<std::string>& lines, int currentYear) {
   RecordedFigure figure(survey.counts);
   long written = 0;
   {
-    LineWriter report = files.startAfresh("entries.txt");
+    ReplacementFile report = files.startAfresh("entries.txt");
     LineScan catalogue(files, "catalog.dat");
     written = writeDateOrder(catalogue, survey, report, figure);
     catalogue.close();
-    report.close();
+    report.commit();
   }
   return {dir.read("entries.txt"), figure.figures, written};
 }

@@ -47,7 +47,7 @@ void writeDateReport(Frame& frame) {
   if (survey.counts.records == 0) showNoRecordsFound(frame);
   showStatusWord(console, 13, 18, "Sorting...", colours::kValue);
 
-  LineWriter report = files.startAfresh("output.prn");
+  ReplacementFile report = files.startAfresh("output.prn");
   writeTitleBlock(report, " MANUFACTURERS CATALOGUES IN DATE ORDER ");
   // "0" in column 54, "%" in column 55; the figure is written over it from column 53.
   showStatusWord(console, 13, 29, ": Percentage Completed = 0%", colours::kFrame);
@@ -57,6 +57,7 @@ void writeDateReport(Frame& frame) {
   Percentage percentage(console, survey.counts);
   writeDateOrder(catalogue, survey, report, percentage);
 
+  report.commit();
   files.closeAll();
   frame.startProgram("kiv-c");
 }

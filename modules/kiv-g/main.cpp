@@ -99,7 +99,7 @@ long long selectRecords(Files& files, TextConsole& console, std::string_view sea
 // output.prn is left empty, as a selection of no records.
 [[noreturn]] void reportNothingFound(Frame& frame) {
   TextConsole& console = frame.console();
-  frame.files().startAfresh("output.prn").close();
+  frame.files().startAfresh("output.prn").commit();
   console.beep();
   console.hideCursor();
   drawPopup(console, 14, 31, 20, {" NO RECORDS FOUND ", "  Press Any Key   "}, colours::kSmallPopup);
@@ -157,19 +157,19 @@ bool askPrintSelected(TextConsole& console) {
 }
 
 // Copies the entries of the selection behind what is already written to the new output.prn (the
-// title block, or nothing), which replaces the old file in one step when closed: at no moment is
+// title block, or nothing), which replaces the old file in one step when committed: at no moment is
 // there no output.prn, and a failure on the way leaves the old one as it was.
-void copySelection(WorkFileDraft& draft, LineWriter& report) {
+void copySelection(WorkFileDraft& draft, ReplacementFile& report) {
   LineReader selection = draft.openForReading();
   std::string_view line;
   while (selection.next(line)) report.writeLine(line);
   selection.close();
-  report.close();
+  report.commit();
 }
 
 // The selection behind its title, in place. The search leaves no temp.dat behind, not even one
 // that an earlier run left.
-void finishTitledSelection(Files& files, WorkFileDraft& draft, LineWriter& titled) {
+void finishTitledSelection(Files& files, WorkFileDraft& draft, ReplacementFile& titled) {
   copySelection(draft, titled);
   if (files.exists("temp.dat")) files.deleteFile("temp.dat");
 }
@@ -185,7 +185,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   const PrinterSetup setup = readPrinterSetup(files);
   // The bad-setup screen ends the module: the selection is kept first, without its title.
   if (setup.isBad()) {
-    LineWriter plain = files.startAfresh("output.prn");
+    ReplacementFile plain = files.startAfresh("output.prn");
     copySelection(draft, plain);
   }
   if (!openPrinterPort(frame, panel, setup)) {
@@ -195,7 +195,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   }
   showPrintingStart(console, panel);
 
-  LineWriter titled = files.startAfresh("output.prn");
+  ReplacementFile titled = files.startAfresh("output.prn");
   writeTitleBlock(titled, kTitle);
   showStatusWord(console, panel.statusRow, 37, "1% Complete", panel.panelColours);
   finishTitledSelection(files, draft, titled);
@@ -213,7 +213,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   drawShadow(console, 14, 32, 3, 18);
   showHintLine(console, "");
   if (!titleInFront) {
-    LineWriter titled = files.startAfresh("output.prn");
+    ReplacementFile titled = files.startAfresh("output.prn");
     writeTitleBlock(titled, kTitle);
     finishTitledSelection(files, draft, titled);
   }

@@ -25,7 +25,7 @@ void buildProductHelp(Frame& frame) {
   if (countLines(files, "catalog.dat") == 0) showNoRecordsFound(frame);
   showBuildScale(console);
 
-  LineWriter help = files.startAfresh(kProductHelpFile);
+  ReplacementFile help = files.startAfresh(kProductHelpFile);
   const LetterSurvey survey = surveyProductLetters(files, kBuilderLetters);
   HelpFileBuild build{.console = console, .total = survey.total, .handedOver = 0};
   // The fields that begin with no letter come first, before A.
@@ -36,7 +36,7 @@ void buildProductHelp(Frame& frame) {
     // No redraw after the last letter: kiv-j's first one comes next.
     if (letter != kBuilderLetters.last) showBuildProgress(console, build.done(), build.total);
   }
-  help.close();
+  help.commit();
 
   writeHandoffCount(files, build.written);
   frame.startProgram("kiv-j");

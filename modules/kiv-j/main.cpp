@@ -103,11 +103,12 @@ char askPrintList(TextConsole& console) {
   drawPopup(console, 12, 22, 36, {blank, blank, blank}, panel.panelColours);
   showPrintingStart(console, panel);
 
-  LineWriter report = files.startAfresh("output.prn");
+  ReplacementFile report = files.startAfresh("output.prn");
   LineReader help = files.openForReading(kProductHelpFile);
   writeTitleBlock(report, " PRODUCT TYPES IN ALPHABETICAL ORDER ");
   std::string_view line;
   while (help.next(line)) report.writeLine(line);
+  report.commit();
   files.closeAll();
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
 

@@ -49,7 +49,7 @@ LetterSurvey surveyProductLetters(Files& files, LetterRange range) {
   return survey;
 }
 
-void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuild& build) {
+void writeLetterGroups(Files& files, OutputFile& help, char letter, HelpFileBuild& build) {
   const int first = letterRank(letter);
   // Second character 0 (not a letter, or none), then A to Z.
   for (int second = 0; second <= 26; ++second) {
@@ -66,7 +66,7 @@ void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuil
   }
 }
 
-void writeNotALetterGroup(Files& files, LineWriter& help, HelpFileBuild& build) {
+void writeNotALetterGroup(Files& files, OutputFile& help, HelpFileBuild& build) {
   readEachLine(files, kCatalogue, [&](std::string_view line) {
     if (letterRankAt(line, kFirstLetter) != 0) return;
     if (const std::optional<std::string_view> field = productTypesOf(line)) {
@@ -99,9 +99,9 @@ void showBuildComplete(TextConsole& console) {
 
 void writeHandoffCount(Files& files, long long written) {
   // A build that wrote nothing hands over 1: the form kiv-j has always been given.
-  LineWriter handoff = files.startAfresh(kHandoffFile);
+  ReplacementFile handoff = files.startAfresh(kHandoffFile);
   handoff.writeLine(formatNumber(written == 0 ? 1 : written));
-  handoff.close();
+  handoff.commit();
 }
 
 long long readHandoffCount(Files& files) {

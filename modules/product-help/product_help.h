@@ -58,9 +58,9 @@ struct HelpFileBuild {
 // Appends the 27 groups of the first letter L to the open records.hlp (second character not a
 // letter, then LA to LZ), each gathered by a pass over catalog.dat, counting every line written;
 // the bar is redrawn right after the group LM.
-void writeLetterGroups(Files& files, LineWriter& help, char letter, HelpFileBuild& build);
+void writeLetterGroups(Files& files, OutputFile& help, char letter, HelpFileBuild& build);
 // Appends the fields whose first character is not a letter, in one pass, counting them.
-void writeNotALetterGroup(Files& files, LineWriter& help, HelpFileBuild& build);
+void writeNotALetterGroup(Files& files, OutputFile& help, HelpFileBuild& build);
 
 // The bar on row 13 from column 32: done / total of its 29 cells, a half to the even neighbour,
 // at most 29. With a total of 0 nothing was counted and the bar shows no cells. The bar is

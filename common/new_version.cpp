@@ -1,0 +1,252 @@
+#include "new_version.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+namespace kiv {
+namespace {
+
+// Distinctive, so that removing what a killed run left can never take a file of the user's.
+constexpr std::string_view kTemporaryMark = "~kiv-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+std::string temporaryNameFor(const std::string& stem) {
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static unsigned long long state = 0;
+  if (state == 0) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
+            static_cast<unsigned long long>(now.tv_sec);
+  }
+  std::string name = stem + std::string(kTemporaryMark);
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    name.push_back(kLetters[(state >> 33) % (sizeof kLetters - 1)]);
+  }
+  return name;
+}
+
+// The temporary files of new versions in progress, where a signal handler can reach them: plain
+// buffers set before the file may exist and cleared once it has gone or taken its place. The
+// first sort holds the most at once: its 27 letter files, each a draft until all are put in place.
+constexpr int kSlots = 32;
+char gTemporaryPaths[kSlots][PATH_MAX];
+volatile sig_atomic_t gTemporaryInUse[kSlots];
+
+int holdTemporaryPath(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (gTemporaryInUse[slot]) continue;
+    std::memcpy(gTemporaryPaths[slot], path.c_str(), path.size() + 1);
+    // The name is complete before a handler can see the slot taken.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gTemporaryInUse[slot] = 1;
+    return slot;
+  }
+  return -1;  // more new versions at once than slots: the start-up clean-up still finds them
+}
+
+// Frees the slot, if one is held, and leaves slot at -1.
+void releaseTemporaryPath(int& slot) noexcept {
+  if (slot >= 0) gTemporaryInUse[slot] = 0;
+  slot = -1;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool isTemporaryName(std::string_view name, std::string_view of) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  if (!of.empty() && name.substr(0, mark) != of) return false;
+  const std::string_view letters = name.substr(mark + kTemporaryMark.size());
+  if (letters.size() != kTemporaryLetters) return false;
+  return std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::string_view temporaryNameStem(std::string_view name) { return name.substr(0, name.rfind(kTemporaryMark)); }
+
+mode_t newFileMode() {
+  // Read by setting it and putting it back.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+void removeTemporaryFilesInProgress() noexcept {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (!gTemporaryInUse[slot]) continue;
+    gTemporaryInUse[slot] = 0;
+    ::unlink(gTemporaryPaths[slot]);
+  }
+}
+
+NewVersion::NewVersion(FileSystem& fileSystem, Failure failure) : fs_(fileSystem), failure_(std::move(failure)) {}
+
+NewVersion::NewVersion(NewVersion&& other) noexcept
+    : fs_(other.fs_),
+      failure_(std::move(other.failure_)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      slot_(other.slot_),
+      fd_(other.fd_) {
+  other.temporary_.clear();
+  other.slot_ = -1;
+  other.fd_ = -1;
+}
+
+NewVersion::~NewVersion() { abandon(); }
+
+bool NewVersion::create(const std::string& target, mode_t mode, const std::string& stem, int* refused) {
+  abandon();
+  target_ = target;
+  int opened = -1;
+  for (int tries = 0; opened < 0 && tries < 100; ++tries) {
+    temporary_ = temporaryNameFor(stem.empty() ? target : stem);
+    // The name is where an ending signal finds it before the file exists, so that there is no
+    // moment in which the file could be left. (A file of that name made by someone else is of the
+    // suite's own pattern all the same.)
+    slot_ = holdTemporaryPath(temporary_);
+    opened = fs_.open(temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened < 0) {
+      const int error = errno;
+      releaseTemporaryPath(slot_);
+      temporary_.clear();
+      if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
+        *refused = error;
+        return false;
+      }
+      if (error != EEXIST) failure_(Stage::kCreate, error, target_);
+    }
+  }
+  if (opened < 0) failure_(Stage::kCreate, EEXIST, target_);
+  fd_ = opened;
+  // The new file gets the old one's permissions, or those of any new file.
+  if (fs_.changeMode(fd_, mode) != 0) {
+    const int error = errno;
+    abandon();
+    failure_(Stage::kCreate, error, target_);
+  }
+  return true;
+}
+
+void NewVersion::closeDescriptor() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (fs_.close(fd) != 0) failure_(Stage::kClose, errno, target_);
+}
+
+void NewVersion::takeOver(NewVersion& other) {
+  if (fs_.rename(other.temporary_, temporary_) != 0) failure_(Stage::kTakeOver, errno, target_);
+  other.placed();
+  other.abandon();
+}
+
+void NewVersion::syncAndClose(StepRunner& steps) {
+  if (fd_ >= 0) {
+    // On the disk before its name: a power cut after the rename must not leave an empty file.
+    steps.attempt([&] {
+      if (fs_.sync(fd_) != 0) failure_(Stage::kSync, errno, target_);
+    });
+    closeDescriptor();
+    return;
+  }
+  steps.attempt([&] {
+    if (const int error = syncClosedFile(fs_, temporary_); error != 0) failure_(Stage::kSync, error, target_);
+  });
+}
+
+int syncClosedFile(FileSystem& fs, const std::string& path) noexcept {
+  const int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) return errno;
+  int error = fs.sync(fd) == 0 ? 0 : errno;
+  if (fs.close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int syncFolderOf(FileSystem& fs, const std::string& path) noexcept {
+  const int fd = fs.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return errno;
+  const int error = fs.sync(fd) == 0 ? 0 : errno;
+  fs.close(fd);
+  return error;
+}
+
+void NewVersion::placed() noexcept {
+  releaseTemporaryPath(slot_);
+  temporary_.clear();
+}
+
+void NewVersion::commit(StepRunner& steps) {
+  try {
+    syncAndClose(steps);
+    steps.attempt([&] {
+      // rename(2) replaces the old file in one step: there is never a moment without the file.
+      if (fs_.rename(temporary_, target_) != 0) failure_(Stage::kPlace, errno, target_);
+    });
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  placed();
+  // The new version is in place and whole by now, so a failure here is not told as a save that
+  // failed: the file stands, only its name might not outlive a power cut. Some file systems (a few
+  // FUSE ones, older network ones) refuse to sync a folder at all.
+  syncFolderOf(fs_, target_);
+}
+
+std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::function<std::string(int)>& nameFor) {
+  std::string name;
+  try {
+    syncAndClose(steps);
+    steps.attempt([&] {
+      for (int number = 1;; ++number) {
+        name = nameFor(number);
+        if (fs_.renameNoReplace(temporary_, name) == 0) return;
+        // A file system without a rename that refuses to replace: link(2) never replaces either.
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+          if (fs_.link(temporary_, name) == 0) {
+            fs_.unlink(temporary_);
+            return;
+          }
+        }
+        if (errno != EEXIST) failure_(Stage::kPlace, errno, name);
+      }
+    });
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  placed();
+  if (const int error = syncFolderOf(fs_, name); error != 0) {
+    fs_.unlink(name);
+    failure_(Stage::kSyncFolder, error, name);
+  }
+  return name;
+}
+
+void NewVersion::abandon() noexcept {
+  if (fd_ >= 0) fs_.close(fd_);
+  fd_ = -1;
+  // A removal that fails is tried once more; what is still left goes at the next start.
+  if (!temporary_.empty() && fs_.unlink(temporary_) != 0 && errno != ENOENT) fs_.unlink(temporary_);
+  placed();
+}
+
+}  // namespace kiv

@@ -1,0 +1,112 @@
+// A new version of a file: the one way the suite puts a new file in place. It is written under
+// a temporary name beside the file it becomes ("<stem>~kiv-" and six letters or digits), where an
+// ending signal finds it and removes it. Closing it or letting it go abandons it; only commit()
+// puts it in place, after writing it to the disk, by one rename over the old file (or, for a name
+// that must never be overwritten, under a name not yet taken), and then writes the folder to the
+// disk so that the new name outlives a power cut. Every operation goes through the file-system
+// seam. Failures are told by the owner's Failure, in its own words: the temporary name is never
+// shown.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+#include "steps.h"
+
+namespace kiv {
+
+class NewVersion {
+ public:
+  // What failed on the way.
+  enum class Stage {
+    kCreate,      // making the temporary file
+    kSync,        // writing it to the disk
+    kClose,       // closing it
+    kPlace,       // the rename (or link) that puts it in place
+    kSyncFolder,  // writing the folder to the disk, where that is required (commitUnderNewName)
+    kTakeOver,    // taking over the contents of another new version
+  };
+  // Throws the Error that tells of the failure (stage, errno and, for kPlace, the name aimed at).
+  using Failure = std::function<void(Stage stage, int errnoValue, const std::string& name)>;
+
+  NewVersion(FileSystem& fileSystem, Failure failure);
+  NewVersion(NewVersion&& other) noexcept;
+  NewVersion& operator=(NewVersion&&) = delete;
+  NewVersion(const NewVersion&) = delete;
+  ~NewVersion();
+
+  // Makes the temporary file beside target, named after stem (target when empty), open for
+  // writing, with the mode. When refused is given, a folder that refuses the file (EACCES, EROFS,
+  // EPERM) is no failure: its errno goes there and false is returned, holding nothing. Otherwise
+  // a failure goes to the Failure (kCreate).
+  bool create(const std::string& target, mode_t mode, const std::string& stem = {}, int* refused = nullptr);
+  bool holds() const { return !temporary_.empty(); }
+  // Open for writing until closed or committed; -1 after.
+  int descriptor() const { return fd_; }
+  const std::string& temporaryPath() const { return temporary_; }
+  // The file it will replace, when that is known only at the end (the spelling the folder has).
+  void setTarget(std::string target) { target_ = std::move(target); }
+  // Closes the descriptor, keeping the contents for later: a draft reopens its temporary file by
+  // name. A failure goes to the Failure (kClose).
+  void closeDescriptor();
+  // Hands the open descriptor to the caller, who closes it; the contents stay for later.
+  int releaseDescriptor() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Takes the contents of other, which holds nothing afterwards (one rename; kPlace).
+  void takeOver(NewVersion& other);
+
+  // Puts the file in place of target by one rename, each of the disk write and the rename a step
+  // of the runner (a failure goes to its policy, which may retry it). The folder is written to
+  // the disk after: a failure there is not told, as the file stands whole by then. On any failure
+  // the new version is abandoned and the old file stays.
+  void commit(StepRunner& steps);
+  // Puts the file in place under the first name that nameFor(1), nameFor(2), ... gives that is not
+  // yet taken, never overwriting a file (a rename that refuses to replace, or a link on a file
+  // system that has no such rename); the folder must reach the disk too, or the file goes again
+  // (kSyncFolder), so that a retry makes it anew and never a second copy. Returns the name.
+  std::string commitUnderNewName(StepRunner& steps, const std::function<std::string(int)>& nameFor);
+  // Closes the descriptor, if open, and removes the temporary file. Never fails.
+  void abandon() noexcept;
+
+ private:
+  // Writes the file to the disk and closes it: through its open descriptor, or through a new one
+  // when it was closed.
+  void syncAndClose(StepRunner& steps);
+  // The file has its name now: nothing more to remove.
+  void placed() noexcept;
+
+  FileSystem& fs_;
+  Failure failure_;
+  std::string target_;
+  std::string temporary_;  // empty when nothing is held
+  int slot_ = -1;          // where the ending-signal handler finds the temporary name
+  int fd_ = -1;
+};
+
+// Writes a closed file to the disk: fsync(2) on a descriptor open for reading writes out what
+// every descriptor of the file wrote. The errno of a failure, 0 when it succeeded.
+int syncClosedFile(FileSystem& fileSystem, const std::string& path) noexcept;
+// Writes the folder that holds path to the disk after a rename in it, so that the new name
+// outlives a power cut. The errno of a failure, 0 when it succeeded.
+int syncFolderOf(FileSystem& fileSystem, const std::string& path) noexcept;
+
+// Whether name is a temporary name of the suite's pattern, of the file of (any file when empty).
+bool isTemporaryName(std::string_view name, std::string_view of);
+// The part of a temporary name before its mark: the file it was to become.
+std::string_view temporaryNameStem(std::string_view name);
+
+// The permissions of a file made anew: 0666 less the process's umask.
+mode_t newFileMode();
+
+// Removes the temporary files of the new versions in progress. Async-signal-safe: for the
+// handlers of the signals that end a program.
+void removeTemporaryFilesInProgress() noexcept;
+
+}  // namespace kiv
