@@ -1,6 +1,7 @@
 // The programs in a real terminal: tmux runs them in a window (80 x 25 unless told), and what it
 // shows is compared with what the user must see, characters and colours; on every way out the
 // shell must get its screen and settings back as they were.
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -337,16 +340,29 @@ TEST(RealTerminal, ACrashSignalEndsTheModuleWithTheTerminalRestored) {
 // temporary file goes, the old file stays and the shell gets its screen and settings back.
 TEST(RealTerminal, AnEndingSignalDuringASaveLeavesTheOldFileNoTemporaryOneAndTheTerminalRestored) {
   std::string large;
-  for (int i = 0; i < 200000; ++i) large += std::string(98, 'A') + "\r\n";  // about 20 MB
+  for (int i = 0; i < 500000; ++i) large += std::string(98, 'A') + "\r\n";  // about 50 MB
   ScratchDirectory dir(false);
   dir.write("catalog.dat", large);
   dir.write("catalog.bak", "AN OLD BACKUP\r\n");
   writeMenuStub(dir);
   TmuxSession tmux(shellFor(dir, "kiv-f"));
-  ASSERT_TRUE(waitUntil([&] { return !temporaryFiles(dir.path()).empty(); }));
   const std::string shell = tmux.panePid();
   ASSERT_FALSE(shell.empty());
-  ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " -x kiv-f").c_str()), 0);
+  // The backup is held still the moment its temporary file is seen, so that a busy machine
+  // cannot let it finish before the signal comes; the signal then waits for it to go on.
+  pid_t backup = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    backup = static_cast<pid_t>(std::atol(commandOutput("pgrep -P " + shell + " -x kiv-f").c_str()));
+    return backup > 0;
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_EQ(::kill(backup, SIGSTOP), 0) << "the backup ended before its temporary file was seen";
+  ASSERT_FALSE(temporaryFiles(dir.path()).empty()) << "the backup was done before it could be held";
+  ASSERT_EQ(::kill(backup, SIGTERM), 0);
+  ASSERT_EQ(::kill(backup, SIGCONT), 0);
   ASSERT_TRUE(waitForLines(dir.file("status.txt")));
   EXPECT_EQ(readWholeFile(dir.file("status.txt")), "143\n");
   EXPECT_EQ(dir.read("catalog.bak"), "AN OLD BACKUP\r\n");
