@@ -89,16 +89,7 @@ TEST(PrintSpooler, MissingReportIsSaidPlainly) {
 }
 
 TEST(PrintSpooler, BadOrMissingSetupShowsTheMessageAndPrintsNothing) {
-  const struct {
-    const char* label;
-    std::optional<std::string> setup;
-    const char* hint;  // what setup.dat holds, and how to mend it
-  } cases[] = {
-      {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
-      {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
-      {"second line empty", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
-  };
-  for (const auto& c : cases) {
+  for (const BadSetup& c : kBadSetups) {
     ScratchDirectory dir(false);
     if (c.setup) dir.write("setup.dat", *c.setup);
     dir.write("output.prn", "A\r\n");

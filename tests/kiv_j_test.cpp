@@ -384,16 +384,7 @@ TEST(ProductTypeViewer, ASetupFileThatCannotBeReadGetsThePromptSinceItIsArmedFir
 }
 
 TEST(ProductTypeViewer, BadOrMissingSetupShowsThePanelsMessageAndPrintsNothing) {
-  const struct {
-    const char* label;
-    std::optional<std::string> setup;
-    const char* hint;  // what setup.dat holds, and how to mend it
-  } cases[] = {
-      {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
-      {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
-      {"an empty last line", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
-  };
-  for (const auto& c : cases) {
+  for (const BadSetup& c : kBadSetups) {
     ScratchDirectory dir(false);
     dir.write("records.hlp", helpLine("ABRASIVES"));
     if (c.setup) dir.write("setup.dat", *c.setup);

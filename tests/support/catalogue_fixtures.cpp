@@ -4,6 +4,12 @@
 
 namespace kiv::testing {
 
+const BadSetup kBadSetups[3] = {
+    {"missing", std::nullopt, "THERE WAS NO setup.dat : I IN THE MENU CHOOSES THE PORT"},
+    {"empty", "", "setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+    {"an empty last line", "LPT1Y\r\n\r\n", "THE LAST LINE OF setup.dat IS EMPTY : I IN THE MENU CHOOSES THE PORT"},
+};
+
 namespace {
 
 // A constant, not a std::string, so that the tests' own constants may be built from these

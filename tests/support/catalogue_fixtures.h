@@ -19,6 +19,15 @@ std::string padded(const std::string& text, std::size_t width);
 // The text written the number of times over.
 std::string repeat(const std::string& text, int times);
 
+// A setup.dat that makes a printing module show its bad-setup screen (missing when setup is
+// nullopt), with what the hint line then says of it.
+struct BadSetup {
+  const char* label;
+  std::optional<std::string> setup;
+  const char* hint;
+};
+extern const BadSetup kBadSetups[3];
+
 // A catalogue record of the standard 98 characters: the name, the product types and the
 // telephone number filled with blanks to 35, 35 and 15 characters, as the record editor stores
 // them, then the month (9 characters) and the year (4) as they stand.
