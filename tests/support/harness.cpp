@@ -191,6 +191,9 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   }
   const pid_t child = ::fork();
   if (child == 0) {
+    // A session of its own, so that a test may stop the program for a moment (SIGSTOP) without
+    // the kernel's SIGHUP to a stopped member of a group that becomes orphaned meanwhile.
+    ::setsid();
     ::dup2(input[0], 0);
     ::dup2(output[1], 1);
     ::dup2(error[1], 2);

@@ -112,6 +112,10 @@ void PrintServer::start() {
   const std::string root = folder_.path();
   const pid_t child = ::fork();
   if (child == 0) {
+    // A session of its own: a process group that becomes orphaned while it holds a stopped
+    // member gets SIGHUP and SIGCONT from the kernel, which would make cupsd reload and close
+    // its connections while a test has it frozen (as when the shell that started the tests ends).
+    ::setsid();
     const std::string log = root + "/log/cupsd.out";
     std::freopen(log.c_str(), "a", stdout);
     std::freopen(log.c_str(), "a", stderr);
