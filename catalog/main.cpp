@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
       "the folder that holds catalog.dat, in a terminal of at least 80 x 25: its\n"
       "record editor creates, deletes and amends the records (A, B, C), the modules\n"
       "kiv-a to kiv-j that it starts search, count, list and print them and keep the\n"
-      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"};
+      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"
+      "\n"
+      "The record editor: Left, Right, Home, End, Delete and Backspace edit a field,\n"
+      "Enter takes it and Escape leaves without a change. To delete or amend, type\n"
+      "part of the name (small letters and capitals alike), step through the matches\n"
+      "with any key, back with Up or PgUp, and take one with Enter.\n"
+      "With the product help mode on (setup, entry I), the product types field lists\n"
+      "the types of records.hlp (built by entry H) that begin with what is typed:\n"
+      "Down and Up choose one, Enter takes it.\n"};
   return kiv::runModule(kProgram, mainMenu, argc, argv);
 }

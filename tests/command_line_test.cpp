@@ -46,6 +46,14 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheConsole) {
       EXPECT_EQ(help.standardOutput.find('\x1b'), std::string::npos) << program << ": no terminal output";
       EXPECT_NE(help.standardOutput.find("KIV_COLOURS=exact or KIV_COLOURS=terminal chooses"), std::string::npos)
           << help.standardOutput;
+      if (program == "catalog" || program == "kiv-i") {
+        // The product help mode is told where it is chosen and where it is used.
+        EXPECT_NE(help.standardOutput.find("product help mode"), std::string::npos) << program;
+      }
+      if (program == "catalog") {
+        // The keys of the record editor's search.
+        EXPECT_NE(help.standardOutput.find("back with Up or PgUp"), std::string::npos) << help.standardOutput;
+      }
       if (program != "catalog") {
         // A module says that the menu starts it and that it is not for running on its own.
         std::string flowing = help.standardOutput;

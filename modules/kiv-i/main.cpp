@@ -167,7 +167,9 @@ int main(int argc, char** argv) {
       "kiv-i is the setup: it chooses the printer port and the product help mode and\n"
       "keeps them in setup.dat; then it starts catalog again. It is one step of the\n"
       "manufacturers' catalogue suite, working in the current folder. The menu\n"
-      "program catalog starts it (entry I, SETUP).\n"
+      "program catalog starts it (entry I, SETUP). The product help mode is the\n"
+      "record editor's: on, it lists the product types of records.hlp while a\n"
+      "record's product types are typed.\n"
       "Start catalog there instead of running kiv-i on its own.\n"};
   return kiv::runModule(kProgram, setup, argc, argv);
 }
