@@ -26,15 +26,6 @@ std::string menuPrompt(const ScratchDirectory& dir) {
   return historyScreen(dir, static_cast<int>(loadScreen(dir).waits)).row(23);
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
-
 // A printer that takes its bytes slowly: reads the pipe a little at a time until the writer has
 // come and gone.
 class SlowReader {
@@ -97,10 +88,10 @@ TEST(PrintoutStop, EscapeAtATenthOfASlowPrinterEndsTheLineBeingSentThenTheFormFe
 
   SlowReader printer(dir.file("printer"));
   RunningProgram program(dir, "kiv-c", {.environment = {{"KIV_LPT1", dir.file("printer")}}, .keepHistory = true});
-  ASSERT_TRUE(waitFor([&] { return printer.received() >= report.size() / 10 || printer.ended(); }));
+  ASSERT_TRUE(waitUntil([&] { return printer.received() >= report.size() / 10 || printer.ended(); }));
   program.type("\x1b");
   const auto typed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(waitFor([&] { return printer.ended(); }));
+  ASSERT_TRUE(waitUntil([&] { return printer.ended(); }));
   const auto ended = std::chrono::steady_clock::now();
   const bool menuShown = program.waitForWait(1);
   program.type("X");

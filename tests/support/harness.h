@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +53,9 @@ RunResult runProgram(const ScratchDirectory& directory, const std::string& progr
 // Waits up to the limit until the directory's screen file counts the wait-th key wait.
 bool waitForScreenWait(const ScratchDirectory& directory, long wait,
                        std::chrono::seconds limit = std::chrono::seconds(10));
+
+// Waits up to thirty seconds for the condition to hold.
+bool waitUntil(const std::function<bool()>& condition);
 
 // A program run as runProgram runs it, but left running while the test types its keys bit by bit,
 // so that the test can change files between two key waits, or start a second program beside it.

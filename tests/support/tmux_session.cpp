@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -264,15 +263,6 @@ std::string TmuxSession::outsideTheScreen() {
     }
   }
   return out;
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 bool waitForLines(const std::string& path) {

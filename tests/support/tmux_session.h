@@ -2,7 +2,6 @@
 // typed with send-keys, and the screen read back with capture-pane, characters and colours.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +77,5 @@ class TmuxSession {
 // makes the file of `echo $? > status.txt` before echo writes to it, so that the file's being
 // there says nothing of what it holds.
 bool waitForLines(const std::string& path);
-// Waits up to thirty seconds for the condition to hold.
-bool waitUntil(const std::function<bool()>& condition);
 
 }  // namespace kiv::testing
