@@ -8,12 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -437,10 +435,7 @@ int signalDuringBackup(const ScratchDirectory& dir, int signal) {
     ::execl(program.c_str(), "kiv-f", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  waitForTemporaryFile(dir.path());
   ::kill(child, signal);
   int status = 0;
   ::waitpid(child, &status, 0);

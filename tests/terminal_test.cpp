@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,6 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -355,10 +353,7 @@ TEST(RealTerminal, AnEndingSignalDuringASaveLeavesTheOldFileNoTemporaryOneAndThe
     backup = static_cast<pid_t>(std::atol(commandOutput("pgrep -P " + shell + " -x kiv-f").c_str()));
     return backup > 0;
   }));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (temporaryFiles(dir.path()).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  waitForTemporaryFile(dir.path());
   ASSERT_EQ(::kill(backup, SIGSTOP), 0) << "the backup ended before its temporary file was seen";
   ASSERT_FALSE(temporaryFiles(dir.path()).empty()) << "the backup was done before it could be held";
   ASSERT_EQ(::kill(backup, SIGTERM), 0);

@@ -80,6 +80,15 @@ std::vector<std::string> temporaryFiles(const std::string& folder) {
   return found;
 }
 
+bool waitForTemporaryFile(const std::string& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (temporaryFiles(folder).empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
 std::string commandOutput(const std::string& command) {
   std::string text;
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -158,6 +158,9 @@ std::vector<std::string> namesInFolder(const std::string& folder);
 // The names of the temporary files of replacements in the folder ("<name>~kiv-..."), in byte
 // order.
 std::vector<std::string> temporaryFiles(const std::string& folder);
+// Waits up to thirty seconds until the folder holds such a temporary file, looking every 200
+// microseconds, as a save may be over in moments; false when none came.
+bool waitForTemporaryFile(const std::string& folder);
 
 // The menu program and the ten modules, every program the suite installs.
 inline const char* const kSuitePrograms[] = {"catalog", "kiv-a", "kiv-b", "kiv-c", "kiv-d", "kiv-e",
