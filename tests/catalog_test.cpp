@@ -20,12 +20,6 @@ std::string record(const std::string& name, const std::string& types, const std:
   return catalogueRecord(name, types, phone, month, year);
 }
 
-// Runs the menu with the keys; a stand-in kiv-e shows that the menu went on working.
-ProgramRun runMenu(const ScratchDirectory& dir, const std::string& keys, std::optional<long> fileSizeLimit = {}) {
-  writeStub(dir, "kiv-e");
-  return runAndLoadScreen(dir, "catalog", {.keys = keys + "G", .keepHistory = true, .fileSizeLimit = fileSizeLimit});
-}
-
 TEST(MainMenu, KeysStartTheirModulesAndOthersBeep) {
   const struct {
     std::string key;

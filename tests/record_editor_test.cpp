@@ -32,12 +32,6 @@ std::string longHelpFile() {
   return file;
 }
 
-// Runs the menu with the keys; a stand-in kiv-e shows that the menu went on working.
-ProgramRun runMenu(const ScratchDirectory& dir, const std::string& keys) {
-  writeStub(dir, "kiv-e");
-  return runAndLoadScreen(dir, "catalog", {.keys = keys + "G", .keepHistory = true});
-}
-
 // The first key wait of the run with the cursor on the row (the first wait of a field).
 std::optional<ScreenFile> firstWaitOnRow(const ScratchDirectory& dir, long waits, int row) {
   for (int wait = 1; wait <= waits; ++wait) {

@@ -482,6 +482,12 @@ ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string
   return run;
 }
 
+ProgramRun runMenu(const ScratchDirectory& directory, const std::string& keys, std::optional<long> fileSizeLimit) {
+  writeStub(directory, "kiv-e");
+  return runAndLoadScreen(directory, "catalog",
+                          {.keys = keys + "G", .keepHistory = true, .fileSizeLimit = fileSizeLimit});
+}
+
 ScreenFile historyScreen(const ScratchDirectory& directory, int wait) {
   char name[32];
   std::snprintf(name, sizeof name, "history/%04d.screen", wait);

@@ -141,6 +141,10 @@ struct ProgramRun {
 ProgramRun runAndLoadScreen(const ScratchDirectory& directory, const std::string& program,
                             const RunOptions& options = {});
 
+// Runs the menu program with the keys, then G, keeping the screen history (under the file-size
+// limit, if one is given); a stand-in kiv-e, which G starts, shows that the menu went on working.
+ProgramRun runMenu(const ScratchDirectory& directory, const std::string& keys, std::optional<long> fileSizeLimit = {});
+
 // The screen as it stood at the wait-th key wait (from 1) of a run with keepHistory.
 ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 
