@@ -28,16 +28,6 @@ dir=$scratch
 stub "$dir/catalog"
 cd "$dir"
 
-# Microseconds since the epoch; EPOCHREALTIME avoids a fork per reading.
-nowUs() {
-    if [[ -n ${EPOCHREALTIME:-} ]]; then
-        local t=$EPOCHREALTIME
-        echo "${t/[.,]/}"
-    else
-        echo $(($(date +%s%N) / 1000))
-    fi
-}
-
 floor=()
 started=()
 scripted=()
