@@ -48,10 +48,14 @@ stub() {
     export KIV_PROGRAM_PATH
 }
 
-# nowUs: the time in microseconds.
+# nowUs: the time in microseconds; EPOCHREALTIME avoids a fork per reading.
 nowUs() {
-    local t=$EPOCHREALTIME
-    echo "${t/[.,]/}"
+    if [[ -n ${EPOCHREALTIME:-} ]]; then
+        local t=$EPOCHREALTIME
+        echo "${t/[.,]/}"
+    else
+        echo $(($(date +%s%N) / 1000))
+    fi
 }
 
 # scriptedMs KEYS: milliseconds of one run of the menu program (bindir's catalog) through the

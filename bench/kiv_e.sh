@@ -28,15 +28,22 @@ dir=$scratch
 stub "$dir/catalog"
 cd "$dir"
 
-# Microseconds since the epoch; EPOCHREALTIME avoids a fork per reading.
-nowUs() {
-    if [[ -n ${EPOCHREALTIME:-} ]]; then
-        local t=$EPOCHREALTIME
-        echo "${t/[.,]/}"
-    else
-        echo $(($(date +%s%N) / 1000))
+# scriptedKivEMs FOLDER WHAT: milliseconds of one run of kiv-e in FOLDER through the scripted
+# console (its screen in FOLDER/screen.txt, a key on its standard input); a failed run, named
+# WHAT in the message, ends the script.
+scriptedKivEMs() (
+    local start finish
+    cd "$1"
+    rm -f "$1/screen.txt"
+    start=$(nowUs)
+    if ! KIV_SCREEN_FILE=$1/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"; then
+        echo "kiv_e.sh: $2 failed:" >&2
+        cat "$dir/stderr.txt" >&2
+        exit 1
     fi
-}
+    finish=$(nowUs)
+    awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }'
+)
 
 floor=()
 started=()
@@ -53,28 +60,12 @@ for ((run = 1; run <= reps; run++)); do
 
     mkdir -p "$dir/empty"
     : >"$dir/empty/catalog.dat"
-    rm -f "$dir/empty/screen.txt"
-    start=$(nowUs)
-    if ! (cd "$dir/empty" && KIV_SCREEN_FILE=$dir/empty/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"); then
-        echo "kiv_e.sh: run $run on an empty catalogue failed:" >&2
-        cat "$dir/stderr.txt" >&2
-        exit 1
-    fi
-    finish=$(nowUs)
-    started+=("$(awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }')")
+    started+=("$(scriptedKivEMs "$dir/empty" "run $run on an empty catalogue")")
 
-    rm -f "$dir/screen.txt"
-    start=$(nowUs)
-    if ! KIV_SCREEN_FILE=$dir/screen.txt "$bindir/kiv-e" <<<k >/dev/null 2>"$dir/stderr.txt"; then
-        echo "kiv_e.sh: scripted run $run failed:" >&2
-        cat "$dir/stderr.txt" >&2
-        exit 1
-    fi
-    finish=$(nowUs)
+    scripted+=("$(scriptedKivEMs "$dir" "scripted run $run")")
     if [[ ! -s $dir/screen.txt ]]; then
         echo "kiv_e.sh: warning: scripted run $run left no screen in screen.txt" >&2
     fi
-    scripted+=("$(awk -v us=$((finish - start)) 'BEGIN { printf "%.3f", us / 1000 }')")
 
     if ! line=$(KIV_COLOURS=terminal "$bindir/pty-run" --key-after-output "$bindir/kiv-e"); then
         echo "kiv_e.sh: terminal run $run failed: $line" >&2

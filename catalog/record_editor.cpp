@@ -9,6 +9,7 @@
 #include "catalogue_file.h"
 #include "error.h"
 #include "field_editor.h"
+#include "line_scan.h"
 #include "numbers.h"
 #include "product_help_box.h"
 #include "record_box.h"
@@ -176,12 +177,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   Files& files = frame.files();
   ProductHelpList list;
   try {
-    if (files.exists("records.hlp")) {
-      LineReader reader = files.openForReading("records.hlp");
-      std::string_view line;
-      while (reader.next(line)) list.add(line);
-      reader.close();
-    }
+    if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
   } catch (const Error&) {
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
