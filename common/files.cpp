@@ -372,7 +372,7 @@ void Files::removeStrayTemporaryFiles() noexcept {
   // or a file another user left beside a shared catalogue is none of the suite's business.
   const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
     for (const std::string& name : fs_.listFolder(folder)) {
-      if (!isTemporaryName(name, "")) continue;
+      if (!isTemporaryName(name)) continue;
       if (!isOwnName(temporaryNameStem(name))) continue;
       const std::string path = folder + "/" + name;
       struct stat st;

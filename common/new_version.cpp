@@ -69,10 +69,9 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool isTemporaryName(std::string_view name, std::string_view of) {
+bool isTemporaryName(std::string_view name) {
   const std::size_t mark = name.rfind(kTemporaryMark);
   if (mark == std::string_view::npos || mark == 0) return false;
-  if (!of.empty() && name.substr(0, mark) != of) return false;
   const std::string_view letters = name.substr(mark + kTemporaryMark.size());
   if (letters.size() != kTemporaryLetters) return false;
   return std::all_of(letters.begin(), letters.end(),
