@@ -362,11 +362,6 @@ ReplacementFile Files::startReplacement(std::string_view name) {
   return ReplacementFile(*this, std::move(path), std::move(version), "");
 }
 
-void Files::removeTemporary(const std::string& path) noexcept {
-  // A removal that fails is tried once more; what is still left goes at the next start.
-  if (fs_.unlink(path) != 0 && errno != ENOENT) fs_.unlink(path);
-}
-
 void Files::removeStrayTemporaryFiles() noexcept {
   // Only the suite's own scratch names go, and only files of this user: `notes.txt~kiv-draft1`
   // or a file another user left beside a shared catalogue is none of the suite's business.
@@ -376,7 +371,9 @@ void Files::removeStrayTemporaryFiles() noexcept {
       if (!isOwnName(temporaryNameStem(name))) continue;
       const std::string path = folder + "/" + name;
       struct stat st;
-      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) removeTemporary(path);
+      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        removeTemporaryFile(fs_, path);
+      }
     }
   };
   // The names the suite writes in the data folder, spelt in any case as the folder has them.

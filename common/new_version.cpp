@@ -95,6 +95,11 @@ void removeTemporaryFilesInProgress() noexcept {
   }
 }
 
+void removeTemporaryFile(FileSystem& fs, const std::string& path) noexcept {
+  // A removal that fails is tried once more; what is still left goes at the next start.
+  if (fs.unlink(path) != 0 && errno != ENOENT) fs.unlink(path);
+}
+
 NewVersion::NewVersion(FileSystem& fileSystem, Failure failure) : fs_(fileSystem), failure_(std::move(failure)) {}
 
 NewVersion::NewVersion(NewVersion&& other) noexcept
@@ -243,8 +248,7 @@ std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::functio
 void NewVersion::abandon() noexcept {
   if (fd_ >= 0) fs_.close(fd_);
   fd_ = -1;
-  // A removal that fails is tried once more; what is still left goes at the next start.
-  if (!temporary_.empty() && fs_.unlink(temporary_) != 0 && errno != ENOENT) fs_.unlink(temporary_);
+  if (!temporary_.empty()) removeTemporaryFile(fs_, temporary_);
   placed();
 }
 

@@ -102,6 +102,9 @@ bool isTemporaryName(std::string_view name);
 // The part of a temporary name before its mark: the file it was to become.
 std::string_view temporaryNameStem(std::string_view name);
 
+// Removes a temporary file, trying once more when that fails. Never fails.
+void removeTemporaryFile(FileSystem& fileSystem, const std::string& path) noexcept;
+
 // The permissions of a file made anew: 0666 less the process's umask.
 mode_t newFileMode();
 
