@@ -335,8 +335,8 @@ std::optional<off_t> Files::sizeOf(std::string_view name) const {
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
-  std::string path = resolve(name);
-  NewVersion version = newVersionOf(path);
+  std::string path;
+  std::optional<NewVersion> version;
   attempt([&] {
     path = resolve(name);
     std::string target = path;
@@ -357,9 +357,10 @@ ReplacementFile Files::startReplacement(std::string_view name) {
     } else {
       mode = newFileMode();
     }
-    version.create(target, mode);
+    version.emplace(newVersionOf(path));
+    version->create(target, mode);
   });
-  return ReplacementFile(*this, std::move(path), std::move(version), "");
+  return ReplacementFile(*this, std::move(path), std::move(*version), "");
 }
 
 void Files::removeStrayTemporaryFiles() noexcept {
