@@ -335,8 +335,8 @@ std::optional<off_t> Files::sizeOf(std::string_view name) const {
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
-  std::string path = resolve(name);
-  NewVersion version = newVersionOf(path);
+  std::string path;
+  std::optional<NewVersion> version;
   attempt([&] {
     path = resolve(name);
     std::string target = path;
@@ -357,14 +357,10 @@ ReplacementFile Files::startReplacement(std::string_view name) {
     } else {
       mode = newFileMode();
     }
-    version.create(target, mode);
+    version.emplace(newVersionOf(path));
+    version->create(target, mode);
   });
-  return ReplacementFile(*this, std::move(path), std::move(version), "");
-}
-
-void Files::removeTemporary(const std::string& path) noexcept {
-  // A removal that fails is tried once more; what is still left goes at the next start.
-  if (fs_.unlink(path) != 0 && errno != ENOENT) fs_.unlink(path);
+  return ReplacementFile(*this, std::move(path), std::move(*version), "");
 }
 
 void Files::removeStrayTemporaryFiles() noexcept {
@@ -372,11 +368,13 @@ void Files::removeStrayTemporaryFiles() noexcept {
   // or a file another user left beside a shared catalogue is none of the suite's business.
   const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
     for (const std::string& name : fs_.listFolder(folder)) {
-      if (!isTemporaryName(name, "")) continue;
+      if (!isTemporaryName(name)) continue;
       if (!isOwnName(temporaryNameStem(name))) continue;
       const std::string path = folder + "/" + name;
       struct stat st;
-      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) removeTemporary(path);
+      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        removeTemporaryFile(fs_, path);
+      }
     }
   };
   // The names the suite writes in the data folder, spelt in any case as the folder has them.

@@ -230,8 +230,6 @@ class Files {
   // Opens a resolved name of the folder for reading, by the rules above (for passes over a file
   // of their own); throws Error.
   int openPlainForReading(const std::string& path);
-  // Removes a temporary file, trying once more when that fails.
-  void removeTemporary(const std::string& path) noexcept;
   FileSystem& fileSystem() { return fs_; }
 
   // Closes every open file; reports the first failure after closing them all. A new version not

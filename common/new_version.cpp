@@ -69,10 +69,9 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool isTemporaryName(std::string_view name, std::string_view of) {
+bool isTemporaryName(std::string_view name) {
   const std::size_t mark = name.rfind(kTemporaryMark);
   if (mark == std::string_view::npos || mark == 0) return false;
-  if (!of.empty() && name.substr(0, mark) != of) return false;
   const std::string_view letters = name.substr(mark + kTemporaryMark.size());
   if (letters.size() != kTemporaryLetters) return false;
   return std::all_of(letters.begin(), letters.end(),
@@ -94,6 +93,11 @@ void removeTemporaryFilesInProgress() noexcept {
     gTemporaryInUse[slot] = 0;
     ::unlink(gTemporaryPaths[slot]);
   }
+}
+
+void removeTemporaryFile(FileSystem& fs, const std::string& path) noexcept {
+  // A removal that fails is tried once more; what is still left goes at the next start.
+  if (fs.unlink(path) != 0 && errno != ENOENT) fs.unlink(path);
 }
 
 NewVersion::NewVersion(FileSystem& fileSystem, Failure failure) : fs_(fileSystem), failure_(std::move(failure)) {}
@@ -244,8 +248,7 @@ std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::functio
 void NewVersion::abandon() noexcept {
   if (fd_ >= 0) fs_.close(fd_);
   fd_ = -1;
-  // A removal that fails is tried once more; what is still left goes at the next start.
-  if (!temporary_.empty() && fs_.unlink(temporary_) != 0 && errno != ENOENT) fs_.unlink(temporary_);
+  if (!temporary_.empty()) removeTemporaryFile(fs_, temporary_);
   placed();
 }
 

@@ -97,10 +97,13 @@ int syncClosedFile(FileSystem& fileSystem, const std::string& path) noexcept;
 // outlives a power cut. The errno of a failure, 0 when it succeeded.
 int syncFolderOf(FileSystem& fileSystem, const std::string& path) noexcept;
 
-// Whether name is a temporary name of the suite's pattern, of the file of (any file when empty).
-bool isTemporaryName(std::string_view name, std::string_view of);
+// Whether name is a temporary name of the suite's pattern.
+bool isTemporaryName(std::string_view name);
 // The part of a temporary name before its mark: the file it was to become.
 std::string_view temporaryNameStem(std::string_view name);
+
+// Removes a temporary file, trying once more when that fails. Never fails.
+void removeTemporaryFile(FileSystem& fileSystem, const std::string& path) noexcept;
 
 // The permissions of a file made anew: 0666 less the process's umask.
 mode_t newFileMode();

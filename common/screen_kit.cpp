@@ -45,8 +45,13 @@ constexpr int kHintWidth = 73;
 constexpr int kHintFirstRow = kHintTop;
 constexpr int kHintLastRow = kRows;
 
-// The colours a cell shows, as a module would set them to write it.
-Colours coloursOf(const Cell& cell) { return {cell.foreground + (cell.blink ? 16 : 0), cell.background}; }
+// Writes the cell at its place again as it stands, in the colours it shows (a copy: the write
+// changes the cell it may have come from).
+void writeCell(TextConsole& console, int row, int column, Cell cell) {
+  console.moveCursor(row, column);
+  console.setColour({cell.foreground + (cell.blink ? 16 : 0), cell.background});
+  console.writeText(std::string(1, static_cast<char>(cell.character)));
+}
 
 // The current colours and the cursor's place, put back when it goes out of scope.
 class KeptPlace {
@@ -62,10 +67,7 @@ class KeptPlace {
     } else {
       // Right behind the last column, where only a write can take the cursor: the last cell of
       // the row is written again as it stands.
-      const Cell last = console_.screen().at(row_, kColumns);
-      console_.moveCursor(row_, kColumns);
-      console_.setColour(coloursOf(last));
-      console_.writeText(std::string(1, static_cast<char>(last.character)));
+      writeCell(console_, row_, kColumns, console_.screen().at(row_, kColumns));
     }
     console_.setColour(colours_);
   }
@@ -255,12 +257,7 @@ void HintLineSnapshot::restore(TextConsole& console) const {
   const KeptPlace kept(console);
   std::size_t at = 0;
   for (int row = kHintFirstRow; row <= kHintLastRow; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = cells_[at++];
-      console.moveCursor(row, column);
-      console.setColour(coloursOf(cell));
-      console.writeText(std::string(1, static_cast<char>(cell.character)));
-    }
+    for (int column = 1; column <= kColumns; ++column) writeCell(console, row, column, cells_[at++]);
   }
 }
 
