@@ -41,39 +41,6 @@ std::vector<std::size_t> ProductHelpList::beginningWith(std::string_view prefix)
   return found;
 }
 
-SavedCells::SavedCells(const Screen& screen, int top, int left, int height, int width)
-    : top_(top), left_(left), height_(height), width_(width) {
-  for (int row = top; row < top + height; ++row) {
-    for (int column = left; column < left + width; ++column) cells_.push_back(screen.at(row, column));
-  }
-}
-
-void SavedCells::restore(TextConsole& console) const {
-  for (int row = top_; row < top_ + height_; ++row) restoreRow(console, row);
-}
-
-void SavedCells::restoreRow(TextConsole& console, int row) const {
-  const auto cell = [&](int column) -> const Cell& {
-    return cells_[static_cast<std::size_t>((row - top_) * width_ + column)];
-  };
-  // Runs of cells of one style, each written at once.
-  int column = 0;
-  while (column < width_) {
-    const Cell& first = cell(column);
-    std::string text;
-    int end = column;
-    for (; end < width_; ++end) {
-      const Cell& next = cell(end);
-      if (next.foreground != first.foreground || next.background != first.background || next.blink != first.blink) {
-        break;
-      }
-      text.push_back(static_cast<char>(next.character));
-    }
-    writeAt(console, row, left_ + column, text, {first.foreground + (first.blink ? 16 : 0), first.background});
-    column = end;
-  }
-}
-
 ProductHelpBox::ProductHelpBox(TextConsole& console, const FieldPlace& field, const ProductHelpList& list)
     : console_(console),
       field_(field),

@@ -11,6 +11,7 @@
 
 #include "field_editor.h"
 #include "screen.h"
+#include "screen_kit.h"
 
 namespace kiv {
 
@@ -29,19 +30,6 @@ class ProductHelpList {
  private:
   std::vector<std::string> texts_;
   std::vector<std::string> capitals_;
-};
-
-// The cells of a part of the screen as they stood, to be written back cell for cell.
-class SavedCells {
- public:
-  SavedCells(const Screen& screen, int top, int left, int height, int width);
-  // Writes back the row (one of the part's) as it stood.
-  void restoreRow(TextConsole& console, int row) const;
-  void restore(TextConsole& console) const;
-
- private:
-  int top_, left_, height_, width_;
-  std::vector<Cell> cells_;  // row by row
 };
 
 // The box of the product types that begin with the text typed so far, standing right above the

@@ -247,18 +247,45 @@ void showHintLine(TextConsole& console, std::string_view text, Colours textColou
   }
 }
 
-HintLineSnapshot::HintLineSnapshot(const TextConsole& console) {
-  for (int row = kHintFirstRow; row <= kHintLastRow; ++row) {
-    for (int column = 1; column <= kColumns; ++column) cells_.push_back(console.screen().at(row, column));
+SavedCells::SavedCells(const Screen& screen, int top, int left, int height, int width)
+    : top_(top), left_(left), height_(height), width_(width) {
+  for (int row = top; row < top + height; ++row) {
+    for (int column = left; column < left + width; ++column) cells_.push_back(screen.at(row, column));
   }
 }
 
+void SavedCells::restore(TextConsole& console) const {
+  for (int row = top_; row < top_ + height_; ++row) restoreRow(console, row);
+}
+
+void SavedCells::restoreRow(TextConsole& console, int row) const {
+  const auto cell = [&](int column) -> const Cell& {
+    return cells_[static_cast<std::size_t>((row - top_) * width_ + column)];
+  };
+  // Runs of cells of one style, each written at once.
+  int column = 0;
+  while (column < width_) {
+    const Cell& first = cell(column);
+    std::string text;
+    int end = column;
+    for (; end < width_; ++end) {
+      const Cell& next = cell(end);
+      if (next.foreground != first.foreground || next.background != first.background || next.blink != first.blink) {
+        break;
+      }
+      text.push_back(static_cast<char>(next.character));
+    }
+    writeAt(console, row, left_ + column, text, {first.foreground + (first.blink ? 16 : 0), first.background});
+    column = end;
+  }
+}
+
+HintLineSnapshot::HintLineSnapshot(const TextConsole& console)
+    : cells_(console.screen(), kHintFirstRow, 1, kHintLastRow - kHintFirstRow + 1, kColumns) {}
+
 void HintLineSnapshot::restore(TextConsole& console) const {
   const KeptPlace kept(console);
-  std::size_t at = 0;
-  for (int row = kHintFirstRow; row <= kHintLastRow; ++row) {
-    for (int column = 1; column <= kColumns; ++column) writeCell(console, row, column, cells_[at++]);
-  }
+  cells_.restore(console);
 }
 
 std::string shortenedFromTheFront(std::string_view text, std::size_t width) {

@@ -99,6 +99,19 @@ inline constexpr std::size_t kHintLineWidth = 71;
 extern const char* const kBackToTheMenu;
 void showHintLine(TextConsole& console, std::string_view text, Colours textColours = colours::kFrame);
 
+// The cells of a part of the screen as they stood, to be written back cell for cell.
+class SavedCells {
+ public:
+  SavedCells(const Screen& screen, int top, int left, int height, int width);
+  // Writes back the row (one of the part's) as it stood.
+  void restoreRow(TextConsole& console, int row) const;
+  void restore(TextConsole& console) const;
+
+ private:
+  int top_, left_, height_, width_;
+  std::vector<Cell> cells_;  // row by row
+};
+
 // The cells of the hint line's box and shadow as they stand, to be put back after a message
 // shown over them (the printer's reason while its prompt waits).
 class HintLineSnapshot {
@@ -108,7 +121,7 @@ class HintLineSnapshot {
   void restore(TextConsole& console) const;
 
  private:
-  std::vector<Cell> cells_;
+  SavedCells cells_;
 };
 
 // The text cut to the width with "..." in front, for a name whose end tells most (a file's
