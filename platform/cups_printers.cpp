@@ -161,9 +161,7 @@ std::string lastFailureInPlainWords() {
     default:
       break;
   }
-  std::string words = "THE PRINT SERVICE REFUSES : " + lastFailure();
-  for (char& c : words) c = upperCaseLetter(c);
-  return words;
+  return upperCase("THE PRINT SERVICE REFUSES : " + lastFailure());
 }
 
 }  // namespace

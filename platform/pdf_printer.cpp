@@ -155,14 +155,19 @@ std::string titleOf(const PrintoutPages& pages) {
   return kDefaultTitle;
 }
 
-// Now in the form PDF metadata takes it, "2026-12-25T07:03:50+01:00".
-std::string creationDate() {
+// The local time now in the strftime format.
+std::string localTimeNow(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string date = text;
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+// Now in the form PDF metadata takes it, "2026-12-25T07:03:50+01:00".
+std::string creationDate() {
+  std::string date = localTimeNow("%Y-%m-%dT%H:%M:%S%z");
   if (date.size() >= 5) date.insert(date.size() - 2, ":");
   return date;
 }
@@ -347,19 +352,6 @@ void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
   throwPrinterFailure(subject(), port_, destinationOf("pdf:" + folder_), operation, errnoValue);
 }
 
-namespace {
-
-std::string timeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
-  return text;
-}
-
-}  // namespace
-
 void PdfPrinter::handOver(std::string_view printout) {
   const std::string document = printoutAsPdf(printout, systemPaper());
   FileSystem& fs = processFileSystem(FilePart::kPdf);
@@ -390,7 +382,7 @@ void PdfPrinter::handOver(std::string_view printout) {
   // next number. The new name reaches the disk too, so that after a power cut the document is
   // there under it; when that fails the document goes again, so a retry makes it anew, never a
   // second copy. The printout is one step of the printer's, so no policy of its own here.
-  const std::string stem = folder_ + "/printout-" + timeStamp();
+  const std::string stem = folder_ + "/printout-" + localTimeNow("%Y-%m-%d-%H%M%S");
   StepRunner steps;
   version.commitUnderNewName(
       steps, [&](int number) { return stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf"; });

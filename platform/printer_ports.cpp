@@ -55,9 +55,7 @@ std::string plainCause(int errnoValue, bool device) {
     default:
       break;
   }
-  std::string words = systemCause(errnoValue);
-  for (char& c : words) c = upperCaseLetter(c);
-  return words;
+  return upperCase(systemCause(errnoValue));
 }
 
 }  // namespace
