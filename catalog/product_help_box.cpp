@@ -5,16 +5,12 @@
 #include "capitals.h"
 #include "numbers.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
 
 constexpr Colours kHighlight{14, 1};
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 // A frame line of the width with the caption (if any) in its middle.
 std::string frameLine(std::string line, const std::string& caption) {
@@ -27,13 +23,13 @@ std::string frameLine(std::string line, const std::string& caption) {
 }  // namespace
 
 void ProductHelpList::add(std::string_view line) {
-  const std::string_view text = withoutTrailingBlanks(line);
+  const std::string_view text = trimmedRight(line);
   texts_.emplace_back(text);
   capitals_.push_back(capitalsInCodePage(text));
 }
 
 std::vector<std::size_t> ProductHelpList::beginningWith(std::string_view prefix) const {
-  const std::string wanted = capitalsInCodePage(withoutTrailingBlanks(prefix));
+  const std::string wanted = capitalsInCodePage(trimmedRight(prefix));
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < capitals_.size(); ++i) {
     if (std::string_view(capitals_[i]).starts_with(wanted)) found.push_back(i);

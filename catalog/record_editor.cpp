@@ -14,6 +14,7 @@
 #include "product_help_box.h"
 #include "record_box.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -33,12 +34,6 @@ constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-std::string trimmedRight(std::string_view text, char fill = ' ') {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == fill) --end;
-  return std::string(text.substr(0, end));
 }
 
 // The record box's bottom line drawn anew, with the caption (if any) in its middle.
@@ -80,7 +75,7 @@ constexpr const char* kBlankRecord = " A RECORD OF BLANKS IS NOT SAVED : TYPE IT
 // stood); std::nullopt when the user leaves with Escape.
 std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace& place, std::string_view current,
                                          FieldChoices* choices = nullptr) {
-  std::optional<std::string> typed = editField(console, place, trimmedRight(current), choices);
+  std::optional<std::string> typed = editField(console, place, std::string(trimmedRight(current)), choices);
   if (!typed) return std::nullopt;
   const std::string value = padded(*typed, place.width);
   console.setColour(colours::kValue);
@@ -109,7 +104,7 @@ Checked monthWord(const std::string& typed) {
   std::vector<std::string> names;
   std::optional<std::string> found;
   for (const std::string_view word : kMonthWords) {
-    const std::string name = trimmedRight(word, '.');
+    const std::string name(trimmedRight(word, '.'));
     if (name.compare(0, text.size(), text) == 0 || text == word) {
       found = std::string(word);
       names.push_back(name);
@@ -124,7 +119,7 @@ Checked monthWord(const std::string& typed) {
 }
 
 Checked yearValue(const std::string& typed) {
-  const std::string text = trimmedRight(typed);
+  const std::string text(trimmedRight(typed));
   if (text.empty() || text == kNoYear) return {std::string(kNoYear), ""};
   if (text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos) return {text, ""};
   return {std::nullopt, " " + text + " IS NO YEAR : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN "};
@@ -151,7 +146,7 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
 }
 
 std::optional<std::string> typeMonth(TextConsole& console, std::string_view current) {
-  return typeChecked(console, kMonth, current == kNoMonth ? std::string() : trimmedRight(current, '.'), monthWord);
+  return typeChecked(console, kMonth, current == kNoMonth ? std::string() : std::string(trimmedRight(current, '.')), monthWord);
 }
 
 std::optional<std::string> typeYear(TextConsole& console, std::string_view current) {

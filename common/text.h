@@ -24,6 +24,12 @@ inline int letterRankAt(std::string_view text, std::size_t index) {
   return index < text.size() ? letterRank(text[index]) : 0;
 }
 
+// The text without the fill characters (blanks unless told) at its end.
+inline std::string_view trimmedRight(std::string_view text, char fill = ' ') {
+  while (!text.empty() && text.back() == fill) text.remove_suffix(1);
+  return text;
+}
+
 // The text with a-z raised to A-Z; every other character as it is.
 inline std::string upperCase(std::string_view text) {
   std::string out(text);
