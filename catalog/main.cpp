@@ -24,20 +24,16 @@ constexpr MenuChoice kModules[] = {
 constexpr const char* kPrompt = "PRESS THE KEY OF A MENU ENTRY";
 constexpr Colours kNotice{14, 6};
 
-// The prompt is the suite's hint line, below the menu lines, where no module screen draws.
-void showPrompt(TextConsole& console, const std::string& text, Colours textColours) {
-  showHintLine(console, text, textColours);
-}
-
-// The usual prompt, or the notice that the folder holds no catalogue (or an empty one) yet.
+// The usual prompt on the suite's hint line, or the notice that the folder holds no catalogue
+// (or an empty one) yet.
 void showUsualPrompt(Frame& frame) {
   Files& files = frame.files();
   if (!files.exists("catalog.dat")) {
-    showPrompt(frame.console(), "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD", kNotice);
+    showHintLine(frame.console(), "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD", kNotice);
   } else if (files.sizeOf("catalog.dat") == 0) {
-    showPrompt(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);
+    showHintLine(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);
   } else {
-    showPrompt(frame.console(), kPrompt, colours::kFrame);
+    showHintLine(frame.console(), kPrompt, colours::kFrame);
   }
 }
 
@@ -58,7 +54,7 @@ void mainMenu(Frame& frame) {
   std::string confirmation = menuNoticeText(takeMenuNotice());
   for (;;) {
     drawMainMenu(frame);
-    if (!confirmation.empty()) showPrompt(console, confirmation + " : " + kPrompt, kNotice);
+    if (!confirmation.empty()) showHintLine(console, confirmation + " : " + kPrompt, kNotice);
     bool redraw = false;
     while (!redraw) {
       const std::string key = console.readKeyUpper();
