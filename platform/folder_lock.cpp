@@ -122,10 +122,9 @@ std::string FolderLock::holderBeside(int fd) {
 }
 
 bool FolderLock::take() {
-  fd_ = keepHandedDown();
-  if (fd_ >= 0) {
-    fs_.setCloseOnExec(fd_, true);
-    handDownFolderLock(fd_);
+  if (const int handedDown = keepHandedDown(); handedDown >= 0) {
+    fs_.setCloseOnExec(handedDown, true);
+    handDownFolderLock(handedDown);
     return true;
   }
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
@@ -176,7 +175,6 @@ bool FolderLock::take() {
     throw FolderInUse("the catalogue in this folder is in use by another process");
   }
   if (type == F_WRLCK) noteHolder(fd);
-  fd_ = fd;
   handDownFolderLock(fd);
   return true;
 }

@@ -53,7 +53,6 @@ class FolderLock {
   void drop(int fd) noexcept;
 
   FileSystem& fs_;
-  int fd_ = -1;
 };
 
 }  // namespace kiv
