@@ -22,6 +22,8 @@ constexpr MenuChoice kModules[] = {
 };
 
 constexpr const char* kPrompt = "PRESS THE KEY OF A MENU ENTRY";
+// The usual prompt also names the suite's keys that the menu's box has no room for.
+constexpr const char* kUsualPrompt = "PRESS THE KEY OF A MENU ENTRY : P PRINTERS : T CSV FILES : U UNDO";
 constexpr Colours kNotice{14, 6};
 
 // The usual prompt on the suite's hint line, or the notice that the folder holds no catalogue
@@ -33,7 +35,7 @@ void showUsualPrompt(Frame& frame) {
   } else if (files.sizeOf("catalog.dat") == 0) {
     showHintLine(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);
   } else {
-    showHintLine(frame.console(), kPrompt, colours::kFrame);
+    showHintLine(frame.console(), kUsualPrompt, colours::kFrame);
   }
 }
 

@@ -103,7 +103,7 @@ TEST(RecordEditor, FieldsEditLineEndsAndConfirmations) {
   auto created = [](const std::string& name) { return record(name, "T", "P", "JANUARY..", "2000"); };
   const std::string before = kAcme + "\r\n";
   const std::string saved = "THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY";
-  const std::string usual = "PRESS THE KEY OF A MENU ENTRY";
+  const std::string usual = kMenuPrompt;
   const std::string muller = record("M\x9aLLER GMBH", "T", "P", "JANUARY..", "2000");
   const struct {
     const char* label;
@@ -211,7 +211,7 @@ TEST(MainMenu, SaysWhenThereIsNoCatalogueYet) {
   } cases[] = {
       {"no catalog.dat", std::nullopt, "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD"},
       {"an empty catalog.dat", "", "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE"},
-      {"a catalogue of one record", kAcme + "\r\n", "PRESS THE KEY OF A MENU ENTRY"},
+      {"a catalogue of one record", kAcme + "\r\n", kMenuPrompt},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
@@ -230,7 +230,7 @@ TEST(MainMenu, SaysWhenThereIsNoCatalogueYet) {
   ScratchDirectory dir(false);
   const ProgramRun run = runMenu(dir, "Aacme\rT\rP\r1\r2000\r");
   EXPECT_EQ(dir.read("catalog.dat"), record("ACME", "T", "P", "JANUARY..", "2000") + "\r\n");
-  EXPECT_NE(run.screen.row(23).find("   PRESS THE KEY OF A MENU ENTRY   "), std::string::npos) << run.screen.row(23);
+  EXPECT_NE(run.screen.row(23).find(std::string("   ") + kMenuPrompt + "   "), std::string::npos) << run.screen.row(23);
 }
 
 TEST(RecordEditor, EveryMonthWordCanBeChosen) {

@@ -145,7 +145,7 @@ TEST(MenuScreens, EveryModuleScreenHoldsTheMenusBoxesWholeOrNotAtAll) {
     ASSERT_EQ(startedLog(alone), ending) << journey.label << overBackdrop.result.standardError;
 
     ASSERT_EQ(overMenu.screen.waits, overBackdrop.screen.waits + 1) << journey.label;
-    EXPECT_EQ(hintLineText(menu), "PRESS THE KEY OF A MENU ENTRY") << journey.label;
+    EXPECT_EQ(hintLineText(menu), kMenuPrompt) << journey.label;
     for (int wait = 1; wait <= overBackdrop.screen.waits; ++wait) {
       const ScreenFile screen = historyScreen(fromMenu, wait + 1);
       EXPECT_EQ(compare(menu, screen, backdrop, historyScreen(alone, wait)), "") << journey.label << ", wait " << wait;

@@ -46,7 +46,7 @@ class Walkthrough : public ::testing::Test {
   }
 
   // The menu is drawn anew (see showsTheMainMenu), the prompt saying the text.
-  void backAtTheMenu(TmuxSession& tmux, const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY") {
+  void backAtTheMenu(TmuxSession& tmux, const std::string& prompt = kMenuPrompt) {
     ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(prompt); })) << tmux.text();
   }
 

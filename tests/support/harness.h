@@ -39,6 +39,9 @@ struct RunOptions {
   std::vector<std::pair<long, std::string>> answers;
 };
 
+// The menu's usual prompt on the hint line, which also names the keys outside the menu's box.
+inline constexpr const char* kMenuPrompt = "PRESS THE KEY OF A MENU ENTRY : P PRINTERS : T CSV FILES : U UNDO";
+
 struct RunResult {
   int exitStatus = -1;  // the status, or 128 + signal
   std::string standardOutput;

@@ -52,7 +52,7 @@ class TmuxSession {
   // Whether the main menu stands drawn anew: its title, its lines whole on rows 8-18 with nothing
   // of a module on the rows around them, and the prompt (whose box stays under the modules)
   // saying the text. The prompt alone shows under a module's screen as well.
-  bool showsTheMainMenu(const std::string& prompt = "PRESS THE KEY OF A MENU ENTRY");
+  bool showsTheMainMenu(const std::string& prompt = kMenuPrompt);
   // Gives the window a new size, as a user dragging its edge would.
   void resize(int columns, int rows);
   // The 80 x 25 cells at the top left and the cursor, in the terms of the scripted console's
