@@ -102,8 +102,9 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
   if (machine != nullptr) machine->restore();
   // The shell's screen is back with its cursor at the start of a line (where the alternate
   // screen was entered); a terminal without one may have left it anywhere on the line.
+  // What failed may name a path or a value from outside: no control byte of it reaches the terminal.
   const bool onTerminal = ::isatty(2) != 0;
-  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, what);
+  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, visibleText(what).c_str());
   return 1;
 }
 
@@ -141,9 +142,9 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
   const bool help = argument == "--help" || argument == "-h";
   const bool known = help || argument == "--version";
   if (argc > 2 || !known) {
-    const std::string_view unexpected = known ? argv[2] : argument;
-    std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
-                 static_cast<int>(unexpected.size()), unexpected.data(), program.name);
+    const std::string unexpected = visibleText(known ? argv[2] : argument);
+    std::fprintf(stderr, "%s: unexpected argument '%s' (try '%s --help')\n", program.name, unexpected.c_str(),
+                 program.name);
     return 1;
   }
   if (argument == "--version") {
@@ -174,7 +175,7 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
       // Refused before the screen or any file was touched: the other chain goes on undisturbed.
       // A program that a chain started ends that chain: the shell gets its terminal back first.
       if (!scriptedConsole()) restoreTerminalHandedDown();
-      std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
+      std::fprintf(stderr, "%s: %s\n", moduleName, visibleText(inUse.what()).c_str());
       return 1;
     } catch (...) {
       if (!scriptedConsole()) restoreTerminalHandedDown();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cp437.h"
+#include "error.h"
 #include "printer_port_names.h"
 
 namespace kiv {
@@ -14,9 +15,10 @@ namespace {
 constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
                                                                              "/dev/ttyS1"};
 
-// UTF-8 text (a name from the environment or the file system) as code page 437 screen text; a
-// character the code page lacks, or a byte of no UTF-8, shows as "?".
-std::string screenText(std::string_view text) {
+// UTF-8 text (a name from the environment or the file system) as code page 437 screen text: a
+// control byte as its visible escape ("\\e"), a character the code page lacks as "?".
+std::string screenText(std::string_view outside) {
+  const std::string text = visibleText(outside);
   std::string out;
   if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
     for (const char32_t c : *decoded) out.push_back(static_cast<char>(unicodeToCp437(c).value_or('?')));

@@ -740,6 +740,27 @@ TEST(RealTerminal, AnUnknownColourChoiceIsRefused) {
   }
 }
 
+TEST(RealTerminal, AColourChoiceHoldingEscapeCodesIsEchoedWithoutOneReachingTheTerminal) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  // The report goes to the terminal itself this time, as from a user's shell.
+  // It starts once every byte sent to the terminal is recorded.
+  TmuxSession tmux(shellRunning(dir, "until [ -e go ]; do sleep 0.02; done; KIV_COLOURS=\"$(printf '\\033]0;PWNED\\007\\033[2J')\" '" +
+                                         binDirectory() + "/kiv-e'"));
+  tmux.recordOutput(dir.file("terminal.out"));
+  dir.write("go", "");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+  ASSERT_TRUE(tmux.waitForText("KIV_COLOURS=\\e]0;PWNED\\x07\\e[2J is not a colour choice"));
+  // The shell's text stands (no screen cleared) and no bell or title reached the terminal.
+  EXPECT_TRUE(tmux.text().starts_with(kShellText[0] + "\n" + kShellText[1] + "\n")) << tmux.text();
+  const std::string sent = readWholeFile(dir.file("terminal.out"));
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('\x07'), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos) << sent;
+}
+
 TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kRecord + "\r\n");
