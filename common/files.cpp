@@ -266,7 +266,12 @@ LineReader Files::openForReading(std::string_view name) {
   return LineReader(*this, std::move(path), fd);
 }
 
+void Files::checkChangesAllowed() const {
+  if (!refused_.empty()) throw ChangesRefused(refused_);
+}
+
 LineWriter Files::openForAppending(std::string_view name) {
+  checkChangesAllowed();
   std::string path;
   const int fd = attempt([&] {
     path = resolve(name);
@@ -294,6 +299,7 @@ NewVersion Files::newVersionOf(const std::string& name) {
 }
 
 ReplacementFile Files::startAfresh(std::string_view name) {
+  checkChangesAllowed();
   const std::string path = lowerCase(name);
   NewVersion version = newVersionOf(path);
   std::string oldSpelling;
@@ -310,6 +316,7 @@ ReplacementFile Files::startAfresh(std::string_view name) {
 }
 
 void Files::deleteFile(std::string_view name) {
+  checkChangesAllowed();
   attempt([&] {
     const std::string path = resolve(name);
     if (fs_.unlink(path) != 0) throwSystemError(path, "delete", errno);
@@ -317,6 +324,7 @@ void Files::deleteFile(std::string_view name) {
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
+  checkChangesAllowed();
   attempt([&] {
     const std::string from = resolve(oldName);
     const std::string to = resolve(newName);
@@ -335,6 +343,7 @@ std::optional<off_t> Files::sizeOf(std::string_view name) const {
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
+  checkChangesAllowed();
   std::string path;
   std::optional<NewVersion> version;
   attempt([&] {
@@ -467,6 +476,7 @@ void Files::dropDrafts() noexcept {
 
 WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, WhereRefused refused)
     : files_(files), name_(name), version_(files.newVersionOf(name_)) {
+  files_.checkChangesAllowed();
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
     refused_ = 0;

@@ -20,6 +20,13 @@ namespace kiv {
 class Files;
 class WorkFileDraft;
 
+// A change of the data folder refused before anything was written (refuseChanges); what() says
+// why, in the words the user is shown.
+class ChangesRefused : public Error {
+ public:
+  explicit ChangesRefused(const std::string& why) : Error(ErrorKind::kFile, why) {}
+};
+
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
 class OpenFile {
@@ -207,6 +214,13 @@ class Files {
   // when it is missing, is no plain file or cannot be looked at.
   std::optional<off_t> sizeOf(std::string_view name) const;
 
+  // From now on every change of the folder's files (a new version begun, a draft, appending,
+  // deleting, renaming) throws ChangesRefused with these words, before the failure policy: a
+  // retry could not help. Reading, and making a missing file empty, go on.
+  void refuseChanges(std::string why) { refused_ = std::move(why); }
+  bool changesRefused() const { return !refused_.empty(); }
+  const std::string& whyChangesRefused() const { return refused_; }
+
   // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
   auto attempt(Step&& step) -> decltype(step()) {
@@ -253,12 +267,15 @@ class Files {
   int openPlain(const std::string& path, int flags, std::string_view operation);
   // A new version whose failures are Errors naming the file the user knows.
   NewVersion newVersionOf(const std::string& name);
+  // Throws ChangesRefused when changes are refused.
+  void checkChangesAllowed() const;
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
   std::vector<WorkFileDraft*> drafts_;
   StepRunner steps_;
   std::function<void()> progress_;
+  std::string refused_;
 };
 
 }  // namespace kiv

@@ -58,6 +58,12 @@ class NoPrinterPorts final : public PrinterPorts {
   std::unique_ptr<PrinterDevice> open(std::string_view port) override { return std::make_unique<NoPrinter>(port); }
 };
 
+// KIV_NO_LOCKS=accept: the user takes the risk of changes in a folder that keeps no locks.
+bool noLocksAccepted() {
+  const char* setting = std::getenv("KIV_NO_LOCKS");
+  return setting != nullptr && std::string_view(setting) == "accept";
+}
+
 bool scriptedConsole() {
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   return screenFile != nullptr && *screenFile != '\0';
@@ -169,13 +175,14 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
+    FolderAccess access = FolderAccess::kLocked;
     try {
-      FolderLock::acquire();
-    } catch (const FolderInUse& inUse) {
+      access = FolderLock::acquire();
+    } catch (const FolderRefused& refused) {
       // Refused before the screen or any file was touched: the other chain goes on undisturbed.
       // A program that a chain started ends that chain: the shell gets its terminal back first.
       if (!scriptedConsole()) restoreTerminalHandedDown();
-      std::fprintf(stderr, "%s: %s\n", moduleName, visibleText(inUse.what()).c_str());
+      std::fprintf(stderr, "%s: %s\n", moduleName, visibleText(refused.what()).c_str());
       return 1;
     } catch (...) {
       if (!scriptedConsole()) restoreTerminalHandedDown();
@@ -184,6 +191,9 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
     // Under the lock no other program works in this folder.
     machine = openMachine(printers);
     frame.emplace(moduleName, machine->platform());
+    // Where the folder keeps no locks a second suite could be saving at the same moment: what
+    // only reads goes on, every change is refused, unless the user takes the risk.
+    if (access == FolderAccess::kKeepsNoLocks && !noLocksAccepted()) frame->files().refuseChanges(kKeepsNoLocksHint);
     // What a killed run left goes first: under the lock, no other program of the suite is in the
     // middle of a replacement here.
     frame->files().removeStrayTemporaryFiles();
@@ -194,6 +204,10 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
     frame->endModule();
     machine->restore();
     return 0;
+  } catch (const ChangesRefused& refused) {
+    const std::string what = std::string(refused.what()) +
+                             " (nothing was changed; KIV_NO_LOCKS=accept lets changes through at the user's own risk)";
+    return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, what.c_str());
   } catch (const std::exception& error) {
     return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, error.what());
   } catch (...) {

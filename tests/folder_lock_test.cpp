@@ -34,6 +34,9 @@ std::map<std::string, std::string> folderContents(const ScratchDirectory& dir) {
   return contents;
 }
 
+constexpr const char* kKeepsNoLocks = "THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE";
+const std::string kFirst = catalogueRecord("FIRST", "T", "P", "JANUARY..", "2000");
+
 std::string inUseBy(const std::string& program, pid_t holder, const std::string& holderName) {
   return program + ": the catalogue in this folder is in use by process " + std::to_string(holder) + " (" + holderName +
          ")\n";
@@ -158,13 +161,163 @@ TEST(OneChainPerFolder, TwoUsersWhoMayOnlyReadTheLockFileStillExcludeEachOther) 
   EXPECT_EQ(later.exitStatus, 0) << later.standardError;
 }
 
+// Two members of one group who share a folder (the set-group-ID bit gives every new file there
+// the folder's group), each with their own umask.
+constexpr gid_t kTeam = 4242;
+constexpr std::pair<uid_t, gid_t> kAlice{4001, kTeam};
+constexpr std::pair<uid_t, gid_t> kBob{4002, kTeam};
+
+// The scratch directory open to both (their screen file lies there) and its folder "data" the
+// group's, with the catalogue in it.
+void shareWithTheTeam(const ScratchDirectory& dir, mode_t folderMode = 02770) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string data = dir.file("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(data.c_str(), 0, kTeam), 0);
+  ASSERT_EQ(::chmod(data.c_str(), folderMode), 0);
+  dir.write("data/catalog.dat", kCatalogue);
+  ASSERT_EQ(::chown(dir.file("data/catalog.dat").c_str(), kAlice.first, kTeam), 0);
+  ASSERT_EQ(::chmod(dir.file("data/catalog.dat").c_str(), 0660), 0);
+}
+
+const std::string kAlicesRecord = catalogueRecord("ALICE'S", "T", "P", "JANUARY..", "2000");
+const std::string kBobsRecord = catalogueRecord("BOB'S", "T", "P", "JANUARY..", "2000");
+
+TEST(OneChainPerFolder, TwoMembersOfAGroupFolderWithUmask077ExcludeEachOtherAndLoseNoRecord) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two users";
+  ScratchDirectory dir(false);
+  shareWithTheTeam(dir);
+  const RunOptions asAlice{.stubsFound = false, .workingFolder = "data", .user = kAlice, .umask = 077};
+  RunningProgram alice(dir, "catalog", asAlice);
+  ASSERT_TRUE(alice.waitForWait(1));
+  alice.type("A");
+  ASSERT_TRUE(alice.waitForWait(2));
+  // Made for every member, whatever the umask of the one who made it.
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.file("data/catalog.lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0660u);
+  EXPECT_EQ(lock.st_gid, kTeam);
+
+  RunOptions asBob{
+      .keys = "ABOB'S\rT\rP\r1\r2000\r", .stubsFound = false, .workingFolder = "data", .user = kBob, .umask = 077};
+  const RunResult refused = runProgram(dir, "catalog", asBob);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.standardError, inUseBy("catalog", alice.pid(), "catalog"));
+
+  alice.type("ALICE'S\rT\rP\r1\r2000\r");
+  alice.finish();
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kAlicesRecord + "\r\n");
+  // Once Alice has gone, Bob's record joins hers (on a screen of his own).
+  ASSERT_EQ(::unlink(dir.file("screen.txt").c_str()), 0);
+  const RunResult later = runProgram(dir, "catalog", asBob);
+  EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kAlicesRecord + "\r\n" + kBobsRecord + "\r\n");
+}
+
+TEST(OneChainPerFolder, ALockFileTheUserCannotOpenIsARefusalThatSaysWhoseItIsAndHowToMendIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two users";
+  const struct {
+    const char* label;
+    uid_t owner;
+    mode_t mode;
+    mode_t folder;
+    const char* report;  // empty: the count runs, as the folder cannot be written
+  } cases[] = {
+      {"another member's, made under umask 077 by a suite of old", kAlice.first, 0600, 02770,
+       "kiv-e: the lock file catalog.lck belongs to uid 4001 with mode 0600, and cannot be opened by uid 4002, so "
+       "the suite cannot keep a second user out of the catalogue; once no one uses it, its owner or root can mend it "
+       "with 'chmod 660 catalog.lck' or remove it\n"},
+      {"the user's own, of mode 0000", kBob.first, 0000, 02775,
+       "kiv-e: the lock file catalog.lck belongs to uid 4002 with mode 0000, and cannot be opened by uid 4002, so "
+       "the suite cannot keep a second user out of the catalogue; once no one uses it, its owner or root can mend it "
+       "with 'chmod 664 catalog.lck' or remove it\n"},
+      // Nothing can be changed by this user here, so nothing is lost by reading without the lock.
+      {"in a folder the user may only read", kAlice.first, 0600, 02750, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    shareWithTheTeam(dir, c.folder);
+    dir.write("data/catalog.lck", "");
+    ASSERT_EQ(::chown(dir.file("data/catalog.lck").c_str(), c.owner, kTeam), 0);
+    ASSERT_EQ(::chmod(dir.file("data/catalog.lck").c_str(), c.mode), 0);
+    const auto before = folderContents(dir);
+    const RunResult result =
+        runProgram(dir, "kiv-e", {.keys = "k", .stubsFound = false, .workingFolder = "data", .user = kBob});
+    if (*c.report == '\0') {
+      // The count took its key and started the menu, which found none.
+      EXPECT_EQ(result.standardError, "catalog: no more keys\n") << c.label;
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1) << c.label;
+    EXPECT_EQ(result.standardError, c.report) << c.label;
+    EXPECT_EQ(folderContents(dir), before) << c.label << ": the refusal changed the folder";
+  }
+}
+
+// The folder of a network file system whose lock service is missing: taking the lock fails with
+// ENOLCK (or ENOSYS). The count still runs; every change is refused with the hint and nothing is
+// written, unless KIV_NO_LOCKS=accept says that the user takes the risk.
+TEST(OneChainPerFolder, WhereTheFolderKeepsNoLocksEveryChangeIsRefusedUnlessTheUserAcceptsTheRisk) {
+  const std::string added = kCatalogue + kFirst + "\r\n";
+  const struct {
+    const char* label;
+    const char* program;
+    std::string keys;
+    int lockErrno;
+    bool accepted;
+    int status;
+    std::string report;
+    std::string catalogue;  // after
+    bool backup;            // catalog.bak made
+  } cases[] = {
+      {"the record editor", "catalog", "AFIRST\rT\rP\r1\r2000\r", ENOLCK, false, 1, "catalog: no more keys\n",
+       kCatalogue, false},
+      {"the backup", "kiv-f", "", ENOLCK, false, 1,
+       "kiv-f: THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE (nothing was changed; KIV_NO_LOCKS=accept lets "
+       "changes through at the user's own risk)\n",
+       kCatalogue, false},
+      {"the backup, locks unknown to the system", "kiv-f", "", ENOSYS, false, 1,
+       "kiv-f: THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE (nothing was changed; KIV_NO_LOCKS=accept lets "
+       "changes through at the user's own risk)\n",
+       kCatalogue, false},
+      {"the count, which changes nothing", "kiv-e", "k", ENOLCK, false, 0, "", kCatalogue, false},
+      {"the record editor, the risk accepted", "catalog", "AFIRST\rT\rP\r1\r2000\r", ENOLCK, true, 1,
+       "catalog: no more keys\n", added, false},
+      {"the backup, the risk accepted", "kiv-f", "", ENOLCK, true, 0, "", kCatalogue, true},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    writeStub(dir, "catalog");
+    RunOptions options{.keys = c.keys,
+                       .environment = keepingNoLocks(c.lockErrno),
+                       .keepHistory = true,
+                       .stubsFound = std::string(c.program) != "catalog"};
+    if (c.accepted) options.environment.emplace_back("KIV_NO_LOCKS", "accept");
+    const RunResult result = runProgram(dir, c.program, options);
+    EXPECT_EQ(result.exitStatus, c.status) << c.label << result.standardError;
+    EXPECT_EQ(result.standardError, c.report) << c.label;
+    EXPECT_EQ(dir.read("catalog.dat"), c.catalogue) << c.label;
+    EXPECT_EQ(dir.exists("catalog.bak"), c.backup) << c.label;
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty()) << c.label;
+    if (std::string(c.program) != "catalog") continue;
+    // The menu says so from the start; the editor's save says so, and that nothing was saved.
+    EXPECT_EQ(historyScreen(dir, 1).row(23).find(kKeepsNoLocks) != std::string::npos, !c.accepted) << c.label;
+    if (c.accepted) continue;
+    const ScreenFile popup = loadScreen(dir);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+    EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(kKeepsNoLocks), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::testing
 
 namespace kiv::testing {
 namespace {
 
-const std::string kFirst = catalogueRecord("FIRST", "T", "P", "JANUARY..", "2000");
 const std::string kSecond = catalogueRecord("SECOND", "T", "P", "JANUARY..", "2000");
 
 TEST(OneChainPerFolder, ALockDescriptorOpenedByHandBesideASharedHolderLetsNoSecondSuiteIn) {
