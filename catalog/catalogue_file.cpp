@@ -6,28 +6,38 @@ namespace kiv {
 namespace {
 
 // What tells a change whether catalog.dat is still the file it copied: a new version that another
-// program put in place is another file, and one written where it lies has another size or time.
+// program put in place is another file, and one written where it lies has another size and
+// change time (which, unlike the modification time, nothing can set back).
 struct Identity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = -1;
-  long long modifiedSeconds = 0;
-  long long modifiedNanoseconds = 0;
+  long long changedSeconds = 0;
+  long long changedNanoseconds = 0;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
-// The catalogue's identity, through the user's link if it is one (the file that is replaced).
-Identity identityOf(Files& files) {
+Identity identityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// The catalogue as it is being read: the file open, whatever its name leads to by now.
+Identity identityOf(LineReader& reader) {
   struct stat st;
-  if (files.fileSystem().status(files.resolve("catalog.dat"), st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return reader.fileStatus(st) ? identityOf(st) : Identity{};
 }
 
 // The new version holds the catalogue as it was read, so it may take the old one's place only if
-// nothing changed the file meanwhile: a second suite where the folder keeps no locks, an editor.
-// Otherwise the change is abandoned, and what the other wrote stays.
-void checkUnchangedSince(Files& files, const Identity& read) {
-  if (identityOf(files) != read) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+// nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor):
+// still the same file at the name, through the user's link if it is one, of the same size and
+// change time, and all of it read. Looked at the very last moment, once the new version is on the
+// disk and only its rename is left, so that what another writes until then is never lost;
+// otherwise the change is abandoned, and what the other wrote stays.
+void checkUnchangedSince(Files& files, const Identity& read, off_t bytesRead) {
+  struct stat st;
+  const bool same = files.fileSystem().status(files.resolve("catalog.dat"), st) == 0 && identityOf(st) == read &&
+                    bytesRead == read.size;
+  if (!same) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
 }
 
 std::string fitted(const std::string& text, std::size_t width) {
@@ -46,8 +56,8 @@ std::string composeRecord(const RecordFields& fields) {
 void appendRecord(Files& files, std::string_view record) {
   files.ensureFileExists("catalog.dat");
   ReplacementFile fresh = files.startReplacement("catalog.dat");
-  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
+  const Identity read = identityOf(old);
   std::string_view line;
   // The new record ends as the catalogue's lines do: as the last line, or, when that has no end,
   // as the line before it; CR LF when there is no line end to go by.
@@ -61,20 +71,20 @@ void appendRecord(Files& files, std::string_view record) {
     endBefore = lastEnd;
     lastEnd = old.lineEnd();
   }
+  const off_t copied = old.bytesRead();
   old.close();
   const std::string end = !lastEnd.empty() ? lastEnd : !endBefore.empty() ? endBefore : "\r\n";
   if (anyLine && lastEnd.empty()) fresh.write(end);
   fresh.write(record);
   fresh.write(end);
-  checkUnchangedSince(files, read);
-  fresh.commit();
+  fresh.commit([&] { checkUnchangedSince(files, read, copied); });
 }
 
 void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record) {
   files.ensureFileExists("catalog.dat");
   ReplacementFile fresh = files.startReplacement("catalog.dat");
-  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
+  const Identity read = identityOf(old);
   std::string_view line;
   bool found = false;
   for (long long number = 0; old.next(line); ++number) {
@@ -96,9 +106,9 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
   }
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
+  const off_t copied = old.bytesRead();
   old.close();
-  checkUnchangedSince(files, read);
-  fresh.commit();
+  fresh.commit([&] { checkUnchangedSince(files, read, copied); });
 }
 
 }  // namespace kiv

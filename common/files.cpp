@@ -62,6 +62,11 @@ const char* kindOf(mode_t mode) {
 
 }  // namespace
 
+NotDurable::NotDurable(const std::string& name, int errnoValue)
+    : Error(ErrorKind::kFile,
+            visibleText(name) + ": the new file is in place but could not be made durable: " + systemCause(errnoValue)),
+      cause_(systemCause(errnoValue)) {}
+
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
   files_.open_.push_back(this);
 }
@@ -88,6 +93,7 @@ bool LineReader::fill() {
   const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
   if (n < 0) throwSystemError(name_, "read", errno);
   splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
+  bytesRead_ += n;
   files_.progress();
   return n > 0;
 }
@@ -105,6 +111,11 @@ void LineReader::rewind() {
     if (files_.fileSystem().rewind(fd_) != 0) throwSystemError(name_, "read from the start", errno);
   });
   splitter_.restart();
+  bytesRead_ = 0;
+}
+
+bool LineReader::fileStatus(struct stat& status) {
+  return fd_ >= 0 && files_.fileSystem().fileStatus(fd_, status) == 0;
 }
 
 void OpenFile::releaseQuietly() noexcept {
@@ -290,6 +301,8 @@ NewVersion Files::newVersionOf(const std::string& name) {
         throwSystemError(name, "close", error);
       case NewVersion::Stage::kPlace:
         throwSystemError(name, "put its new version in place", error);
+      case NewVersion::Stage::kDurable:
+        throw NotDurable(name, error);
       case NewVersion::Stage::kCreate:
       case NewVersion::Stage::kTakeOver:
         break;
@@ -333,7 +346,9 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     // rename(2) replaces the target in one step, so there is never a moment without the file.
     if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
-  syncFolderOf(fs_, std::string(newName));
+  attempt([&] {
+    if (const int error = syncFolderOf(fs_, resolve(newName)); error != 0) throw NotDurable(resolve(newName), error);
+  });
 }
 
 std::optional<off_t> Files::sizeOf(std::string_view name) const {
@@ -427,7 +442,7 @@ void ReplacementFile::abandon() noexcept {
   version_.abandon();
 }
 
-void ReplacementFile::commit() {
+void ReplacementFile::commit(const std::function<void()>& beforePlacing) {
   try {
     flush();
   } catch (...) {
@@ -435,14 +450,23 @@ void ReplacementFile::commit() {
     throw;
   }
   forget();
-  version_.commit(files_.steps());
-  if (!oldSpelling_.empty()) {
-    files_.attempt([this] {
-      const int gone = files_.fileSystem().unlink(oldSpelling_);
-      if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
-    });
-    oldSpelling_.clear();
+  try {
+    version_.commit(files_.steps(), beforePlacing);
+  } catch (const NotDurable&) {
+    // In place all the same: the old spelling goes as after any other commit.
+    removeOldSpelling();
+    throw;
   }
+  removeOldSpelling();
+}
+
+void ReplacementFile::removeOldSpelling() {
+  if (oldSpelling_.empty()) return;
+  files_.attempt([this] {
+    const int gone = files_.fileSystem().unlink(oldSpelling_);
+    if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
+  });
+  oldSpelling_.clear();
 }
 
 void ReplacementFile::close() { abandon(); }
@@ -575,7 +599,12 @@ void WorkFileDraft::putInPlace() {
     files_.standing(target, "put its new version in place");
     version_.setTarget(target);
   });
-  version_.commit(files_.steps());
+  try {
+    version_.commit(files_.steps());
+  } catch (const NotDurable&) {
+    std::erase(files_.drafts_, this);  // in place all the same
+    throw;
+  }
   std::erase(files_.drafts_, this);
 }
 

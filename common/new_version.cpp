@@ -197,9 +197,10 @@ void NewVersion::placed() noexcept {
   temporary_.clear();
 }
 
-void NewVersion::commit(StepRunner& steps) {
+void NewVersion::commit(StepRunner& steps, const std::function<void()>& beforePlacing) {
   try {
     syncAndClose(steps);
+    if (beforePlacing) beforePlacing();
     steps.attempt([&] {
       // rename(2) replaces the old file in one step: there is never a moment without the file.
       if (fs_.rename(temporary_, target_) != 0) failure_(Stage::kPlace, errno, target_);
@@ -209,10 +210,12 @@ void NewVersion::commit(StepRunner& steps) {
     throw;
   }
   placed();
-  // The new version is in place and whole by now, so a failure here is not told as a save that
-  // failed: the file stands, only its name might not outlive a power cut. Some file systems (a few
-  // FUSE ones, older network ones) refuse to sync a folder at all.
-  syncFolderOf(fs_, target_);
+  // The new version is in place and whole by now, so a failure here is no save that failed: the
+  // file stands, only its name might not outlive a power cut. Said all the same, as the user
+  // must know that the change is not safe yet; a retry writes the folder again.
+  steps.attempt([&] {
+    if (const int error = syncFolderOf(fs_, target_); error != 0) failure_(Stage::kDurable, error, target_);
+  });
 }
 
 std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::function<std::string(int)>& nameFor) {

@@ -29,6 +29,7 @@ class NewVersion {
     kPlace,       // the rename (or link) that puts it in place
     kSyncFolder,  // writing the folder to the disk, where that is required (commitUnderNewName)
     kTakeOver,    // taking over the contents of another new version
+    kDurable,     // writing the folder to the disk after the rename (commit): the new file stands
   };
   // Throws the Error that tells of the failure (stage, errno and, for kPlace, the name aimed at).
   using Failure = std::function<void(Stage stage, int errnoValue, const std::string& name)>;
@@ -63,10 +64,12 @@ class NewVersion {
   void takeOver(NewVersion& other);
 
   // Puts the file in place of target by one rename, each of the disk write and the rename a step
-  // of the runner (a failure goes to its policy, which may retry it). The folder is written to
-  // the disk after: a failure there is not told, as the file stands whole by then. On any failure
-  // the new version is abandoned and the old file stays.
-  void commit(StepRunner& steps);
+  // of the runner (a failure goes to its policy, which may retry it); on a failure of those the
+  // new version is abandoned and the old file stays. beforePlacing, when given, runs right before
+  // the rename, once the file is on the disk (a last look that may throw to abandon it). The
+  // folder is written to the disk after, a step too: when that fails, the new file stands in
+  // place but its name might not outlive a power cut, and the Failure tells so (kDurable).
+  void commit(StepRunner& steps, const std::function<void()>& beforePlacing = {});
   // Puts the file in place under the first name that nameFor(1), nameFor(2), ... gives that is not
   // yet taken, never overwriting a file (a rename that refuses to replace, or a link on a file
   // system that has no such rename); the folder must reach the disk too, or the file goes again

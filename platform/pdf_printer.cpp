@@ -367,6 +367,7 @@ void PdfPrinter::handOver(std::string_view printout) {
       case NewVersion::Stage::kPlace:
         fail("name the document " + name, err);
       case NewVersion::Stage::kSyncFolder:
+      case NewVersion::Stage::kDurable:
         break;
     }
     throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);

@@ -355,6 +355,22 @@ TEST(OneChainPerFolder, ALockDescriptorOpenedByHandBesideASharedHolderLetsNoSeco
   EXPECT_EQ(dir.read("data/catalog.lck"), "1 x\n");
 }
 
+TEST(OneChainPerFolder, ALockHandedInByHandNamesItsHolderFromThenOn) {
+  // The note of a holder long gone, and a descriptor of the lock file named as if a chain had
+  // handed it down: the program that keeps the lock through it writes its own note.
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kCatalogue);
+  dir.write("catalog.lck", "1 gone\n");
+  const int byHand = ::open(dir.file("catalog.lck").c_str(), O_RDWR);
+  ASSERT_GE(byHand, 3);
+  RunningProgram holder(dir, "kiv-e", {.environment = {{"KIV_FOLDER_LOCK", std::to_string(byHand)}}});
+  ::close(byHand);
+  ASSERT_TRUE(holder.waitForWait(1));
+  const RunResult second = runProgram(dir, "kiv-e");
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.standardError, inUseBy("kiv-e", holder.pid(), "kiv-e"));
+}
+
 // The files the process has open, by the paths they were opened at.
 std::vector<std::string> openFiles(pid_t pid) {
   std::vector<std::string> paths;
@@ -423,6 +439,61 @@ TEST(RecordEditorAdd, ACatalogueReplacedWhileTheRecordIsAddedStaysAndTheEditorSa
     EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"catalog.dat", "catalog.lck", "screen.txt"}));
   }
   EXPECT_TRUE(caught) << "the editor was never caught while it read the catalogue";
+}
+
+// The catalogue's last look comes once the new version is on the disk, just before its rename. A
+// line another appends to a catalogue of a million records once the editor's new version stands
+// whole (the editor is in its sync then, or right after it: it is stopped for the moment) is
+// kept, and the editor says that nothing was saved.
+TEST(RecordEditorAdd, ALineAppendedWhileTheNewVersionGoesToTheDiskIsKeptAndNothingIsSaved) {
+  std::string large;
+  large.reserve(1000000 * (kFirst.size() + 2));
+  for (int i = 0; i < 1000000; ++i) large.append(kFirst).append("\r\n");
+  const std::string appended = kSecond + "\r\n";
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", large);
+    RunningProgram editor(dir, "catalog", {.keys = "ANEW\rT\rP\r1\r2000\r", .stubsFound = false});
+    const auto whole = [&] {
+      for (const std::string& name : temporaryFiles(dir.path())) {
+        std::error_code ignored;
+        if (std::filesystem::file_size(dir.file(name), ignored) == large.size() + kFirst.size() + 2) return true;
+      }
+      return false;
+    };
+    const auto saved = [&] {
+      std::error_code ignored;
+      return std::filesystem::file_size(dir.file("catalog.dat"), ignored) != large.size();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!whole() && !saved() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ::kill(editor.pid(), SIGSTOP);
+    ASSERT_TRUE(waitUntilStopped(editor.pid()));
+    caught = whole();
+    if (caught) {
+      const int catalogue = ::open(dir.file("catalog.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(catalogue, 0);
+      ASSERT_EQ(::write(catalogue, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
+      ::close(catalogue);
+    }
+    ::kill(editor.pid(), SIGCONT);
+    if (!caught) continue;
+    // The pop-up waits for a key when the keys run out.
+    const RunResult ended = editor.finish();
+    EXPECT_EQ(ended.standardError, "catalog: no more keys\n");
+    const ScreenFile popup = loadScreen(dir);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+    EXPECT_NE(shown.find("THE RECORD WAS CHANGED MEANWHILE"), std::string::npos) << shown;
+    const std::string now = readWholeFile(dir.file("catalog.dat"));
+    EXPECT_TRUE(now.size() == large.size() + appended.size() && now.compare(0, large.size(), large) == 0 &&
+                now.ends_with(appended))
+        << "the appended line was lost";
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+  }
+  EXPECT_TRUE(caught) << "the editor was never caught with its new version whole";
 }
 
 }  // namespace
