@@ -197,13 +197,9 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     path = folder + "/" + program;
   }
 
-  std::vector<char*> argv;
-  for (const std::string& word : options.wrapper) argv.push_back(const_cast<char*>(word.c_str()));
-  // Under a wrapper, the program by its path.
-  argv.push_back(const_cast<char*>(options.wrapper.empty() ? program.c_str() : path.c_str()));
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const std::string& started = options.wrapper.empty() ? path : options.wrapper.front();
 
   int input[2], output[2], error[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) {
@@ -237,7 +233,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
       };
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execve(started.c_str(), argv.data(), envp.data());
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(input[0]);

@@ -43,8 +43,6 @@ struct RunOptions {
   // folder anyone can reach, and the test gives the folders to whom it means to.
   std::optional<std::pair<uid_t, gid_t>> user;
   std::optional<mode_t> umask;  // the umask of the program, when not the test's
-  // A command the program runs under (strace and its options), its first word a path.
-  std::vector<std::string> wrapper;
   // Keys typed only once the screen file counts that key wait, after keys: a user answering what
   // the screen shows, not typing ahead (a printout looks at keys typed ahead).
   std::vector<std::pair<long, std::string>> answers;
