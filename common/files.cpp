@@ -388,21 +388,12 @@ ReplacementFile Files::startReplacement(std::string_view name) {
 }
 
 void Files::removeStrayTemporaryFiles() noexcept {
-  // Only the suite's own scratch names go, and only files of this user: `notes.txt~kiv-draft1`
-  // or a file another user left beside a shared catalogue is none of the suite's business.
-  const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
-    for (const std::string& name : fs_.listFolder(folder)) {
-      if (!isTemporaryName(name)) continue;
-      if (!isOwnName(temporaryNameStem(name))) continue;
-      const std::string path = folder + "/" + name;
-      struct stat st;
-      if (fs_.linkStatus(path, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        removeTemporaryFile(fs_, path);
-      }
-    }
-  };
+  // Only the suite's own scratch names go, only files of this user (`notes.txt~kiv-draft1` or a
+  // file another user left beside a shared catalogue is none of the suite's business), and only
+  // those whose writer holds them no longer: another suite may be writing beside the file a
+  // linked catalogue leads to right now.
   // The names the suite writes in the data folder, spelt in any case as the folder has them.
-  removeIn(".", [](std::string_view name) {
+  removeStrayTemporaryFilesIn(fs_, ".", [](std::string_view name) {
     const std::string lower = lowerCase(name);
     if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp" || lower == "temp.dat") return true;
     // The letter files of the alphabetical list: a.d to z.d, and 0.d.
@@ -421,7 +412,8 @@ void Files::removeStrayTemporaryFiles() noexcept {
       const std::size_t slash = target->rfind('/');
       if (slash == std::string::npos) continue;
       const std::string ownName = target->substr(slash + 1);
-      removeIn(slash == 0 ? "/" : target->substr(0, slash), [&](std::string_view name) { return name == ownName; });
+      removeStrayTemporaryFilesIn(fs_, slash == 0 ? "/" : target->substr(0, slash),
+                                  [&](std::string_view name) { return name == ownName; });
     } catch (...) {
       // A clean-up that cannot look is no reason not to start.
     }

@@ -1,6 +1,9 @@
 // A new version of a file: the one way the suite puts a new file in place. It is written under
 // a temporary name beside the file it becomes ("<stem>~kiv-" and six letters or digits), where an
-// ending signal finds it and removes it. Closing it or letting it go abandons it; only commit()
+// ending signal finds it and removes it. While it is written it holds a record lock on its
+// temporary file, so that a clean-up of what killed runs left (removeStrayTemporaryFilesIn), in a
+// folder another running suite writes in too (a PDF folder, the folder a linked catalogue lies
+// in), never takes it. Closing it or letting it go abandons it; only commit()
 // puts it in place, after writing it to the disk, by one rename over the old file (or, for a name
 // that must never be overwritten, under a name not yet taken), and then writes the folder to the
 // disk so that the new name outlives a power cut. Every operation goes through the file-system
@@ -84,6 +87,10 @@ class NewVersion {
   void syncAndClose(StepRunner& steps);
   // The file has its name now: nothing more to remove.
   void placed() noexcept;
+  // Locks the temporary file just made through a descriptor of its own, kept until it is placed or
+  // abandoned; false when a clean-up took the file meanwhile (a new name is wanted then). Where
+  // no lock can be had the file goes on without one.
+  bool holdLock() noexcept;
 
   FileSystem& fs_;
   Failure failure_;
@@ -91,6 +98,7 @@ class NewVersion {
   std::string temporary_;  // empty when nothing is held
   int slot_ = -1;          // where the ending-signal handler finds the temporary name
   int fd_ = -1;
+  int lockFd_ = -1;  // holds the record lock on the temporary file
 };
 
 // Writes a closed file to the disk: fsync(2) on a descriptor open for reading writes out what
@@ -107,6 +115,13 @@ std::string_view temporaryNameStem(std::string_view name);
 
 // Removes a temporary file, trying once more when that fails. Never fails.
 void removeTemporaryFile(FileSystem& fileSystem, const std::string& path) noexcept;
+
+// Removes the temporary files in the folder that killed runs left: names of the suite's pattern
+// whose stem isOwnStem takes, plain files of this user, and only those whose writer holds them no
+// longer (no lock on them; one whose lock cannot be asked about, where the file system keeps no
+// locks, stays). Never fails: a file that stays is no reason not to go on.
+void removeStrayTemporaryFilesIn(FileSystem& fileSystem, const std::string& folder,
+                                 const std::function<bool(std::string_view stem)>& isOwnStem) noexcept;
 
 // The permissions of a file made anew: 0666 less the process's umask.
 mode_t newFileMode();

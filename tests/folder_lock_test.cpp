@@ -371,6 +371,45 @@ TEST(OneChainPerFolder, ALockHandedInByHandNamesItsHolderFromThenOn) {
   EXPECT_EQ(second.standardError, inUseBy("kiv-e", holder.pid(), "kiv-e"));
 }
 
+TEST(OneChainPerFolder, TwoFoldersWhoseCataloguesLeadToOneFileAreOneSuiteAtATime) {
+  // Folders a and b each hold catalog.dat as a link to one file in the folder shared.
+  ScratchDirectory dir(false);
+  for (const char* folder : {"a", "b", "shared"}) ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+  dir.write("shared/catalog.dat", kCatalogue);
+  for (const char* folder : {"a", "b"}) {
+    ASSERT_EQ(::symlink(dir.file("shared/catalog.dat").c_str(), dir.file(std::string(folder) + "/catalog.dat").c_str()),
+              0);
+  }
+  // Beside the file: what a killed run left, and a new version its writer still holds.
+  dir.write("shared/catalog.dat~kiv-dead01", "HALF");
+  dir.write("shared/catalog.dat~kiv-live01", "HALF");
+  const int writer = ::open(dir.file("shared/catalog.dat~kiv-live01").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock held = {};
+  held.l_type = F_WRLCK;
+  held.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &held), 0);
+
+  RunningProgram inA(dir, "catalog", {.stubsFound = false, .workingFolder = "a"});
+  ASSERT_TRUE(inA.waitForWait(1));
+  inA.type("A");
+  ASSERT_TRUE(inA.waitForWait(2));
+  EXPECT_EQ(namesInFolder(dir.file("shared")),
+            (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-live01", "catalog.lck"}));
+  const RunOptions inB{.keys = "ASECOND\rT\rP\r1\r2000\r", .stubsFound = false, .workingFolder = "b"};
+  const RunResult refused = runProgram(dir, "catalog", inB);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.standardError, "catalog: the catalogue that catalog.dat leads to, in " +
+                                       std::filesystem::canonical(dir.file("shared")).string() +
+                                       ", is in use by process " + std::to_string(inA.pid()) + " (catalog)\n");
+  inA.type("FIRST\rT\rP\r1\r2000\r");
+  inA.finish();
+  // Once the first has gone the second comes in, and neither record is lost.
+  const RunResult later = runProgram(dir, "catalog", inB);
+  EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+  EXPECT_EQ(dir.read("shared/catalog.dat"), kCatalogue + kFirst + "\r\n" + kSecond + "\r\n");
+  ::close(writer);
+}
+
 // The files the process has open, by the paths they were opened at.
 std::vector<std::string> openFiles(pid_t pid) {
   std::vector<std::string> paths;
