@@ -118,7 +118,9 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
 constexpr const char* kColoursHelp =
     "\nColours: the old screen's own values where the terminal takes 24-bit colour\n"
     "(COLORTERM=truecolor or 24bit), elsewhere the terminal's palette.\n"
-    "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n";
+    "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n"
+    "\nWhere the folder's file system keeps no locks, every change is refused unless\n"
+    "KIV_NO_LOCKS=accept takes the risk that a second suite overwrites it.\n";
 
 #ifndef KIV_VERSION
 #define KIV_VERSION "unknown"
