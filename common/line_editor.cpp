@@ -33,7 +33,7 @@ class ShownLine {
         past_(console.screen(), place_.row, place_.column + static_cast<int>(std::min(place_.width, room_)), 1,
               mayPass_ ? static_cast<int>(room_ - place_.width) : 0) {}
 
-  void show(std::string_view text, std::size_t cursor) {
+  void show(std::string_view text) {
     const std::string_view visible = text.substr(0, std::min(text.size(), room_));
     if (passed_) past_.restore(console_);
     if (visible.size() < place_.width) {
@@ -45,6 +45,9 @@ class ShownLine {
     console_.moveCursor(place_.row, place_.column);
     console_.writeText(visible);
     passed_ = visible.size() > place_.width;
+  }
+  // The cursor on the cell of the text's next character, or on column 80 past it.
+  void placeCursor(std::size_t cursor) {
     console_.moveCursor(place_.row, place_.column + static_cast<int>(std::min(cursor, room_ - 1)));
   }
 
@@ -77,8 +80,9 @@ std::optional<std::string> editLine(TextConsole& console, const LineField& field
     if (choices != nullptr) choices->dropHighlight();
   };
   for (bool first = true;; first = false) {
-    line.show(text, cursor);
+    line.show(text);
     if (choices != nullptr) choices->offer(text);
+    line.placeCursor(cursor);
     console.showCursor();
     const Key key = first || field.waits == LineWaits::kEachKey ? console.readKey() : console.readLineKey();
     if (key.hasCharacter && isLineEnd(key.character)) {
