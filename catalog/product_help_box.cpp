@@ -1,8 +1,10 @@
 #include "product_help_box.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "capitals.h"
+#include "error.h"
 #include "numbers.h"
 #include "screen_kit.h"
 #include "text.h"
@@ -11,6 +13,46 @@ namespace kiv {
 namespace {
 
 constexpr Colours kHighlight{14, 1};
+
+// The types are kept in blocks of 1 MiB; an entry is the place of its length byte, the block's
+// number and the place in it, so that no table of places is needed besides the blocks.
+constexpr unsigned kBlockBits = 20;
+constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+constexpr std::size_t kMostBlocks = (std::size_t{std::numeric_limits<ProductHelpList::Entry>::max()} + 1) / kBlockSize;
+constexpr ProductHelpList::Entry kNoEntry = std::numeric_limits<ProductHelpList::Entry>::max();
+constexpr std::size_t kFirstSeenSlots = 1024;
+
+// The type of a line: what the field holds of it, without trailing blanks.
+std::string_view typeOf(std::string_view line) { return trimmedRight(line.substr(0, ProductHelpList::kTypeWidth)); }
+
+std::uint64_t hashInCapitals(std::string_view text) {
+  // FNV-1a over the capitals, its high bits mixed down for the table's low ones.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= capitalInCodePage(static_cast<std::uint8_t>(c));
+    hash *= 1099511628211ull;
+  }
+  return hash ^ (hash >> 29);
+}
+
+bool sameInCapitals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (capitalInCodePage(static_cast<std::uint8_t>(a[i])) != capitalInCodePage(static_cast<std::uint8_t>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the type begins with the wanted text, given in capitals.
+bool beginsWith(std::string_view type, std::string_view wanted) {
+  if (type.size() < wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (capitalInCodePage(static_cast<std::uint8_t>(type[i])) != static_cast<std::uint8_t>(wanted[i])) return false;
+  }
+  return true;
+}
 
 // A frame line of the width with the caption (if any) in its middle.
 std::string frameLine(std::string line, const std::string& caption) {
@@ -22,36 +64,119 @@ std::string frameLine(std::string line, const std::string& caption) {
 
 }  // namespace
 
-void ProductHelpList::add(std::string_view line) {
-  const std::string_view text = trimmedRight(line);
-  texts_.emplace_back(text);
-  capitals_.push_back(capitalsInCodePage(text));
+ProductHelpList::ProductHelpList() = default;
+ProductHelpList::~ProductHelpList() = default;
+ProductHelpList::ProductHelpList(ProductHelpList&&) noexcept = default;
+ProductHelpList& ProductHelpList::operator=(ProductHelpList&&) noexcept = default;
+
+std::string ProductHelpList::comparedAs(std::string_view text) { return capitalsInCodePage(trimmedRight(text)); }
+
+std::string_view ProductHelpList::text(Entry entry) const {
+  const char* at = blocks_[entry >> kBlockBits].get() + (entry & (kBlockSize - 1));
+  return {at + 1, static_cast<std::uint8_t>(*at)};
 }
 
-std::vector<std::size_t> ProductHelpList::beginningWith(std::string_view prefix) const {
-  const std::string wanted = capitalsInCodePage(trimmedRight(prefix));
-  std::vector<std::size_t> found;
-  for (std::size_t i = 0; i < capitals_.size(); ++i) {
-    if (std::string_view(capitals_[i]).starts_with(wanted)) found.push_back(i);
+void ProductHelpList::add(std::string_view line) {
+  const std::string_view type = typeOf(line);
+  if (type.empty()) return;
+  if ((count_ + 1) * 10 > seen_.size() * 7) grow();
+  const std::size_t mask = seen_.size() - 1;
+  for (std::size_t slot = hashInCapitals(type) & mask;; slot = (slot + 1) & mask) {
+    if (seen_[slot] == kNoEntry) {
+      seen_[slot] = store(type);
+      ++count_;
+      return;
+    }
+    if (sameInCapitals(text(seen_[slot]), type)) return;
+  }
+}
+
+void ProductHelpList::grow() {
+  std::vector<Entry> old = std::move(seen_);
+  seen_.assign(old.empty() ? kFirstSeenSlots : old.size() * 2, kNoEntry);
+  const std::size_t mask = seen_.size() - 1;
+  for (const Entry entry : old) {
+    if (entry == kNoEntry) continue;
+    std::size_t slot = hashInCapitals(text(entry)) & mask;
+    while (seen_[slot] != kNoEntry) slot = (slot + 1) & mask;
+    seen_[slot] = entry;
+  }
+}
+
+ProductHelpList::Entry ProductHelpList::store(std::string_view type) {
+  if (blocks_.empty() || filled_.back() + 1 + type.size() > kBlockSize) {
+    if (blocks_.size() == kMostBlocks) {
+      throw Error(ErrorKind::kFile, "records.hlp", "read", "more product types than the help can hold");
+    }
+    // Not cleared: the memory is taken only as far as the types fill it.
+    blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
+    filled_.push_back(0);
+  }
+  const std::size_t block = blocks_.size() - 1;
+  char* at = blocks_[block].get() + filled_[block];
+  at[0] = static_cast<char>(type.size());
+  std::copy(type.begin(), type.end(), at + 1);
+  const Entry entry = static_cast<Entry>((block << kBlockBits) | filled_[block]);
+  filled_[block] += static_cast<std::uint32_t>(1 + type.size());
+  return entry;
+}
+
+std::vector<ProductHelpList::Entry> ProductHelpList::beginningWith(std::string_view prefix) const {
+  const std::string wanted = comparedAs(prefix);
+  std::vector<Entry> found;
+  // Every block from its first byte: the types lie one behind the other, in the list's order.
+  for (std::size_t block = 0; block < blocks_.size(); ++block) {
+    const char* const data = blocks_[block].get();
+    for (std::size_t at = 0; at < filled_[block];) {
+      const std::size_t length = static_cast<std::uint8_t>(data[at]);
+      if (beginsWith(std::string_view(data + at + 1, length), wanted)) {
+        found.push_back(static_cast<Entry>((block << kBlockBits) | at));
+      }
+      at += 1 + length;
+    }
   }
   return found;
 }
 
-ProductHelpBox::ProductHelpBox(TextConsole& console, const FieldPlace& field, const ProductHelpList& list)
+std::vector<ProductHelpList::Entry> ProductHelpList::beginningWith(std::string_view prefix,
+                                                                   const std::vector<Entry>& among) const {
+  const std::string wanted = comparedAs(prefix);
+  std::vector<Entry> found;
+  for (const Entry entry : among) {
+    if (beginsWith(text(entry), wanted)) found.push_back(entry);
+  }
+  return found;
+}
+
+ProductHelpBox::ProductHelpBox(TextConsole& console, const FieldPlace& field, int bottomRow,
+                               const ProductHelpList& list)
     : console_(console),
       field_(field),
+      bottom_(bottomRow),
       list_(list),
-      covered_(console.screen(), top(), left(), field.row - top(), width()) {}
+      covered_(console.screen(), top(), left(), bottomRow - top() + 1, width()) {}
 
 ProductHelpBox::~ProductHelpBox() = default;
 
+std::size_t ProductHelpBox::mostShown() const {
+  return static_cast<std::size_t>(std::clamp(bottom_ - 2, 0, static_cast<int>(kMostShown)));
+}
+
 void ProductHelpBox::offer(std::string_view text) {
-  if (!prefix_ || *prefix_ != text) {
-    prefix_ = std::string(text);
-    matches_ = list_.beginningWith(text);
-    first_ = 0;
-    highlight_.reset();
+  if (text_ && *text_ == text) {
+    draw();
+    return;
   }
+  std::string compared = ProductHelpList::comparedAs(text);
+  if (!text_) {
+    matches_ = list_.beginningWith(text);
+  } else if (compared != compared_) {
+    matches_ = compared.starts_with(compared_) ? list_.beginningWith(text, matches_) : list_.beginningWith(text);
+  }
+  text_ = std::string(text);
+  compared_ = std::move(compared);
+  first_ = 0;
+  highlight_.reset();
   draw();
 }
 
@@ -62,7 +187,7 @@ void ProductHelpBox::down() {
   } else if (*highlight_ + 1 < matches_.size()) {
     ++*highlight_;
   }
-  const std::size_t shown = std::min(matches_.size(), kMostShown);
+  const std::size_t shown = std::min(matches_.size(), mostShown());
   if (*highlight_ >= first_ + shown) first_ = *highlight_ + 1 - shown;
 }
 
@@ -78,7 +203,7 @@ void ProductHelpBox::up() {
 
 std::optional<std::string> ProductHelpBox::highlighted() const {
   if (!highlight_) return std::nullopt;
-  return list_.text(matches_[*highlight_]);
+  return std::string(list_.text(matches_[*highlight_]));
 }
 
 void ProductHelpBox::withdraw() {
@@ -88,31 +213,31 @@ void ProductHelpBox::withdraw() {
 }
 
 void ProductHelpBox::draw() {
-  const std::size_t shown = std::min(matches_.size(), kMostShown);
+  const std::size_t shown = std::min(matches_.size(), mostShown());
   const View view{first_, highlight_, shown, matches_.size()};
   if (drawn_ && *drawn_ == view) return;
   if (shown == 0) {
     withdraw();
     return;
   }
-  // The box stands on the rows right above the field, as many as its lines need.
-  const int bottom = field_.row - 1;
-  const int boxTop = bottom - static_cast<int>(shown) - 1;
+  // The box stands on the rows right above its bottom row, as many as its lines need.
+  const int boxTop = bottom_ - static_cast<int>(shown) - 1;
   for (int row = top(); row < boxTop; ++row) covered_.restoreRow(console_, row);
   const std::size_t more = matches_.size() - shown;
   writeAt(console_, boxTop, left(), frameLine(frameTop(width()), " PRODUCT HELP "), colours::kFrame);
   for (std::size_t line = 0; line < shown; ++line) {
     const std::size_t match = first_ + line;
-    std::string text = list_.text(matches_[match]).substr(0, field_.width);
+    std::string text(list_.text(matches_[match]).substr(0, field_.width));
     text.resize(field_.width, ' ');
     const bool lit = highlight_ && *highlight_ == match;
-    writeAt(console_, boxTop + 1 + static_cast<int>(line), left(), std::string(1, glyph::kVertical), colours::kFrame);
-    writeAt(console_, boxTop + 1 + static_cast<int>(line), field_.column, text, lit ? kHighlight : colours::kFrame);
-    writeAt(console_, boxTop + 1 + static_cast<int>(line), field_.column + static_cast<int>(field_.width),
-            std::string(1, glyph::kVertical), colours::kFrame);
+    const int row = boxTop + 1 + static_cast<int>(line);
+    writeAt(console_, row, left(), std::string(1, glyph::kVertical), colours::kFrame);
+    writeAt(console_, row, field_.column, text, lit ? kHighlight : colours::kFrame);
+    writeAt(console_, row, field_.column + static_cast<int>(field_.width), std::string(1, glyph::kVertical),
+            colours::kFrame);
   }
   const std::string caption = more == 0 ? std::string() : formatNumber(static_cast<long long>(more)) + "MORE ";
-  writeAt(console_, bottom, left(), frameLine(frameBottom(width()), caption), colours::kFrame);
+  writeAt(console_, bottom_, left(), frameLine(frameBottom(width()), caption), colours::kFrame);
   drawn_ = view;
 }
 
