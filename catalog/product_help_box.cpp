@@ -1,6 +1,8 @@
 #include "product_help_box.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "capitals.h"
@@ -14,33 +16,55 @@ namespace {
 
 constexpr Colours kHighlight{14, 1};
 
-// The types are kept in blocks of 1 MiB; an entry is the place of its length byte, the block's
-// number and the place in it, so that no table of places is needed besides the blocks.
-constexpr unsigned kBlockBits = 20;
+constexpr unsigned kBlockBits = ProductHelpList::kBlockBits;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 constexpr std::size_t kMostBlocks = (std::size_t{std::numeric_limits<ProductHelpList::Entry>::max()} + 1) / kBlockSize;
-constexpr ProductHelpList::Entry kNoEntry = std::numeric_limits<ProductHelpList::Entry>::max();
 constexpr std::size_t kFirstSeenSlots = 1024;
+
+// The capitals of code page 437 as a table at hand: a million lines are compared byte by byte.
+const std::array<std::uint8_t, 256> kCapitals = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = capitalInCodePage(static_cast<std::uint8_t>(c));
+  return table;
+}();
+
+std::uint8_t capital(char c) { return kCapitals[static_cast<std::uint8_t>(c)]; }
 
 // The type of a line: what the field holds of it, without trailing blanks.
 std::string_view typeOf(std::string_view line) { return trimmedRight(line.substr(0, ProductHelpList::kTypeWidth)); }
 
-std::uint64_t hashInCapitals(std::string_view text) {
-  // FNV-1a over the capitals, its high bits mixed down for the table's low ones.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) {
-    hash ^= capitalInCodePage(static_cast<std::uint8_t>(c));
-    hash *= 1099511628211ull;
+// The capitals of a type, with zeros behind them to whole words of eight bytes for its hash.
+struct Capitals {
+  explicit Capitals(std::string_view type) : size(type.size()) {
+    for (std::size_t i = 0; i < type.size(); ++i) bytes[i] = static_cast<char>(capital(type[i]));
   }
-  return hash ^ (hash >> 29);
-}
-
-bool sameInCapitals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (capitalInCodePage(static_cast<std::uint8_t>(a[i])) != capitalInCodePage(static_cast<std::uint8_t>(b[i]))) {
-      return false;
+  std::string_view text() const { return {bytes.data(), size}; }
+  // Eight bytes at a time, each word mixed in by a multiplication, then every bit of the hash
+  // stirred into all the others (the table takes its low bits, the tag its high ones).
+  std::uint64_t hash() const {
+    std::uint64_t h = size * 0x9E3779B97F4A7C15ull;
+    for (std::size_t at = 0; at < size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, 8);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
     }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+  }
+
+  std::array<char, (ProductHelpList::kTypeWidth + 7) / 8 * 8> bytes{};
+  std::size_t size;
+};
+
+// The tag of a hash in the table beside the entries: never 0, which marks a free place.
+std::uint8_t tagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(1 + (hash >> 56) % 255); }
+
+bool sameInCapitals(std::string_view type, std::string_view capitals) {
+  if (type.size() != capitals.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    if (capital(type[i]) != static_cast<std::uint8_t>(capitals[i])) return false;
   }
   return true;
 }
@@ -49,7 +73,7 @@ bool sameInCapitals(std::string_view a, std::string_view b) {
 bool beginsWith(std::string_view type, std::string_view wanted) {
   if (type.size() < wanted.size()) return false;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (capitalInCodePage(static_cast<std::uint8_t>(type[i])) != static_cast<std::uint8_t>(wanted[i])) return false;
+    if (capital(type[i]) != static_cast<std::uint8_t>(wanted[i])) return false;
   }
   return true;
 }
@@ -79,28 +103,44 @@ std::string_view ProductHelpList::text(Entry entry) const {
 void ProductHelpList::add(std::string_view line) {
   const std::string_view type = typeOf(line);
   if (type.empty()) return;
-  if ((count_ + 1) * 10 > seen_.size() * 7) grow();
-  const std::size_t mask = seen_.size() - 1;
-  for (std::size_t slot = hashInCapitals(type) & mask;; slot = (slot + 1) & mask) {
-    if (seen_[slot] == kNoEntry) {
+  if ((count_ + 1) * 10 > tags_.size() * 7) grow();
+  const Capitals capitals(type);
+  const std::uint64_t hash = capitals.hash();
+  const std::uint8_t tag = tagOf(hash);
+  const std::size_t mask = tags_.size() - 1;
+  // The tags are looked at first, so that a type is compared only with those of its tag.
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    if (tags_[slot] == 0) {
+      tags_[slot] = tag;
       seen_[slot] = store(type);
       ++count_;
       return;
     }
-    if (sameInCapitals(text(seen_[slot]), type)) return;
+    if (tags_[slot] == tag && sameInCapitals(text(seen_[slot]), capitals.text())) return;
   }
 }
 
+void ProductHelpList::complete() {
+  tags_ = {};
+  seen_ = {};
+}
+
 void ProductHelpList::grow() {
-  std::vector<Entry> old = std::move(seen_);
-  seen_.assign(old.empty() ? kFirstSeenSlots : old.size() * 2, kNoEntry);
-  const std::size_t mask = seen_.size() - 1;
-  for (const Entry entry : old) {
-    if (entry == kNoEntry) continue;
-    std::size_t slot = hashInCapitals(text(entry)) & mask;
-    while (seen_[slot] != kNoEntry) slot = (slot + 1) & mask;
+  std::size_t slots = kFirstSeenSlots;
+  while ((count_ + 1) * 10 > slots * 7) slots *= 2;
+  // The old table goes before the new one is made: the table is made anew from the blocks, the
+  // types one behind the other, so that the two are never held at once.
+  tags_ = {};
+  seen_ = {};
+  tags_.assign(slots, 0);
+  seen_.assign(slots, 0);
+  forEachEntry([&](Entry entry, std::string_view type) {
+    const std::uint64_t hash = Capitals(type).hash();
+    std::size_t slot = hash & (slots - 1);
+    while (tags_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    tags_[slot] = tagOf(hash);
     seen_[slot] = entry;
-  }
+  });
 }
 
 ProductHelpList::Entry ProductHelpList::store(std::string_view type) {
@@ -124,17 +164,10 @@ ProductHelpList::Entry ProductHelpList::store(std::string_view type) {
 std::vector<ProductHelpList::Entry> ProductHelpList::beginningWith(std::string_view prefix) const {
   const std::string wanted = comparedAs(prefix);
   std::vector<Entry> found;
-  // Every block from its first byte: the types lie one behind the other, in the list's order.
-  for (std::size_t block = 0; block < blocks_.size(); ++block) {
-    const char* const data = blocks_[block].get();
-    for (std::size_t at = 0; at < filled_[block];) {
-      const std::size_t length = static_cast<std::uint8_t>(data[at]);
-      if (beginsWith(std::string_view(data + at + 1, length), wanted)) {
-        found.push_back(static_cast<Entry>((block << kBlockBits) | at));
-      }
-      at += 1 + length;
-    }
-  }
+  if (wanted.empty()) found.reserve(count_);
+  forEachEntry([&](Entry entry, std::string_view type) {
+    if (beginsWith(type, wanted)) found.push_back(entry);
+  });
   return found;
 }
 

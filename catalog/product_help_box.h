@@ -26,6 +26,9 @@ namespace kiv {
 class ProductHelpList {
  public:
   static constexpr std::size_t kTypeWidth = 35;
+  // The types are kept in blocks of 1 MiB; an entry is the place of its length byte, the block's
+  // number and the place in it, so that no table of places is needed besides the blocks.
+  static constexpr unsigned kBlockBits = 20;
   // A type of the list; the entries of the list are in its order.
   using Entry = std::uint32_t;
 
@@ -37,6 +40,9 @@ class ProductHelpList {
   // Takes the line's type, unless the list holds it already or it is blank. Throws Error when
   // the list cannot hold more (some gigabytes of types).
   void add(std::string_view line);
+  // Every line is added: the table that keeps each type once is let go, so that it takes no
+  // memory while the list is looked at (an add after it makes the table again).
+  void complete();
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return count_; }
   std::string_view text(Entry entry) const;
@@ -52,11 +58,26 @@ class ProductHelpList {
  private:
   void grow();
   Entry store(std::string_view type);
+  // Hands visit(entry, type) every type, in the list's order: the blocks from their first bytes.
+  template <class Visit>
+  void forEachEntry(Visit&& visit) const {
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+      const char* const data = blocks_[block].get();
+      for (std::size_t at = 0; at < filled_[block];) {
+        const std::size_t length = static_cast<unsigned char>(data[at]);
+        visit(static_cast<Entry>((block << kBlockBits) | at), std::string_view(data + at + 1, length));
+        at += 1 + length;
+      }
+    }
+  }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::uint32_t> filled_;  // the bytes used of each block
   std::size_t count_ = 0;
-  std::vector<Entry> seen_;  // the types by their hash, for adding each once (kNoEntry: free)
+  // The types by their hash, for adding each once: a table of places, each with a tag of the
+  // hash (0 where the place is free) and the entry.
+  std::vector<std::uint8_t> tags_;
+  std::vector<Entry> seen_;
 };
 
 // The box of the product types that begin with the text typed so far, above a row of the form

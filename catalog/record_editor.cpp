@@ -176,6 +176,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   ProductHelpList list;
   try {
     if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
+    list.complete();
   } catch (const Error&) {
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
