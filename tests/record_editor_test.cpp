@@ -305,6 +305,46 @@ TEST(ProductHelp, EachTypeIsListedOnceWhereItsFirstLineStands) {
   }
 }
 
+// A long list of whole-width types, each twice: every type is kept, the last as well as the first,
+// and counted once.
+TEST(ProductHelp, FortyThousandTypesEachTwiceAreKeptAndCountedOnce) {
+  std::string helpFile;
+  char type[40];
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40000; ++i) {
+      std::snprintf(type, sizeof type, "B%05d TYPE OF THE WIDEST KIND MADE", i);
+      helpFile += helpLine(type);
+    }
+  }
+  const struct {
+    std::string typed;
+    std::vector<std::string> listedFirst;  // the first lines of the box
+    std::string bottom;
+  } cases[] = {
+      {"b", {"B00000 TYPE OF THE WIDEST KIND MADE", "B00001 TYPE OF THE WIDEST KIND MADE"}, boxBottom(" 39989 MORE ")},
+      {"b39999", {"B39999 TYPE OF THE WIDEST KIND MADE"}, kBox},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAcme + "\r\n");
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("records.hlp", helpFile);
+    const ProgramRun run = runMenu(dir, "Anew\r" + c.typed + kDown + "\r\r\r\r");
+    const std::optional<int> wait = waitShowingTypes(dir, run.screen.waits, capitals(c.typed));
+    ASSERT_TRUE(wait) << c.typed << run.result.standardError;
+    const ScreenFile typed = historyScreen(dir, *wait);
+    const std::vector<std::string> listed = boxLines(typed);
+    ASSERT_GE(listed.size(), c.listedFirst.size()) << c.typed << "\n" << boxAt(typed);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + static_cast<long>(c.listedFirst.size())),
+              c.listedFirst)
+        << c.typed;
+    EXPECT_EQ(typed.textAt(13, 33, 37), c.bottom) << c.typed;
+    EXPECT_EQ(dir.read("catalog.dat"),
+              kAcme + "\r\n" + catalogueRecord("NEW", c.listedFirst.front(), "", "?????????", "????") + "\r\n")
+        << c.typed;
+  }
+}
+
 // Lines far longer than a type (up to the longest line a file of the suite may hold) are cut to
 // the field: they are matched and taken by their first 35 characters, and the rest costs nothing.
 TEST(ProductHelp, VeryLongLinesAreMatchedAndTakenByWhatTheFieldHolds) {
