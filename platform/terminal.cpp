@@ -361,6 +361,10 @@ Screen TerminalDisplay::initialScreen() {
     // a window that changed while the program before this one ended has not been repainted, nor
     // has a screen that the program before put elsewhere.
     paintWhole(screen);
+  } else {
+    // The chain goes on, but its screen could not be read: what the terminal shows stays, and
+    // this program draws over it where the program before it put the screen in this window.
+    encoder_.placeAt(placement.top, placement.left);
   }
   return screen;
 }

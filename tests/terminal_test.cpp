@@ -633,6 +633,33 @@ TEST(RealTerminal, ALargerWindowShowsTheScreenInItsMiddleThroughAChainAndAfterRe
   }
 }
 
+// A program of the chain that finds no screen it can read (a stand-in hands a foreign one down)
+// leaves what the window shows and draws its own cells over it, in the middle where the menu put
+// the screen: the menu's cells around the count's box stay as they were.
+TEST(RealTerminal, AProgramThatCannotReadTheScreenHandedDownDrawsWhereTheChainPutIt) {
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  runProgram(scripted, "catalog", {.keys = "GkX", .keepHistory = true, .stubsFound = false});
+  const ScreenFile counted = historyScreen(scripted, 2);
+
+  ScratchDirectory dir(false);
+  writeDemoCatalogue(dir);
+  dir.write("kiv-e", "#!/bin/sh\nKIV_TERMINAL_SCREEN=foreign exec '" + binDirectory() + "/kiv-e'\n");
+  ::chmod(dir.file("kiv-e").c_str(), 0755);
+  TmuxSession tmux(menuShell(dir), 120, 40);
+  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  tmux.sendKeys("G");
+  EXPECT_TRUE(waitUntil([&] {
+    return differences(counted, tmux.screenAt(7, 20)).empty() && tmux.outsideTheScreenAt(7, 20).empty();
+  })) << differences(counted, tmux.screenAt(7, 20))
+      << tmux.outsideTheScreenAt(7, 20);
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+}
+
 TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItDrew) {
   // kiv-a, kiv-b, then kiv-c, held at the printer-error prompt by a printer that is off (a named
   // pipe that nobody reads).

@@ -219,11 +219,18 @@ bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
   std::vector<std::string> expected(15);
   const std::vector<std::string> lines = mainMenuLines();
   for (std::size_t i = 0; i < lines.size(); ++i) expected[i + 1] = "   " + lines[i];
-  const std::string screen = text();
+  // The screen's rows where screen() finds them, each without its blanks at the end.
+  const ScreenFile shown = screen();
   std::vector<std::string> rows;
-  std::istringstream in(screen);
-  for (std::string row; std::getline(in, row);) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-  if (rows.size() < 24 || screen.find("MANUFACTURERS' CATALOGUE DATABASE") == std::string::npos) return false;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = shown.row(row);
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  if (std::none_of(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("MANUFACTURERS' CATALOGUE DATABASE") != std::string::npos;
+      })) {
+    return false;
+  }
   return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected &&
          rows[22].find("  " + prompt + "  ") != std::string::npos;
 }

@@ -49,9 +49,10 @@ class TmuxSession {
   // Waits up to thirty seconds for the text to appear anywhere on the screen. A text that the
   // screen shows already says nothing of a key just sent: wait for what the key brings.
   bool waitForText(const std::string& text);
-  // Whether the main menu stands drawn anew: its title, its lines whole on rows 8-18 with nothing
-  // of a module on the rows around them, and the prompt (whose box stays under the modules)
-  // saying the text. The prompt alone shows under a module's screen as well.
+  // Whether the main menu stands drawn anew where screen() finds the screen: its title, its lines
+  // whole on rows 8-18 with nothing of a module on the rows around them, and the prompt (whose box
+  // stays under the modules) saying the text. The prompt alone shows under a module's screen as
+  // well.
   bool showsTheMainMenu(const std::string& prompt = kMenuPrompt);
   // Gives the window a new size, as a user dragging its edge would.
   void resize(int columns, int rows);
