@@ -1,6 +1,7 @@
 #include "field_editor.h"
 
 #include "capitals.h"
+#include "transliteration.h"
 
 namespace kiv {
 namespace {
@@ -22,8 +23,9 @@ class ChoicesShown {
 }  // namespace
 
 std::optional<std::string> editField(TextConsole& console, const FieldPlace& place, const std::string& initial,
-                                     FieldChoices* choices) {
+                                     FieldChoices* choices, TypedLetters letters) {
   const ChoicesShown shown(choices);
+  TypedLetterNote note(console);
   std::string text = initial.substr(0, place.width);
   std::size_t cursor = text.size();
   auto edited = [&] {
@@ -35,6 +37,7 @@ std::optional<std::string> editField(TextConsole& console, const FieldPlace& pla
     console.moveCursor(place.row, place.column + static_cast<int>(cursor));
     console.showCursor();
     const Key key = console.readKey();
+    note.clear();
     if (key.hasCharacter) {
       const std::uint8_t c = key.character;
       if (c == 13 || c == 10) {
@@ -60,7 +63,7 @@ std::optional<std::string> editField(TextConsole& console, const FieldPlace& pla
         console.beep();
       } else {
         edited();
-        text.insert(cursor++, 1, static_cast<char>(capitalInCodePage(c)));
+        text.insert(cursor++, 1, static_cast<char>(letters == TypedLetters::kCapitals ? capitalInCodePage(c) : c));
       }
       continue;
     }
@@ -92,7 +95,11 @@ std::optional<std::string> editField(TextConsole& console, const FieldPlace& pla
         if (choices != nullptr) choices->up();
         break;
       case NamedKey::kOutsideCodePage:
-        console.beep();
+        if (letters == TypedLetters::kAsTyped) {
+          console.beep();
+        } else if (note.take(key.codePoint, text, cursor, place.width)) {
+          edited();
+        }
         break;
       case NamedKey::kPageUp:
       case NamedKey::kPageDown:

@@ -29,12 +29,18 @@ class FieldChoices {
   virtual void withdraw() = 0;
 };
 
+// How typed characters go into the text: as the record editor stores names, in the capitals of
+// code page 437 with the letters the code page lacks transliterated (transliteration.h); or as
+// typed, a name of a file.
+enum class TypedLetters { kCapitals, kAsTyped };
+
 // Edits the text in the field, starting with the cursor behind the initial text (cut to the
 // field's width). The initial text stands as it is; characters typed are put in at the cursor as
-// capitals of code page 437, so that no character the user did not type is changed. Left, Right,
+// the letters say, so that no character the user did not type is changed. Left, Right,
 // Home and End move the cursor within the text, Backspace erases the character before it and
 // Delete the one under it. A character when the field is full, or one that the code page does not
-// hold, is refused with a beep; other keys do nothing. The field shows the text over its mask
+// hold and (in capitals) that has no transliteration that fits, is refused with a beep; other keys
+// do nothing. The field shows the text over its mask
 // after every key. Enter gives the text; Escape gives std::nullopt.
 //
 // With choices, they are offered for the text after every key; Down and Up move their highlight,
@@ -42,6 +48,6 @@ class FieldChoices {
 // highlight only drops it, and a key that edits the text drops it too. The choices are withdrawn
 // when the field ends, however it ends. Throws as readKey.
 std::optional<std::string> editField(TextConsole& console, const FieldPlace& place, const std::string& initial,
-                                     FieldChoices* choices = nullptr);
+                                     FieldChoices* choices = nullptr, TypedLetters letters = TypedLetters::kCapitals);
 
 }  // namespace kiv
