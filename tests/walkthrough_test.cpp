@@ -342,8 +342,11 @@ TEST(WalkthroughFromNothing, LettersOutsideTheCodePageAreStoredAsTheirNearestOne
   tmux.type(std::string(33, 'x') + "€");
   tmux.sendKeys("Enter Enter Enter Enter");
   ASSERT_TRUE(tmux.waitForText("THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
-  EXPECT_EQ(dir.read("catalog.dat"),
-            catalogueRecord("L\xA2" "DZ EURURO  \xA5" "AND\xA3", std::string(33, 'X'), "", "?????????", "????") + "\r\n");
+  EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("L\xA2"
+                                                     "DZ EURURO  \xA5"
+                                                     "AND\xA3",
+                                                     std::string(33, 'X'), "", "?????????", "????") +
+                                         "\r\n");
 }
 
 }  // namespace
