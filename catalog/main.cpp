@@ -6,6 +6,7 @@
 #include "module_main.h"
 #include "record_editor.h"
 #include "screen_kit.h"
+#include "undo_screen.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ void mainMenu(Frame& frame) {
         if (key == "A" && createRecord(frame)) confirmation = "THE NEW RECORD IS SAVED";
         if (key == "B" && deleteRecord(frame)) confirmation = "THE RECORD IS DELETED";
         if (key == "C" && amendRecord(frame)) confirmation = "THE RECORD IS AMENDED";
+        redraw = true;
+        continue;
+      }
+      if (key == "U") {
+        confirmation = undoLastChange(frame);
         redraw = true;
         continue;
       }

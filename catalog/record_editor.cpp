@@ -207,7 +207,8 @@ void pleaseWait(TextConsole& console) {
   drawShadow(console, 14, 32, 3, 18);
 }
 
-// A pop-up with a message and a key; then back to the menu.
+}  // namespace
+
 void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
   std::size_t width = 15;
   for (const std::string& line : lines) width = std::max(width, line.size() + 2);
@@ -225,6 +226,8 @@ void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
   drawPopup(console, 12, left, boxWidth, inner, colours::kSmallPopup);
   console.waitForKey();
 }
+
+namespace {
 
 // Runs a change of catalog.dat; a failure leaves the file as it was and is shown, not fatal.
 template <class Change>

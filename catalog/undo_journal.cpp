@@ -145,8 +145,7 @@ class JournalParser {
     e.before.digest = digest(' ');
     e.after.size = number();
     e.after.digest = digest('\n');
-    if (e.offset + removed > e.before.size || e.offset + e.insertedLength > e.after.size ||
-        shown > e.insertedLength) {
+    if (e.offset + removed > e.before.size || e.offset + e.insertedLength > e.after.size || shown > e.insertedLength) {
       fail();
     }
     e.removed = bytes(removed);
@@ -263,7 +262,7 @@ std::optional<LastChange> lastChange(Files& files) {
   return LastChange{entries.back(), entries.back().after == now};
 }
 
-void undoChange(Files& files, const JournalEntry& entry) {
+std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   const auto changedSince = [] {
     return ChangedSince("catalog.dat: the catalogue changed since this change was made");
   };
@@ -316,7 +315,12 @@ void undoChange(Files& files, const JournalEntry& entry) {
     entries.clear();
   }
   dropChangesNotTaken(entries, entry.before);
-  writeJournal(files, entries);
+  try {
+    writeJournal(files, entries);
+  } catch (const Error& error) {
+    return error;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kiv

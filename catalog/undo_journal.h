@@ -110,8 +110,10 @@ class ChangedSince : public Error {
 };
 // Puts catalog.dat back as it was before the change, byte for byte, provided it is still as the
 // change left it (else ChangedSince, nothing written), then drops the change from the journal.
-// Throws Error, leaving the catalogue as it was, when a step fails.
-void undoChange(Files& files, const JournalEntry& entry);
+// Throws Error, leaving the catalogue as it was, when a step fails before the catalogue is back.
+// A journal that cannot be written after that is no failure of the undo (the change it keeps
+// counts for nothing now): its Error is returned.
+std::optional<Error> undoChange(Files& files, const JournalEntry& entry);
 
 // The digest of catalog.dat as it stands (an empty state when it is missing). Throws Error.
 ContentState catalogueState(Files& files);
