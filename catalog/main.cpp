@@ -1,7 +1,9 @@
 // catalog, the menu program: the main menu, from which the record editor and every module are
 // started by their keys.
+#include <optional>
 #include <string>
 
+#include "csv_commands.h"
 #include "menu_notice.h"
 #include "module_main.h"
 #include "record_editor.h"
@@ -90,6 +92,7 @@ void mainMenu(Frame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = kiv::runCsvCommand(argc, argv)) return *status;
   constexpr kiv::ProgramInfo kProgram{
       "catalog",
       "catalog is the main menu of the manufacturers' catalogue suite. Start it in\n"
