@@ -59,8 +59,8 @@ int exportCommand(Files& files, const std::string& path) {
     count = exportToFile(files, path);
     where = path;
   }
-  std::string said = countOf(count.records, "record") + " written to " + where;
-  if (count.emptyLines > 0) said += "; " + countOf(count.emptyLines, "empty line") + " left out";
+  std::string said = countOf(count.records, "record", "records") + " written to " + where;
+  if (count.emptyLines > 0) said += "; " + countOf(count.emptyLines, "empty line", "empty lines") + " left out";
   say(said);
   return 0;
 }
@@ -74,7 +74,7 @@ int importCommand(Files& files, const std::string& path, bool dryRun) {
     count = importFromFile(files, path, report);
   }
   if (count.refused > 0) {
-    say(countOf(count.refused, "row") + " of " + path + (count.refused == 1 ? " cannot" : " cannot") +
+    say(countOf(count.refused, "row", "rows") + " of " + path + " cannot" +
         " become records: nothing was added to catalog.dat");
     return 1;
   }
@@ -82,8 +82,8 @@ int importCommand(Files& files, const std::string& path, bool dryRun) {
     say(path + " holds no records: nothing was added to catalog.dat");
     return 0;
   }
-  say(countOf(count.records, "record") + (dryRun ? " would be added" : " added") + " to catalog.dat from " + path +
-      (dryRun ? "; nothing was changed (--dry-run)" : ""));
+  say(countOf(count.records, "record", "records") + (dryRun ? " would be added" : " added") + " to catalog.dat from " +
+      path + (dryRun ? "; nothing was changed (--dry-run)" : ""));
   return 0;
 }
 

@@ -100,8 +100,8 @@ ImportCount importFromFile(Files& files, const std::string& path, ImportReport& 
   return count;
 }
 
-std::string countOf(long long count, std::string_view thing) {
-  return countWithCommas(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+std::string countOf(long long count, std::string_view one, std::string_view more) {
+  return countWithCommas(count) + " " + std::string(count == 1 ? one : more);
 }
 
 }  // namespace kiv

@@ -20,7 +20,7 @@ ExportCount exportToFile(Files& files, const std::string& path);
 // change of the undo journal; nothing when any was refused or there were none.
 ImportCount importFromFile(Files& files, const std::string& path, ImportReport& report);
 
-// "1 record", "4,120 records".
-std::string countOf(long long count, std::string_view thing);
+// "1 record", "4,120 records": the count and the singular or the plural.
+std::string countOf(long long count, std::string_view one, std::string_view more);
 
 }  // namespace kiv

@@ -76,8 +76,8 @@ int columnNamed(std::string_view name) {
 }
 
 // The separator the header row uses: the one of comma, semicolon and tab that splits it into the
-// most of the five names (a comma when none does better).
-unsigned char separatorOf(std::string_view header) {
+// most of the five names (a comma when none does better), and how many of them it finds.
+std::pair<unsigned char, int> separatorAndNames(std::string_view header) {
   unsigned char best = ',';
   int bestCount = 0;
   for (const unsigned char separator : {',', ';', '\t'}) {
@@ -94,8 +94,10 @@ unsigned char separatorOf(std::string_view header) {
     }
     if (count > bestCount) best = separator, bestCount = count;
   }
-  return best;
+  return {best, bestCount};
 }
+
+unsigned char separatorOf(std::string_view header) { return separatorAndNames(header).first; }
 
 // A CSV file of the machine, read in blocks through the file system seam.
 class CsvInput {
@@ -352,6 +354,11 @@ class CsvParser {
 };
 
 }  // namespace
+
+bool looksLikeCsvHeader(std::string_view line) {
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  return separatorAndNames(line).second >= 2;
+}
 
 ExportCount exportCatalogue(Files& files, const std::function<void(std::string_view)>& write) {
   ExportCount count;

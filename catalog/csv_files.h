@@ -56,4 +56,8 @@ struct ImportCount {
 ImportCount readCsvRecords(Files& files, const std::string& path, ImportReport& report,
                            const std::function<void(std::string_view record)>& add);
 
+// Whether the line reads as the header row of a CSV file of the catalogue: two of the five names
+// or more, separated by commas, semicolons or tabs.
+bool looksLikeCsvHeader(std::string_view line);
+
 }  // namespace kiv

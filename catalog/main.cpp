@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "catalogue_look.h"
 #include "csv_commands.h"
+#include "csv_screen.h"
 #include "menu_notice.h"
 #include "module_main.h"
 #include "record_editor.h"
@@ -57,14 +59,19 @@ void mainMenu(Frame& frame) {
   // What the record editor last changed, or what the module before told (a printout stopped),
   // shown in the prompt until the next key.
   std::string confirmation = menuNoticeText(takeMenuNotice());
+  // A catalog.dat that is no catalogue (a CSV file saved under its name) is said at the start, in
+  // place of the prompt.
+  std::string startWord = confirmation.empty() ? notACatalogueWord(frame.files()) : "";
   for (;;) {
     drawMainMenu(frame);
     if (!confirmation.empty()) showHintLine(console, confirmation + " : " + kPrompt, kNotice);
+    if (!startWord.empty()) showHintLine(console, startWord, kNotice);
     bool redraw = false;
     while (!redraw) {
       const std::string key = console.readKeyUpper();
-      if (!confirmation.empty()) {
+      if (!confirmation.empty() || !startWord.empty()) {
         confirmation.clear();
+        startWord.clear();
         showUsualPrompt(frame);
       }
       if (key == "A" || key == "B" || key == "C") {
@@ -74,8 +81,8 @@ void mainMenu(Frame& frame) {
         redraw = true;
         continue;
       }
-      if (key == "U") {
-        confirmation = undoLastChange(frame);
+      if (key == "U" || key == "T") {
+        confirmation = key == "U" ? undoLastChange(frame) : exchangeCsvFile(frame);
         redraw = true;
         continue;
       }

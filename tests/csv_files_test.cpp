@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -260,6 +261,69 @@ TEST(CsvImport, IsUndoneThroughTheMenu) {
     }
   }
   EXPECT_TRUE(shown);
+}
+
+// The screen of the first wait whose hint line says the text, if any.
+std::optional<ScreenFile> screenSaying(const ScratchDirectory& dir, long waits, const std::string& text) {
+  for (int wait = 1; wait <= waits; ++wait) {
+    ScreenFile screen = historyScreen(dir, wait);
+    if (hintLineText(screen) == text) return screen;
+  }
+  return std::nullopt;
+}
+
+TEST(CsvMenuKey, TImportsAndExportsAFileNamedOnTheHintLine) {
+  ScratchDirectory dir(false);
+  const std::string catalogue = catalogueFile({catalogueRecord("OLD", "T")});
+  dir.write("catalog.dat", catalogue);
+  dir.write("In.csv", "name,year\r\nacme,1994\r\nbolt,\r\n");
+  dir.write("bad.csv", "name,year\r\nacme,1994\r\nbolt,25\r\nzinc,ma\r\n");
+  ProgramRun run = runMenu(dir, "Tbad.csv\rIkT\x1bTIn.csv\rIN");
+  EXPECT_EQ(dir.read("catalog.dat"), catalogue) << run.result.standardError;
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "LINE 3 : 25 IS NO YEAR : 2 BAD ROWS : PRESS ANY KEY"));
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "IMPORT 2 RECORDS FROM In.csv ? (Y/N)"));
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "NOTHING WAS IMPORTED : PRESS THE KEY OF A MENU ENTRY"));
+  run = runMenu(dir, "TIn.csv\riyTout.csv\rEY");
+  EXPECT_EQ(dir.read("catalog.dat"), catalogue + catalogueFile({catalogueRecord("ACME", "", "", "?????????", "1994"),
+                                                                catalogueRecord("BOLT", "", "", "?????????", "????")}))
+      << run.result.standardError;
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "2 RECORDS IMPORTED : PRESS THE KEY OF A MENU ENTRY"));
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "EXPORT 3 RECORDS TO out.csv ? (Y/N)"));
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "3 RECORDS EXPORTED : PRESS THE KEY OF A MENU ENTRY"));
+  EXPECT_EQ(dir.read("out.csv"), catalogCommand(dir, {"export"}).standardOutput);
+  // A file that is there is replaced only when the user says so.
+  run = runMenu(dir, "Tout.csv\reN");
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "REPLACE out.csv WITH 3 RECORDS ? (Y/N)"));
+}
+
+TEST(CsvMenuKey, TheMenuSaysWhenCatalogDatIsNoCatalogue) {
+  const std::string demo = readWholeFile(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat");
+  std::string fewOdd;
+  for (int i = 0; i < 20; ++i) fewOdd += catalogueRecord("MAKER " + std::to_string(i), "T") + "\r\n";
+  fewOdd += "\r\nSHORT\r\n";
+  const struct {
+    const char* label;
+    std::string catalogue;
+    std::string word;  // on the hint line at the first wait; empty: the usual prompt
+  } cases[] = {
+      {"a CSV file", "name,product types,telephone,month,year\r\nAcme Ltd,Widgets,0123 456,March,2020\r\n",
+       "catalog.dat LOOKS LIKE A CSV FILE : catalog import READS CSV FILES"},
+      {"a CSV file of semicolons with a byte order mark", "\xEF\xBB\xBFName;Year\r\nAcme;2020\r\n",
+       "catalog.dat LOOKS LIKE A CSV FILE : catalog import READS CSV FILES"},
+      {"a binary file", std::string("PK\x03\x04\0\0", 6) + std::string(200, 'x'),
+       "catalog.dat HOLDS NUL BYTES : IT DOES NOT LOOK LIKE A CATALOGUE"},
+      {"lines of other lengths", "Dear supplier,\r\nplease send us\r\nyour catalogue.\r\n",
+       "catalog.dat LOOKS LIKE NO CATALOGUE : catalog import READS CSV FILES"},
+      {"the demo data", demo, ""},
+      {"a few odd lines among many", fewOdd, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", c.catalogue);
+    const ProgramRun run = runMenu(dir, "");
+    EXPECT_EQ(hintLineText(historyScreen(dir, 1)), c.word.empty() ? kMenuPrompt : c.word) << c.label;
+    EXPECT_EQ(dir.read("catalog.dat"), c.catalogue) << c.label;
+  }
 }
 
 }  // namespace
