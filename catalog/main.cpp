@@ -114,6 +114,24 @@ int main(int argc, char** argv) {
       "with any key, back with Up or PgUp, and take one with Enter.\n"
       "With the product help mode on (setup, entry I), the product types field lists\n"
       "the types of records.hlp (built by entry H) that begin with what is typed:\n"
-      "Down and Up choose one, Enter takes it.\n"};
+      "Down and Up choose one, Enter takes it. A letter that code page 437 lacks\n"
+      "is stored as its nearest ones (an L with stroke as L, the euro sign as EUR);\n"
+      "one with none is refused.\n"
+      "\n"
+      "CSV files (T on the menu, or from the shell; under the folder's lock):\n"
+      "  catalog export [FILE]            the catalogue as CSV (RFC 4180, UTF-8) into\n"
+      "                                   FILE, or standard output when none or -\n"
+      "  catalog import [--dry-run] FILE  adds the rows of a CSV file at the end of\n"
+      "                                   catalog.dat, all or none; --dry-run only\n"
+      "                                   says what would be added\n"
+      "The header row names the columns: name, product types, telephone, month,\n"
+      "year, in any order; commas, semicolons or tabs, a byte order mark or none.\n"
+      "Every row that cannot become a record is named on standard error with its\n"
+      "line; then nothing is added and the status is 1.\n"
+      "\n"
+      "Undo: every change of the record editor or of an import is kept in the\n"
+      "journal catalog.undo (the last 100). U on the menu shows the last change,\n"
+      "its record before and after, and Y puts catalog.dat back as it was before\n"
+      "it, while catalog.dat is as that change left it; U again goes further back.\n"};
   return kiv::runModule(kProgram, mainMenu, argc, argv);
 }
