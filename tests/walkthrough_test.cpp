@@ -211,10 +211,10 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   backAtTheMenu(tmux);
   tmux.recordOutput(dir.file("output.log"));
 
-  // A name typed with the cursor keys; ø is not in the code page and is refused with a bell.
+  // A name typed with the cursor keys; 日 has no form in the code page and is refused with a bell.
   tmux.sendKeys("A");
   ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
-  tmux.type("müler gmbhø");
+  tmux.type("müler gmbh日");
   tmux.sendKeys("Home");
   tmux.type("the ");
   tmux.sendKeys("Right Right");
