@@ -12,14 +12,23 @@
 namespace kiv {
 
 // How the record editor stores a typed key: a letter as its capital in code page 437 (so that no
-// character the user did not type is changed), every other character as it is; a character that
-// the code page does not hold is refused with the bell.
+// character the user did not type is changed), every other character as it is; a letter the code
+// page lacks as its transliteration in capitals (transliteration.h), with a note that says so; a
+// character with no such form is refused with the bell and a note.
 TypedCharacter storedInRecord(const Key& key);
+// A name of a file: every character of the code page as typed; one it does not hold is refused
+// with the bell.
+TypedCharacter storedAsTyped(const Key& key);
+
+// How typed characters go into the text: as the record editor stores names, or as typed, a name
+// of a file.
+enum class TypedLetters { kCapitals, kAsTyped };
 
 // Edits the text in the field as editLine does (line_editor.h), at most the field's width, with
-// the record editor's rule; every key is a key wait. Enter gives the text; Escape gives
-// std::nullopt. Throws as readKey.
+// the rule the letters name; every key is a key wait, and the rule's notes stand on the record
+// editor's hint row until the next key. Enter gives the text; Escape gives std::nullopt. Throws
+// as readKey.
 std::optional<std::string> editField(TextConsole& console, const FieldPlace& place, const std::string& initial,
-                                     FieldChoices* choices = nullptr);
+                                     FieldChoices* choices = nullptr, TypedLetters letters = TypedLetters::kCapitals);
 
 }  // namespace kiv

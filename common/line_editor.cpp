@@ -67,7 +67,7 @@ bool isBackspace(std::uint8_t c) { return c == 8 || c == 127; }
 
 TypedCharacter characterAsTyped(const Key& key) {
   if (!key.hasCharacter) return {};
-  return {key.character};
+  return {std::string(1, static_cast<char>(key.character))};
 }
 
 std::optional<std::string> editLine(TextConsole& console, const LineField& field, std::string_view initial,
@@ -85,6 +85,7 @@ std::optional<std::string> editLine(TextConsole& console, const LineField& field
     line.placeCursor(cursor);
     console.showCursor();
     const Key key = first || field.waits == LineWaits::kEachKey ? console.readKey() : console.readLineKey();
+    if (field.note != nullptr) field.note->clear();
     if (key.hasCharacter && isLineEnd(key.character)) {
       if (choices != nullptr) {
         if (const std::optional<std::string> chosen = choices->highlighted()) {
@@ -108,14 +109,17 @@ std::optional<std::string> editLine(TextConsole& console, const LineField& field
     }
     if ((key.hasCharacter && key.character >= 32) || key.named == NamedKey::kOutsideCodePage) {
       const TypedCharacter typed = field.rule(key);
-      if (!typed.character) {
+      if (typed.characters.empty()) {
         if (typed.refused) console.beep();
-      } else if (text.size() >= field.longest) {
+      } else if (text.size() + typed.characters.size() > field.longest) {
         console.beep();
+        continue;
       } else {
         edited();
-        text.insert(cursor++, 1, static_cast<char>(*typed.character));
+        text.insert(cursor, typed.characters);
+        cursor += typed.characters.size();
       }
+      if (!typed.note.empty() && field.note != nullptr) field.note->show(typed.note);
       continue;
     }
     switch (key.named) {

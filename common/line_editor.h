@@ -35,20 +35,31 @@ class FieldChoices {
   virtual void withdraw() = 0;
 };
 
-// What a typed key puts into the text: a character at the cursor, or none; a key refused sounds
-// the bell.
+// What a typed key puts into the text: characters at the cursor (one, or several where a letter
+// is stored as a few: "EUR" for the euro sign), or none; a key refused sounds the bell. A note,
+// when there is one, says what became of the key until the next one.
 struct TypedCharacter {
-  std::optional<std::uint8_t> character;
+  std::string characters;  // code page 437
   bool refused = false;
+  std::string note;
 };
 
-// The one place where a typed key becomes the character stored in the text, a rule of each field.
-// It is given every key with a character from 32 up (127 is Backspace) and every
+// The one place where a typed key becomes the characters stored in the text, a rule of each
+// field. It is given every key with a character from 32 up (127 is Backspace) and every
 // NamedKey::kOutsideCodePage; the editing keys and the other control codes never reach it.
 using CharacterRule = TypedCharacter (*)(const Key& key);
 
 // The character as it was typed; one that code page 437 does not hold is no text (no bell).
 TypedCharacter characterAsTyped(const Key& key);
+
+// Where a field tells the notes of its rule: shown when a key brings one, cleared at the next key.
+class LineNote {
+ public:
+  virtual ~LineNote() = default;
+  virtual void show(const std::string& words) = 0;
+  // What the note covered stands again; nothing when no note shows.
+  virtual void clear() = 0;
+};
 
 // How the keys of a line count as key waits (the screen shown and, in the scripted console,
 // saved).
@@ -65,6 +76,8 @@ struct LineField {
   std::size_t longest = std::numeric_limits<std::size_t>::max();
   CharacterRule rule = characterAsTyped;
   LineWaits waits = LineWaits::kEachKey;
+  // Where the rule's notes go; none are shown without it.
+  LineNote* note = nullptr;
 };
 
 // Edits the text in the field, starting with the cursor behind the initial text (cut to the

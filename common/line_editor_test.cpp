@@ -35,8 +35,8 @@ const Keys kLeft = named(NamedKey::kLeft), kRight = named(NamedKey::kRight), kHo
 // Small letters as capitals, and a character outside the code page refused: a rule as the record
 // editor's.
 TypedCharacter capitalsOrBell(const Key& key) {
-  if (!key.hasCharacter) return {std::nullopt, true};
-  return {static_cast<std::uint8_t>(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character)};
+  if (!key.hasCharacter) return {{}, true};
+  return {std::string(1, static_cast<char>(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character))};
 }
 
 class LineEditorTest : public ::testing::Test {

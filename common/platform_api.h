@@ -57,6 +57,7 @@ struct Key {
   bool hasCharacter = false;
   std::uint8_t character = 0;  // code page 437
   NamedKey named = NamedKey::kNone;
+  char32_t codePoint = 0;  // the character typed, for kOutsideCodePage
 
   bool isEscape() const { return hasCharacter && character == 27; }
 };
