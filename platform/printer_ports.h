@@ -32,7 +32,9 @@ class PathPrinter final : public PrinterDevice {
   PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit,
               FileSystem& fileSystem = processFileSystem(FilePart::kPrinter));
   ~PathPrinter() override;
-  void send(std::string_view bytes) override;
+  // Tells progress of each line as the device takes its line feed; asks it whether to go on after
+  // a write and while the device takes nothing, at the printout's pace.
+  void send(std::string_view bytes, PrintoutProgress& progress) override;
   void close() override;
 
  private:

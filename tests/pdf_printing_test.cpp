@@ -93,7 +93,8 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   RunOptions options = spoolerRun(dir, report, {{"KIV_LPT2", "pdf:printouts"}});
   // Room for the screen files, not for a document of some thirty pages.
   options.fileSizeLimit = 20000;
-  options.keys = "kX";
+  // Each answer at its prompt: X typed ahead would stop the document made again on the retry.
+  options.answers = {{1, "k"}, {2, "X"}};
   const RunResult result = runProgram(dir, "kiv-c", options);
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(loadScreen(dir).waits, 2);
@@ -106,8 +107,8 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
 
 // The fonts fontconfig knows are those of a folder of the test's own (FONTCONFIG_FILE). Liberation
 // Mono has every glyph of the report and stands in for DejaVu Sans Mono; Noto Mono has no box
-// drawing, so with it alone no document can be made: the prompt shows after the figure has run,
-// X gives up, and no document nor part of one is left.
+// drawing, so with it alone no document can be made: the prompt shows before the figure runs, no
+// line laid on a page, X gives up, and no document nor part of one is left.
 TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithoutAnyThePromptShows) {
   const struct {
     const char* font;
@@ -145,7 +146,7 @@ TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithou
     } else {
       const ScreenFile prompt = historyScreen(dir, 1);
       EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << c.font;
-      EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << c.font;
+      EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << c.font;
       EXPECT_TRUE(names.empty()) << c.font;
     }
   }
