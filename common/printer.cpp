@@ -173,6 +173,7 @@ Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   const bool endShown = watch.allTaken();
   if (endShown) showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
   if (const Sent sent = printer.endPrintout(watch); sent != Sent::kTaken) return passOf(sent);
+  watch.rethrowFailure();
   if (!endShown) {
     watch.tookAll();
     showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);

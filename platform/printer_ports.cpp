@@ -131,6 +131,8 @@ void PathPrinter::open() {
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
   if (fd < 0) fail("open", errno, 0);
   fd_ = fd;
+  // A port opened again after a failure is sent the line it failed in from its start.
+  atLineStart_ = true;
   if (::isatty(fd_)) {
     // A printer on a serial line: bytes go out as they are, no newline translation; the line's
     // speed and parity stay as the system set them.
@@ -159,7 +161,7 @@ void PathPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
     nextAsk = Steady::now() + kPrintoutPace;
     if (stopped || progress.goOn()) return;
     stopped = true;
-    if (done == 0 || bytes[done - 1] == '\n') {
+    if (atLineStart_) {
       end = done;
     } else {
       const std::size_t lineEnd = bytes.find('\n', done);
@@ -172,6 +174,7 @@ void PathPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
     if (n >= 0) {
       const std::string_view went = bytes.substr(done, static_cast<std::size_t>(n));
       done += went.size();
+      if (!went.empty()) atLineStart_ = went.back() == '\n';
       if (const auto lines = std::count(went.begin(), went.end(), '\n'); lines > 0) progress.tookLines(lines);
       deadline = Steady::now() + blockedLimit_;
       saidReady = false;

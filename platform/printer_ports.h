@@ -49,6 +49,7 @@ class PathPrinter final : public PrinterDevice {
   FileSystem& fs_;
   int fd_ = -1;
   bool plainFile_ = false;  // what the path was when last opened: neither a device nor a pipe
+  bool atLineStart_ = true;  // the last byte it took ended a line, or it took none since opening
 };
 
 class DevicePrinterPorts final : public PrinterPorts {

@@ -15,6 +15,7 @@
 #include "error.h"
 #include "fakes.h"
 #include "scratch_directory.h"
+#include "slow_reader.h"
 
 namespace kiv {
 namespace {
@@ -165,6 +166,47 @@ TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
   }
+}
+
+// A printer that takes its bytes slowly tells each line it took and asks now and then whether to
+// go on; told no, it ends the line it is in and stops there. Asked while it has just ended a
+// line, it stops at once.
+TEST(PrinterPorts, SlowPrinterStoppedEndsTheLineItIsIn) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  std::string lines;
+  // Far more than the pipe holds, in lines of 100 bytes that a pipe's 4096-byte pages cut.
+  for (int i = 0; i < 2000; ++i) lines += std::string(98, static_cast<char>('A' + i % 26)) + "\r\n";
+  for (const int stopAt : {1, 3}) {
+    testing::SlowReader reader(dir.file("pipe"), 1024, std::chrono::milliseconds(20));
+    PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::seconds(30));
+    RecordingProgress progress;
+    progress.stopAtAsk = stopAt;
+    EXPECT_THROW(printer.send(lines, progress), PrintoutStopped) << stopAt;
+    printer.close();
+    reader.hurry();
+    const std::string& got = reader.bytes();
+    EXPECT_EQ(got, lines.substr(0, got.size())) << stopAt;
+    EXPECT_TRUE(got.ends_with("\r\n")) << stopAt << ": " << got.size() << " bytes";
+    EXPECT_EQ(progress.lines, static_cast<long long>(got.size() / 100)) << stopAt;
+    EXPECT_LT(got.size(), lines.size()) << stopAt;
+  }
+  // A printer that has just ended a line when the stop comes sends nothing more: a pipe that
+  // nothing reads, filled to the byte by lines of 64 bytes.
+  const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string fill;
+  for (int i = 0; i < 65536 / 64; ++i) fill += std::string(62, 'F') + "\r\n";
+  PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::seconds(30));
+  send(printer, fill);
+  RecordingProgress progress;
+  progress.stopAtAsk = 1;
+  EXPECT_THROW(printer.send("ONE LINE MORE\r\n", progress), PrintoutStopped);
+  printer.close();
+  std::string left(70000, '\0');
+  EXPECT_EQ(::read(reader, left.data(), left.size()), 65536);
+  EXPECT_EQ(progress.lines, 0);
+  ::close(reader);
 }
 
 TEST(PrinterPorts, PrinterThatTakesNothingFailsAfterTheLimit) {
