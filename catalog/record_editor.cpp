@@ -30,6 +30,9 @@ constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
 constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's field row
+// The row above the record box, the lowest that the product help box may cover: the name just
+// typed and the field being typed stay in sight.
+constexpr int kAboveTheRecordBox = 13;
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -163,9 +166,9 @@ bool productHelpOn(Files& files) {
   }
 }
 
-// The product types field. With product help on, the lines of records.hlp, read once as the field
-// begins, are offered above it while it is typed; the hint line says how to take one, or that
-// there is no list yet, and is as it was again when the field ends.
+// The product types field. With product help on, the types of records.hlp, read once as the field
+// begins, are offered above the record box while it is typed; the hint line says how to take one,
+// or that there is no list yet, and is as it was again when the field ends.
 std::optional<std::string> typeProductTypes(Frame& frame, std::string_view current) {
   TextConsole& console = frame.console();
   if (!productHelpOn(frame.files())) return typeTextField(console, kTypes, current);
@@ -173,6 +176,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   ProductHelpList list;
   try {
     if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
+    list.complete();
   } catch (const Error&) {
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
@@ -185,7 +189,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
     showHint(console, kNoHelpList);
     value = typeTextField(console, kTypes, current);
   } else {
-    ProductHelpBox box(console, kTypes, list);
+    ProductHelpBox box(console, kTypes, kAboveTheRecordBox, list);
     showHint(console, kHelpHint);
     value = typeTextField(console, kTypes, current, &box);
   }

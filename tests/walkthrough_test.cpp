@@ -306,12 +306,13 @@ TEST(WalkthroughFromNothing, ProductHelpTakesTheTypeChosenWithTheArrowKeys) {
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("PRODUCT HELP")) << tmux.text();
   tmux.type("bo");
-  // The box lists the two types that begin with BO, right above the field.
-  ASSERT_TRUE(waitUntil([&] { return tmux.rowText(13).find("BOLTS") != std::string::npos; })) << tmux.text();
-  EXPECT_NE(tmux.rowText(14).find("BOLT CUTTERS"), std::string::npos) << tmux.text();
+  // The box lists the two types that begin with BO, right above the record box, the name in sight.
+  ASSERT_TRUE(waitUntil([&] { return tmux.rowText(11).find("BOLTS") != std::string::npos; })) << tmux.text();
+  EXPECT_NE(tmux.rowText(12).find("BOLT CUTTERS"), std::string::npos) << tmux.text();
+  EXPECT_NE(tmux.rowText(15).find("ACME"), std::string::npos) << tmux.text();
   EXPECT_EQ(tmux.text().find("BEARINGS"), std::string::npos) << tmux.text();
   tmux.sendKeys("Down");
-  ASSERT_TRUE(waitUntil([&] { return tmux.capture()[12][33].background == 1; })) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] { return tmux.capture()[10][33].background == 1; })) << tmux.text();
   tmux.sendKeys("Enter");
   ASSERT_TRUE(waitUntil([&] { return tmux.text().find("PRODUCT HELP") == std::string::npos; })) << tmux.text();
   tmux.sendKeys("Enter Enter Enter");
