@@ -58,6 +58,12 @@ class TextConsole {
   void keepUp() {
     if (screen_.dirty.any()) display_.present(screen_, Moment::kBusy);
   }
+  // Shows at once what was drawn, if anything is still to be sent, as an echo is shown: for work
+  // that waits on a device between its changes (a slow printer), which the batching of busy
+  // changes would leave behind until its next change.
+  void showNow() {
+    if (screen_.dirty.any()) display_.present(screen_, Moment::kEcho);
+  }
   // Hands the screen to the display for the given moment (the frame calls this before exec and
   // at exit).
   void present(Moment moment);
