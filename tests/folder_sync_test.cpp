@@ -53,11 +53,14 @@ TEST(FolderSync, AFailedSyncOfTheFolderAfterTheRenameIsSaidAndTheNewFileStays) {
        "catalog.dat"},
   };
   for (const Save& s : saves) {
-    // The folder's sync: the sync right after the folder is opened.
+    // The folder's sync after the rename of the saved file's new version: the sync right after the
+    // folder is opened then.
     long k = 1;
+    bool renamed = false;
     std::string before;
-    for (std::string now; !(now = failedOperation(s, k)).empty() && !(before == "open ." && now.starts_with("sync "));
-         ++k) {
+    for (std::string now; !(now = failedOperation(s, k)).empty(); ++k) {
+      renamed = renamed || now.starts_with(std::string("rename ") + s.saved + "~kiv-");
+      if (renamed && before == "open ." && now.starts_with("sync ")) break;
       before = now;
     }
     ASSERT_EQ(before, "open .") << s.label << ": no sync of the folder found";
