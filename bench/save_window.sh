@@ -4,7 +4,8 @@
 # of the rename that puts the new version in place, on a catalogue of 1,000,000 records
 # (KIV_BENCH_RECORDS), under strace: from the look to the rename's start (look_ms), and the
 # rename itself (rename_ms, which on ext4 frees the old file's blocks). Beside them, the time the
-# new version's sync takes, which comes before that look (sync_ms).
+# new version's sync takes, which comes before that look, as the undo journal's entry does
+# (sync_ms).
 #
 #   bench/save_window.sh [BIN_DIR]
 #
@@ -34,7 +35,7 @@ for ((run = 1; run <= reps; run++)); do
     cp "$scratch/catalog.master" "$dir/catalog.dat"
     (cd "$dir" && printf 'ANEW\rT\rP\r1\r2000\r' |
         KIV_SCREEN_FILE=$dir/screen.txt strace -f -ttt -T -o "$dir/trace" \
-            -e trace=newfstatat,statx,stat,fsync,rename,renameat,renameat2 "$bindir/catalog" \
+            -e trace=openat,newfstatat,statx,stat,fsync,rename,renameat,renameat2 "$bindir/catalog" \
             >/dev/null 2>"$dir/stderr.txt") || true
     if ! grep -q 'no more keys' "$dir/stderr.txt"; then
         echo "$script: run $run failed:" >&2
@@ -47,7 +48,8 @@ for ((run = 1; run <= reps; run++)); do
     read -r look rename sync < <(awk '
         function took(line) { match(line, /<[0-9.]+>$/); return substr(line, RSTART + 1, RLENGTH - 2) }
         $3 ~ /^(newfstatat|statx|stat)\(/ && $0 ~ /"catalog\.dat"/ { looked = $2 }
-        $3 ~ /^fsync\(/ { synced = took($0) }
+        $3 ~ /^openat\(/ && $0 ~ /"catalog\.dat~kiv-/ { match($0, /= [0-9]+ </); fresh = substr($0, RSTART + 2, RLENGTH - 4) }
+        $3 ~ /^fsync\(/ && fresh != "" && $3 == "fsync(" fresh ")" { synced = took($0); fresh = "" }
         $3 ~ /^rename/ && $0 ~ /catalog\.dat~kiv-/ && $0 ~ /"catalog\.dat"\)/ {
             printf "%.3f %.3f %.3f\n", ($2 - looked) * 1000, took($0) * 1000, synced * 1000; exit
         }' "$dir/trace")
