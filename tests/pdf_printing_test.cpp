@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
@@ -75,15 +76,21 @@ TEST(PdfPrinting, WhatAKilledPrintoutLeftInTheFolderGoesWithTheNextPrintout) {
   std::string large;
   for (int i = 1; i <= 20000; ++i) large += "LINE " + std::to_string(i) + " OF A LONG REPORT\r\n";
   std::vector<std::string> left;
-  for (int attempt = 0; attempt < 10 && left.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
     RunningProgram killed(dir, "kiv-c", spoolerRun(dir, large, port));
-    ASSERT_TRUE(waitForTemporaryFile(dir.file("printouts")));
+    // The document's scratch file lives for moments only, while it is written: looked for without
+    // a pause, until it comes or the printout is over (then the next attempt).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryFiles(dir.file("printouts")).empty() && !dir.exists("started.log") &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
     ::kill(killed.pid(), SIGKILL);
     EXPECT_EQ(killed.finish().exitStatus, 128 + SIGKILL);
     left = temporaryFiles(dir.file("printouts"));
     for (const std::string& name : namesInFolder(dir.file("printouts"))) {
       if (name.ends_with(".pdf")) std::filesystem::remove(dir.file("printouts/" + name));
     }
+    std::filesystem::remove(dir.file("started.log"));
   }
   ASSERT_EQ(left.size(), 1u) << "no printout was killed while its document was written";
   EXPECT_TRUE(left[0].starts_with(".printout~kiv-")) << left[0];
