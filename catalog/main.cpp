@@ -4,6 +4,7 @@
 
 #include "menu_notice.h"
 #include "module_main.h"
+#include "printers_screen.h"
 #include "record_editor.h"
 #include "screen_kit.h"
 
@@ -53,10 +54,15 @@ void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
   // What the record editor last changed, or what the module before told (a printout stopped),
   // shown in the prompt until the next key.
-  std::string confirmation = menuNoticeText(takeMenuNotice());
+  std::string confirmation = takeMenuNotice();
   for (;;) {
     drawMainMenu(frame);
-    if (!confirmation.empty()) showHintLine(console, confirmation + " : " + kPrompt, kNotice);
+    if (!confirmation.empty()) {
+      // A notice too long to be followed by the prompt (a printout's, which names where it went)
+      // stands alone.
+      const std::string withPrompt = confirmation + " : " + kPrompt;
+      showHintLine(console, withPrompt.size() <= kHintLineWidth ? withPrompt : confirmation, kNotice);
+    }
     bool redraw = false;
     while (!redraw) {
       const std::string key = console.readKeyUpper();
@@ -68,6 +74,11 @@ void mainMenu(Frame& frame) {
         if (key == "A" && createRecord(frame)) confirmation = "THE NEW RECORD IS SAVED";
         if (key == "B" && deleteRecord(frame)) confirmation = "THE RECORD IS DELETED";
         if (key == "C" && amendRecord(frame)) confirmation = "THE RECORD IS AMENDED";
+        redraw = true;
+        continue;
+      }
+      if (key == "P") {
+        showPrintersScreen(frame);
         redraw = true;
         continue;
       }
@@ -90,7 +101,8 @@ int main(int argc, char** argv) {
       "the folder that holds catalog.dat, in a terminal of at least 80 x 25: its\n"
       "record editor creates, deletes and amends the records (A, B, C), the modules\n"
       "kiv-a to kiv-j that it starts search, count, list and print them and keep the\n"
-      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"
+      "setup (D to I), and X makes the backup catalog.bak and leaves. P shows where\n"
+      "each printer port leads and chooses a print queue, a PDF folder or a file.\n"
       "\n"
       "The record editor: Left, Right, Home, End, Delete and Backspace edit a field,\n"
       "Enter takes it and Escape leaves without a change. To delete or amend, type\n"

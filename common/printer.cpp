@@ -7,6 +7,7 @@
 #include "menu_notice.h"
 #include "numbers.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 
@@ -41,6 +42,33 @@ constexpr auto kRunTime = std::chrono::milliseconds(20);
 
 bool stopsPrintout(const Key& key) {
   return key.isEscape() || (key.hasCharacter && (key.character == 'X' || key.character == 'x'));
+}
+
+// Where a printout went, in few words: a path as it is; a document as its folder and name; a
+// queue as "QUEUE office" ("QUEUE FOR TEXT office"), the kind's "THE PRINT " left out.
+struct Place {
+  std::string kind;  // before the name, with its blank
+  std::string name;
+};
+Place placeOf(const PortDestination& destination, std::string_view document) {
+  if (destination.kind.empty()) return {"", destination.name};
+  if (destination.kind == "THE PDF FOLDER") {
+    return {"", document.empty() ? destination.name : destination.name + "/" + std::string(document)};
+  }
+  std::string_view kind = destination.kind;
+  if (kind.starts_with("THE PRINT ")) kind.remove_prefix(10);
+  return {std::string(kind) + (destination.name.empty() ? "" : " "), destination.name};
+}
+
+// "<head> = <place> <tail>" in at most the hint line's width, the place's name shortened from its
+// front when the whole would not fit; "<head> <tail>" when there is no place to name.
+std::string noticeWithPlace(const std::string& head, const Place& place, const std::string& tail) {
+  if (place.kind.empty() && place.name.empty()) return shortenedFromTheFront(head + tail, kHintLineWidth);
+  const std::string before = head + " = " + place.kind;
+  const std::size_t others = before.size() + tail.size();
+  // A name shortened below a few characters tells nothing; the end of the line goes instead.
+  const std::size_t room = others + 8 < kHintLineWidth ? kHintLineWidth - others : 8;
+  return (before + shortenedFromTheFront(place.name, room) + tail).substr(0, kHintLineWidth);
 }
 
 // Back to the menu program, everything closed as it can be: the user has given up the printout.
@@ -110,6 +138,37 @@ Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
 
 }  // namespace
 
+std::string_view printoutName(std::string_view title) {
+  const struct {
+    std::string_view title;
+    std::string_view name;
+  } kNames[] = {{kAlphabeticalListTitle, "ALPHABETICAL LIST"},
+                {kDateOrderListTitle, "DATE ORDER LIST"},
+                {kSelectedRecordsTitle, "SELECTED RECORDS"},
+                {kProductTypesTitle, "PRODUCT TYPE LIST"}};
+  for (const auto& known : kNames) {
+    if (title == known.title) return known.name;
+  }
+  return "PRINTOUT";
+}
+
+std::string printoutNotice(std::string_view what, std::string_view port, const PrintoutReceipt& receipt,
+                           long long lines) {
+  std::string amount = receipt.pages > 0 ? groupedNumber(receipt.pages) + (receipt.pages == 1 ? " PAGE" : " PAGES")
+                                         : groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES");
+  if (receipt.job != 0) amount += " : JOB " + std::to_string(receipt.job);
+  return noticeWithPlace(std::string(what) + " WENT TO " + std::string(port),
+                         placeOf(receipt.destination, receipt.document), " : " + amount);
+}
+
+std::string givenUpNotice(const PrinterChannel& printer) {
+  const long long lines = printer.linesTaken();
+  if (lines == 0 || !printer.printsAsItComes()) return "NOTHING WAS PRINTED";
+  return noticeWithPlace(
+      "ONLY " + groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES") + " WENT TO " + printer.named(),
+      placeOf(printer.destination(), ""), "");
+}
+
 std::string destinationText(const PortDestination& destination, std::size_t room) {
   std::string text = destination.kind;
   if (destination.name.empty()) return text;
@@ -140,6 +199,19 @@ std::string printerErrorHint(const Error& error) {
   }
   // A file the printing works with (the report, setup.dat): its own words say which and why.
   return shortenedFromTheFront(error.what(), kHintLineWidth);
+}
+
+std::string printingHint(std::string_view settingsProblem) {
+  if (settingsProblem.empty()) return kPrintingHint;
+  const std::string keys = "ESC OR X STOPS : ";
+  return keys + shortenedFromTheFront(settingsProblem, kHintLineWidth - keys.size());
+}
+
+void showPrintingStart(Frame& frame, const PrintPanel& panel) {
+  showPrintingStart(frame.console(), panel);
+  if (const std::string problem = frame.printer().settingsProblem(); !problem.empty()) {
+    showHintLine(frame.console(), printingHint(problem));
+  }
 }
 
 void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
@@ -177,14 +249,17 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {
 }
 
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel) {
-  TextConsole& console = frame.console();
   Files& files = frame.files();
   std::string_view line;
 
   long long total = 0;
+  // The second line of a title block holds the title between its frame characters.
+  std::string title;
   {
     LineReader counting = files.openForReading(name);
-    while (counting.next(line)) ++total;
+    while (counting.next(line)) {
+      if (++total == 2 && line.size() >= 2) title = line.substr(1, line.size() - 2);
+    }
     counting.close();
   }
 
@@ -199,7 +274,10 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     }
     // The printer lost what it had taken: the printout goes again from its first line, and the
     // figure with it.
-    showPrintingStart(console, panel);
+    showPrintingStart(frame, panel);
+  }
+  if (const std::optional<PrintoutReceipt>& receipt = frame.printer().receipt()) {
+    handDownMenuNotice(printoutNotice(printoutName(title), frame.printer().named(), *receipt, total));
   }
   frame.closeAll();
 }
@@ -215,7 +293,12 @@ void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view re
   console.moveCursor(panel.errorRow, panel.errorColumn);
   console.writeLine(panel.errorText);
   showHintLine(console, reason);
-  if (console.readKeyUpper() == "X") leaveForMenu(frame);
+  if (console.readKeyUpper() == "X") {
+    // A printout of this run handed over before (kiv-g's saving steps come after its printout)
+    // has its notice already.
+    if (!frame.printer().receipt()) handDownMenuNotice(givenUpNotice(frame.printer()));
+    leaveForMenu(frame);
+  }
   writeFrameRow(console, panel, panel.errorRow);
   hint.restore(console);
 }

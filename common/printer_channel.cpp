@@ -29,13 +29,19 @@ void PrinterChannel::open(std::string_view port) {
   if (device_) device_->close();
   device_.reset();
   begun_ = false;
+  linesTaken_ = 0;
+  receipt_.reset();
   named_ = port;
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
-Sent PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
+Sent PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& told) {
   bool lost = false;
   begun_ = true;
+  const auto taken = [&](long long count) {
+    linesTaken_ += count;
+    told(count);
+  };
   steps_.attempt([&] {
     // The retry after a lost printout sends nothing here: the caller starts the printout again.
     if (lost) return;
@@ -64,7 +70,10 @@ Sent PrinterChannel::sendLines(std::string_view lines, const std::function<void(
       throw;
     }
   });
-  if (lost) return Sent::kPrintoutLost;
+  if (lost) {
+    linesTaken_ = 0;
+    return Sent::kPrintoutLost;
+  }
   taken(lineCount(lines));
   return Sent::kTaken;
 }
@@ -73,6 +82,9 @@ Sent PrinterChannel::endPrintout() {
   if (sendLines("\f\r\n", [](long long) {}) == Sent::kPrintoutLost) return Sent::kPrintoutLost;
   steps_.attempt([&] { device_->finishPrintout(); });
   begun_ = false;
+  // The form feed's line end is no line of the printout.
+  linesTaken_ = 0;
+  receipt_ = device_->receipt();
   return Sent::kTaken;
 }
 

@@ -227,12 +227,12 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     std::uint8_t key;
     std::string received;
     const char* started;
-    MenuNotice notice;
+    std::string notice;
   } cases[] = {
-      {"Escape", 27, "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"X", 'X', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"x", 'x', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"another key", 'k', "A\r\nB\r\nC\r\n\f\r\n", "", MenuNotice::kNone},
+      {"Escape", 27, "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"X", 'X', "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"x", 'x', "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"another key", 'k', "A\r\nB\r\nC\r\n\f\r\n", "", "PRINTOUT WENT TO LPT1 : 3 LINES"},
   };
   for (const auto& c : cases) {
     ScratchDirectory caseDir;
@@ -247,7 +247,7 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     EXPECT_EQ(started, c.started) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
-    EXPECT_EQ(machine.keyboard.keys.size(), c.notice == MenuNotice::kNone ? 1u : 0u) << c.label;
+    EXPECT_EQ(machine.keyboard.keys.size(), c.started[0] == '\0' ? 1u : 0u) << c.label;
     EXPECT_TRUE(machine.display.waits.empty()) << c.label << ": no key wait, no prompt";
   }
 }
