@@ -45,7 +45,7 @@ bool stopsPrintout(const Key& key) {
 }
 
 // Where a printout went, in few words: a path as it is; a document as its folder and name; a
-// queue as "QUEUE office" ("QUEUE FOR TEXT office"), the kind's "THE PRINT " left out.
+// queue as "QUEUE office", "TEXT QUEUE office" or "RAW QUEUE office".
 struct Place {
   std::string kind;  // before the name, with its blank
   std::string name;
@@ -55,20 +55,39 @@ Place placeOf(const PortDestination& destination, std::string_view document) {
   if (destination.kind == "THE PDF FOLDER") {
     return {"", document.empty() ? destination.name : destination.name + "/" + std::string(document)};
   }
-  std::string_view kind = destination.kind;
-  if (kind.starts_with("THE PRINT ")) kind.remove_prefix(10);
-  return {std::string(kind) + (destination.name.empty() ? "" : " "), destination.name};
+  const struct {
+    std::string_view kind;
+    std::string_view words;
+  } kQueues[] = {{"THE PRINT QUEUE", "QUEUE"},
+                 {"THE PRINT QUEUE FOR TEXT", "TEXT QUEUE"},
+                 {"THE PRINT QUEUE FOR RAW BYTES", "RAW QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE", "DEFAULT QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE FOR TEXT", "DEFAULT TEXT QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE FOR RAW BYTES", "DEFAULT RAW QUEUE"}};
+  std::string kind = destination.kind;
+  for (const auto& queue : kQueues) {
+    if (kind == queue.kind) kind = queue.words;
+  }
+  return {kind + (destination.name.empty() ? "" : " "), destination.name};
 }
 
-// "<head> = <place> <tail>" in at most the hint line's width, the place's name shortened from its
-// front when the whole would not fit; "<head> <tail>" when there is no place to name.
-std::string noticeWithPlace(const std::string& head, const Place& place, const std::string& tail) {
-  if (place.kind.empty() && place.name.empty()) return shortenedFromTheFront(head + tail, kHintLineWidth);
-  const std::string before = head + " = " + place.kind;
-  const std::size_t others = before.size() + tail.size();
-  // A name shortened below a few characters tells nothing; the end of the line goes instead.
-  const std::size_t room = others + 8 < kHintLineWidth ? kHintLineWidth - others : 8;
-  return (before + shortenedFromTheFront(place.name, room) + tail).substr(0, kHintLineWidth);
+// "<what> WENT TO <port> = <place><tail>" in at most the hint line's width, the place's name
+// shortened from its front when the whole would not fit, and "WENT " left out when even that is
+// not enough; without a place to name, "<what> WENT TO <port><tail>".
+std::string noticeWithPlace(const std::string& what, std::string_view port, const Place& place,
+                            const std::string& tail) {
+  for (const char* went : {" WENT TO ", " TO "}) {
+    const std::string head = what + went + std::string(port);
+    if (place.kind.empty() && place.name.empty()) {
+      if (head.size() + tail.size() <= kHintLineWidth) return head + tail;
+      continue;
+    }
+    const std::string before = head + " = " + place.kind;
+    const std::size_t others = before.size() + tail.size();
+    // A name shortened below a few characters tells nothing.
+    if (others + 8 <= kHintLineWidth) return before + shortenedFromTheFront(place.name, kHintLineWidth - others) + tail;
+  }
+  return shortenedFromTheFront(what + tail, kHintLineWidth);
 }
 
 // Back to the menu program, everything closed as it can be: the user has given up the printout.
@@ -157,16 +176,14 @@ std::string printoutNotice(std::string_view what, std::string_view port, const P
   std::string amount = receipt.pages > 0 ? groupedNumber(receipt.pages) + (receipt.pages == 1 ? " PAGE" : " PAGES")
                                          : groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES");
   if (receipt.job != 0) amount += " : JOB " + std::to_string(receipt.job);
-  return noticeWithPlace(std::string(what) + " WENT TO " + std::string(port),
-                         placeOf(receipt.destination, receipt.document), " : " + amount);
+  return noticeWithPlace(std::string(what), port, placeOf(receipt.destination, receipt.document), " : " + amount);
 }
 
 std::string givenUpNotice(const PrinterChannel& printer) {
   const long long lines = printer.linesTaken();
   if (lines == 0 || !printer.printsAsItComes()) return "NOTHING WAS PRINTED";
-  return noticeWithPlace(
-      "ONLY " + groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES") + " WENT TO " + printer.named(),
-      placeOf(printer.destination(), ""), "");
+  return noticeWithPlace("ONLY " + groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES"), printer.named(),
+                         placeOf(printer.destination(), ""), "");
 }
 
 std::string destinationText(const PortDestination& destination, std::size_t room) {

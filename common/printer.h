@@ -58,8 +58,9 @@ std::string_view printoutName(std::string_view title);
 // The menu's word of a printout handed over, at most kHintLineWidth characters: what was
 // printed, where it went and how much, "<WHAT> WENT TO <PORT> = <WHERE> : <HOW MUCH>": "DATE
 // ORDER LIST WENT TO LPT1 = printer-lpt1.txt : 4,120 LINES", "... = QUEUE Office_Laser : 4 PAGES
-// : JOB 17", "... = printouts/printout-2027-01-04-101200.pdf : 2,521 PAGES"; the place's name
-// shortened from its front where the whole would not fit.
+// : JOB 17", "... = TEXT QUEUE office : 9 LINES : JOB 3", "... = printouts/printout-2027-01-04-
+// 101200.pdf : 2,521 PAGES"; the place's name shortened from its front where the whole would not
+// fit, and "WENT " left out where even that is not enough.
 std::string printoutNotice(std::string_view what, std::string_view port, const PrintoutReceipt& receipt,
                            long long lines);
 // The menu's word of a printout given up at a printer error: "NOTHING WAS PRINTED", or, when a
