@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "catalogue.h"
 #include "menu_notice.h"
@@ -197,7 +198,11 @@ std::string destinationText(const PortDestination& destination, std::size_t room
 
 std::string printerReasonLine(const PrinterReason& reason) {
   if (reason.port.empty()) return shortenedFromTheFront(reason.cause, kHintLineWidth);
-  const std::string variable = " : KIV_" + reason.port + " CHANGES IT";
+  // The port's variable, for the run that has it, else the menu's printers screen.
+  const std::string name = "KIV_" + reason.port;
+  const char* set = std::getenv(name.c_str());
+  const std::string variable =
+      " : " + (set != nullptr && *set != '\0' ? name : std::string("P IN THE MENU")) + " CHANGES IT";
   const auto line = [&](std::size_t room, bool withVariable) {
     return reason.port + " IS " + destinationText(reason.destination, room) + " : " + reason.cause +
            (withVariable ? variable : "");

@@ -67,8 +67,9 @@ std::string printoutNotice(std::string_view what, std::string_view port, const P
 // printer that prints as the lines come had taken some, how many of the lines went and where.
 std::string givenUpNotice(const PrinterChannel& printer);
 
-// The printer's reason as the hint line says it: "LPT1 IS /dev/lp0 : NO SUCH DEVICE", with the
-// variable that changes the port where room allows ("... : KIV_LPT1 CHANGES IT"), the name
+// The printer's reason as the hint line says it: "LPT1 IS /dev/lp0 : NO SUCH DEVICE", with what
+// changes the port where room allows ("... : KIV_LPT1 CHANGES IT" where that variable is set,
+// else "... : P IN THE MENU CHANGES IT"), the name
 // shortened from its front when even the plain line is too long. At most kHintLineWidth
 // characters.
 std::string printerReasonLine(const PrinterReason& reason);

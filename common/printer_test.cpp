@@ -341,7 +341,8 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   EXPECT_EQ(fake.display.waits.size(), 2u);  // one retry, then X
 }
 
-// The printer's reason on the hint line: the variable that changes the port where room allows,
+// The printer's reason on the hint line: what changes the port (its variable where that is set,
+// else the menu's printers screen) where room allows,
 // then the plain line, then the name shortened from its front; a reason without a port is its
 // cause alone; a failure without a reason says its own words.
 TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
@@ -350,7 +351,8 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
     PrinterReason reason;
     std::string line;
   } cases[] = {
-      {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : KIV_LPT1 CHANGES IT"},
+      {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : P IN THE MENU CHANGES IT"},
+      {{"COM2", {"", "/dev/ttyS1"}, "NO SUCH DEVICE"}, "COM2 IS /dev/ttyS1 : NO SUCH DEVICE : KIV_COM2 CHANGES IT"},
       {{"LPT1", {"THE PRINT QUEUE", "nosuch"}, "THE PRINT SERVICE HAS NO SUCH QUEUE"},
        "LPT1 IS THE PRINT QUEUE nosuch : THE PRINT SERVICE HAS NO SUCH QUEUE"},
       {{"LPT2", {"THE PDF FOLDER", "printouts"}, "NO SPACE LEFT ON THE DISK"},
@@ -362,12 +364,15 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
       {{"", {}, "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
        "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
   };
+  // A port set by its variable for this run is changed there.
+  ::setenv("KIV_COM2", "/dev/ttyS1", 1);
   for (const auto& c : cases) {
     const std::string line = printerReasonLine(c.reason);
     EXPECT_EQ(line, c.line);
     EXPECT_LE(line.size(), kHintLineWidth) << line;
     EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "what"), c.reason)), c.line);
   }
+  ::unsetenv("KIV_COM2");
   EXPECT_EQ(printerErrorHint(Error(ErrorKind::kFile, "output.prn", "write", "No space left on device")),
             "output.prn: cannot write: No space left on device");
   EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {})),
