@@ -1,8 +1,10 @@
-// pty-run: runs a program on a fresh 80 x 25 pseudo-terminal and reports how
-// long it took and how many bytes it wrote to the terminal, so screen output
-// cost can be measured the way a user at a real terminal would pay for it.
+// pty-run: runs a program on a fresh 80 x 25 pseudo-terminal (or one of the
+// size given) and reports how long it took and how many bytes it wrote to the
+// terminal, so screen output cost can be measured the way a user at a real
+// terminal would pay for it.
 //
-//   pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--timeout SECONDS] PROGRAM [ARGS...]
+//   pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--size COLUMNSxROWS] [--timeout SECONDS]
+//           PROGRAM [ARGS...]
 //
 // --keys types TEXT, all at once, as soon as the first output arrives (--key-after-output types
 // one k); keys typed ahead stay in the terminal for the programs a chain starts next.
@@ -43,14 +45,16 @@ struct Options {
     bool keyAfterOutput = false;
     std::string_view keys = "k";
     const char* dumpPath = nullptr;
+    unsigned short columns = terminalColumns;
+    unsigned short rows = terminalRows;
     unsigned timeoutSeconds = 60;
     char** command = nullptr;
 };
 
 int usage()
 {
-    std::fputs("usage: pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--timeout SECONDS] PROGRAM "
-               "[ARGS...]\n",
+    std::fputs("usage: pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--size COLUMNSxROWS] "
+               "[--timeout SECONDS] PROGRAM [ARGS...]\n",
                stderr);
     return 2;
 }
@@ -67,6 +71,17 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.keys = argv[++i];
         } else if (arg == "--dump" && i + 1 < argc) {
             options.dumpPath = argv[++i];
+        } else if (arg == "--size" && i + 1 < argc) {
+            const std::string_view value = argv[++i];
+            const char* end = value.data() + value.size();
+            const auto [afterColumns, columnsError] = std::from_chars(value.data(), end, options.columns);
+            if (columnsError != std::errc{} || afterColumns == end || *afterColumns != 'x') {
+                return false;
+            }
+            const auto [afterRows, rowsError] = std::from_chars(afterColumns + 1, end, options.rows);
+            if (rowsError != std::errc{} || afterRows != end || options.columns == 0 || options.rows == 0) {
+                return false;
+            }
         } else if (arg == "--timeout" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             const auto [end, error] =
@@ -158,8 +173,8 @@ int run(int argc, char** argv)
     }
 
     winsize size{};
-    size.ws_col = terminalColumns;
-    size.ws_row = terminalRows;
+    size.ws_col = options.columns;
+    size.ws_row = options.rows;
 
     // Flush now so the child does not inherit and repeat buffered output.
     if (std::fflush(stdout) != 0) {

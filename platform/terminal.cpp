@@ -192,6 +192,7 @@ TerminalSession::TerminalSession() {
     }
     shape_ = std::strncmp(term, "linux", 5) == 0 ? CursorShape::kLowerHalf : CursorShape::kUnderline;
     colours_ = chooseColourMode(std::getenv("KIV_COLOURS"), std::getenv("COLORTERM"));
+    place_ = chooseScreenPlace(std::getenv("KIV_SCREEN_PLACE"));
     gTerminal.raw = gTerminal.saved;
     gTerminal.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     gTerminal.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -291,6 +292,19 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
                   "or unset (exact where COLORTERM is truecolor or 24bit)");
 }
 
+ScreenPlace chooseScreenPlace(const char* setting) {
+  if (setting == nullptr || *setting == '\0' || std::strcmp(setting, "centre") == 0) return ScreenPlace::kCentred;
+  if (std::strcmp(setting, "top-left") == 0) return ScreenPlace::kTopLeft;
+  throw Error(ErrorKind::kTerminal, "KIV_SCREEN_PLACE=" + std::string(setting) +
+                                        " is not a place for the screen: it may be centre (the middle of a larger "
+                                        "window, as when unset) or top-left (its top-left corner)");
+}
+
+ScreenPlacement placeScreen(WindowSize window, ScreenPlace place) {
+  if (place == ScreenPlace::kTopLeft || !window.holdsScreen()) return {window, 0, 0};
+  return {window, (window.rows - kRows) / 2, (window.columns - kColumns) / 2};
+}
+
 void restoreTerminalHandedDown() noexcept {
   if (!receiveTerminalSettings()) return;
   try {
@@ -336,14 +350,21 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session)
 Screen TerminalDisplay::initialScreen() {
   Screen screen = shared_.load();
   const WindowSize window = session_.windowSize();
-  if (shared_.inherited() && shared_.paintedFor() == window) {
-    // The terminal shows what the program before this one left.
+  const ScreenPlacement placement = placeScreen(window, session_.screenPlace());
+  if (shared_.inherited() && shared_.paintedAt() == placement) {
+    // The terminal shows what the program before this one left, where this one would put it.
+    encoder_.placeAt(placement.top, placement.left);
     encoder_.assumeShown(screen);
-    painted_ = window;
+    painted_ = placement;
   } else if (shared_.inherited() || session_.startsChain() || !window.holdsScreen()) {
     // A new chain's alternate screen is blank in the terminal's own colours, not the model's;
-    // a window that changed while the program before this one ended has not been repainted.
+    // a window that changed while the program before this one ended has not been repainted, nor
+    // has a screen that the program before put elsewhere.
     paintWhole(screen);
+  } else {
+    // The chain goes on, but its screen could not be read: what the terminal shows stays, and
+    // this program draws over it where the program before it put the screen in this window.
+    encoder_.placeAt(placement.top, placement.left);
   }
   return screen;
 }
@@ -372,12 +393,13 @@ WindowSize TerminalDisplay::waitForRoom() {
 }
 
 void TerminalDisplay::paintWhole(Screen& screen) {
-  painted_ = waitForRoom();
+  painted_ = placeScreen(waitForRoom(), session_.screenPlace());
   // The whole window is cleared in the terminal's own colours first: the notice, the edges of a
-  // larger window and whatever the shell showed meanwhile go.
+  // larger window and whatever the shell showed meanwhile go. The screen then goes where it
+  // belongs in this window, and nothing more is written around it until the next repaint.
   out_.clear();
   out_ += "\x1b[0m\x1b[2J";
-  encoder_.forget();
+  encoder_.placeAt(painted_.top, painted_.left);
   screen.dirty.set();
   encoder_.encode(screen, true, out_);
   send(out_);

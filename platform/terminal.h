@@ -16,6 +16,12 @@
 
 namespace kiv {
 
+// Where the screen lies in a window larger than itself.
+enum class ScreenPlace {
+  kCentred,  // in the middle, as emulators of the old machine show their screen
+  kTopLeft,  // in the top-left corner, the window's rest to its right and below
+};
+
 // Owns the terminal on standard input and output. Raw mode belongs to the terminal and survives
 // exec, so it stays raw across the chain (a key typed during an exec must not echo). The first
 // program of a chain hands the settings it found down through the environment and enters the
@@ -25,7 +31,8 @@ namespace kiv {
 class TerminalSession {
  public:
   // Throws Error when standard input or output is not a terminal, TERM names no terminal that
-  // can place the cursor (unset, or "dumb"), or KIV_COLOURS names no colour choice.
+  // can place the cursor (unset, or "dumb"), KIV_COLOURS names no colour choice or
+  // KIV_SCREEN_PLACE no place.
   TerminalSession();
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -33,6 +40,7 @@ class TerminalSession {
 
   CursorShape cursorShape() const { return shape_; }
   ColourMode colourMode() const { return colours_; }
+  ScreenPlace screenPlace() const { return place_; }
   // Sets the text that puts the terminal back (written by restore and by the signal handlers).
   void setRestoreSequence(const std::string& sequence);
   // Writes the restore sequence and puts back the settings the chain started with. Safe to call
@@ -54,6 +62,7 @@ class TerminalSession {
  private:
   CursorShape shape_;
   ColourMode colours_ = ColourMode::kTerminalPalette;
+  ScreenPlace place_ = ScreenPlace::kCentred;
   bool startsChain_ = false;
 };
 
@@ -61,6 +70,14 @@ class TerminalSession {
 // "terminal" the terminal's palette; unset or empty, the PC's values where COLORTERM says the
 // terminal takes 24-bit colour ("truecolor" or "24bit"). Throws Error for any other setting.
 ColourMode chooseColourMode(const char* setting, const char* colorTerm);
+
+// The place for KIV_SCREEN_PLACE (null when unset): "top-left" the window's top-left corner;
+// unset, empty or "centre" its middle. Throws Error for any other setting.
+ScreenPlace chooseScreenPlace(const char* setting);
+
+// Where the screen goes in a window that holds it. Centred, the rows and columns to spare are
+// shared out evenly, an odd one going below and to the right (81 x 26 keeps the corner).
+ScreenPlacement placeScreen(WindowSize window, ScreenPlace place);
 
 // For a program that ends before it has set up its console (its folder refused): when a chain
 // handed the terminal down (raw, in the alternate screen), puts it back as the chain found it, as
@@ -73,8 +90,10 @@ std::string localeCharacterSet();
 
 // The screen model comes from the chain (SharedScreen) and goes back to it before exec, so the
 // whole screen can be repainted: after a return from a suspension and after a resize. The 80 x 25
-// screen lies in the window's top-left corner, the rest of a larger window blank. While the window
-// is smaller than 80 x 25 a notice asks for more room and the program waits (keys stay unread).
+// screen lies in the middle of a larger window (or its top-left corner, as the session's place
+// says), the rest of the window blank in the terminal's own colours: cleared with each whole
+// repaint, never written otherwise. While the window is smaller than 80 x 25 a notice asks for
+// more room and the program waits (keys stay unread).
 class TerminalDisplay final : public Display {
  public:
   explicit TerminalDisplay(TerminalSession& session);
@@ -91,8 +110,8 @@ class TerminalDisplay final : public Display {
   TerminalSession& session_;
   TerminalEncoder encoder_;
   SharedScreen shared_;
-  Screen* screen_ = nullptr;  // the console's model, known from the first present on
-  WindowSize painted_{};      // the window the screen was last painted whole for
+  Screen* screen_ = nullptr;   // the console's model, known from the first present on
+  ScreenPlacement painted_{};  // where the screen was last painted whole
   SendSchedule schedule_;
   std::string out_;
 };

@@ -79,6 +79,12 @@ void TerminalEncoder::forget() {
   cursorShown_ = -1;
 }
 
+void TerminalEncoder::placeAt(int top, int left) {
+  forget();
+  top_ = top;
+  left_ = left;
+}
+
 void TerminalEncoder::assumeShown(const Screen& screen) {
   forget();
   shown_ = screen.cells;
@@ -89,12 +95,12 @@ void TerminalEncoder::moveTo(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   out += "\x1b[";
   if (row == row_) {
-    appendNumber(out, column);
+    appendNumber(out, left_ + column);
     out += 'G';
   } else {
-    appendNumber(out, row);
+    appendNumber(out, top_ + row);
     out += ';';
-    appendNumber(out, column);
+    appendNumber(out, left_ + column);
     out += 'H';
   }
   row_ = row;
@@ -154,7 +160,8 @@ void TerminalEncoder::encode(Screen& screen, bool placeCursor, std::string& out)
       out += glyphs_[cell.character];
       shown_[i] = cell;
       known_.set(i);
-      // At the right edge terminals differ (pending wrap): the position is not known.
+      // At the right edge, which is the window's in a window as wide as the screen, terminals
+      // differ (pending wrap): the position is not known.
       if (column == kColumns) {
         row_ = column_ = 0;
       } else {

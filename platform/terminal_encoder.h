@@ -47,6 +47,10 @@ class TerminalEncoder {
   void encode(Screen& screen, bool placeCursor, std::string& out);
   // After something else wrote to the terminal (a suspended program): nothing is known any more.
   void forget();
+  // Where the screen lies in the window: this many rows above it and columns to its left (0, 0,
+  // its top-left corner, until told otherwise). The window's other cells are never written. What
+  // the terminal shows is then known no more, as after forget().
+  void placeAt(int top, int left);
   // The terminal shows the screen's cells already (the program before this one drew them);
   // the cursor's place and the colours are not known.
   void assumeShown(const Screen& screen);
@@ -64,7 +68,9 @@ class TerminalEncoder {
   ColourMode colours_;
   std::array<Cell, kRows * kColumns> shown_{};
   std::bitset<kRows * kColumns> known_;
-  int row_ = 0;  // 0: the terminal's cursor position is not known
+  int top_ = 0;  // the screen's offset in the window
+  int left_ = 0;
+  int row_ = 0;  // the terminal's cursor on the screen (not the window); 0: not known
   int column_ = 0;
   bool attributesKnown_ = false;
   Cell attributes_{};

@@ -20,7 +20,7 @@ constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}
 
 class Emulator {
  public:
-  Emulator() : vt_(vterm_new(kRows, kColumns)) {
+  explicit Emulator(int rows = kRows, int columns = kColumns) : vt_(vterm_new(rows, columns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -72,10 +72,11 @@ bool sameColour(const VTermColor& got, int pcColour, ColourMode colours) {
   return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want[0] && got.rgb.green == want[1] && got.rgb.blue == want[2];
 }
 
-// Compares one cell of the emulator with the model; empty when they agree.
+// Compares one cell of the model with the emulator's cell where the screen shows it (top rows
+// and left columns from the window's corner); empty when they agree.
 std::string mismatch(const Emulator& emulator, const Screen& screen, int row, int column,
-                     ColourMode colours = ColourMode::kTerminalPalette) {
-  const VTermScreenCell got = emulator.cell(row, column);
+                     ColourMode colours = ColourMode::kTerminalPalette, int top = 0, int left = 0) {
+  const VTermScreenCell got = emulator.cell(top + row, left + column);
   const Cell& want = screen.at(row, column);
   const char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
   std::string where = "(" + std::to_string(row) + "," + std::to_string(column) + ") ";
@@ -121,52 +122,69 @@ TEST(TerminalEncoder, GlyphsOfCodePage437ReachTheTerminalAsPictures) {
   EXPECT_EQ(emulator.bells, 0);
 }
 
-TEST(TerminalEncoder, RandomScreensAreShownExactlyAndUnwrittenCellsAreLeftAlone) {
-  for (const ColourMode mode : {ColourMode::kTerminalPalette, ColourMode::kExact}) {
-    SCOPED_TRACE(mode == ColourMode::kExact ? "exact colours" : "the terminal's palette");
-    std::mt19937 random(1234);
-    Emulator emulator;
-    // What an earlier program left: text in bold magenta on magenta, and a scrolled position.
-    std::string earlier = "\x1b[1;35;45m";
-    for (int row = 1; row <= kRows; ++row) earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#');
-    emulator.feed(earlier);
-    TerminalEncoder encoder(CursorShape::kUnderline, glyphsForCharacterSet("UTF-8"), mode);
-    Screen screen;
-    std::bitset<kRows * kColumns> written;
-    for (int batch = 0; batch < 40; ++batch) {
-      for (int k = 0; k < 60; ++k) {
-        const int row = static_cast<int>(random() % kRows) + 1;
-        const int column = static_cast<int>(random() % kColumns) + 1;
-        const int length = static_cast<int>(random() % 12) + 1;
-        const Colours colours{static_cast<int>(random() % 32), static_cast<int>(random() % 16)};
-        for (int c = column; c < column + length && c <= kColumns; ++c) {
-          const int i = Screen::index(row, c);
-          screen.cells[i] = styledCell(static_cast<std::uint8_t>(random() % 256), colours);
-          screen.dirty.set(i);
-          written.set(i);
+// In a window as large as the screen, and in a larger one where the screen lies in the middle
+// (an odd row and column to spare going below and to the right): every cell written is shown
+// there, and no other cell of the window is touched.
+TEST(TerminalEncoder, RandomScreensAreShownExactlyWhereTheyLieAndNoOtherCellIsWritten) {
+  const struct {
+    int rows, columns, top, left;
+  } windows[] = {{kRows, kColumns, 0, 0}, {40, 120, 7, 20}, {26, 81, 0, 0}};
+  for (const auto& window : windows) {
+    for (const ColourMode mode : {ColourMode::kTerminalPalette, ColourMode::kExact}) {
+      SCOPED_TRACE(std::to_string(window.columns) + " x " + std::to_string(window.rows) +
+                   (mode == ColourMode::kExact ? ", exact colours" : ", the terminal's palette"));
+      std::mt19937 random(1234);
+      Emulator emulator(window.rows, window.columns);
+      // What an earlier program left: text in bold magenta on magenta, and a scrolled position.
+      std::string earlier = "\x1b[1;35;45m";
+      for (int row = 1; row <= window.rows; ++row) {
+        earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(static_cast<std::size_t>(window.columns), '#');
+      }
+      emulator.feed(earlier);
+      TerminalEncoder encoder(CursorShape::kUnderline, glyphsForCharacterSet("UTF-8"), mode);
+      encoder.placeAt(window.top, window.left);
+      Screen screen;
+      std::bitset<kRows * kColumns> written;
+      for (int batch = 0; batch < 40; ++batch) {
+        for (int k = 0; k < 60; ++k) {
+          const int row = static_cast<int>(random() % kRows) + 1;
+          const int column = static_cast<int>(random() % kColumns) + 1;
+          const int length = static_cast<int>(random() % 12) + 1;
+          const Colours colours{static_cast<int>(random() % 32), static_cast<int>(random() % 16)};
+          for (int c = column; c < column + length && c <= kColumns; ++c) {
+            const int i = Screen::index(row, c);
+            screen.cells[i] = styledCell(static_cast<std::uint8_t>(random() % 256), colours);
+            screen.dirty.set(i);
+            written.set(i);
+          }
+        }
+        if (batch % 7 == 3) ++screen.beeps;
+        screen.cursorRow = static_cast<int>(random() % kRows) + 1;
+        screen.cursorColumn = static_cast<int>(random() % kColumns) + 1;
+        screen.cursorVisibilitySet = true;
+        screen.cursorVisible = batch % 2 == 0;
+        std::string out;
+        encoder.encode(screen, true, out);
+        emulator.feed(out);
+        ASSERT_EQ(emulator.cursor(), std::make_pair(window.top + screen.cursorRow, window.left + screen.cursorColumn))
+            << "batch " << batch;
+        ASSERT_EQ(emulator.cursorVisible, screen.cursorVisible) << "batch " << batch;
+      }
+      for (int row = 1; row <= window.rows; ++row) {
+        for (int column = 1; column <= window.columns; ++column) {
+          const int onScreenRow = row - window.top;
+          const int onScreenColumn = column - window.left;
+          const bool onScreen =
+              onScreenRow >= 1 && onScreenRow <= kRows && onScreenColumn >= 1 && onScreenColumn <= kColumns;
+          if (onScreen && written[Screen::index(onScreenRow, onScreenColumn)]) {
+            ASSERT_EQ(mismatch(emulator, screen, onScreenRow, onScreenColumn, mode, window.top, window.left), "");
+          } else {
+            ASSERT_EQ(emulator.cell(row, column).chars[0], U'#') << row << "," << column;
+          }
         }
       }
-      if (batch % 7 == 3) ++screen.beeps;
-      screen.cursorRow = static_cast<int>(random() % kRows) + 1;
-      screen.cursorColumn = static_cast<int>(random() % kColumns) + 1;
-      screen.cursorVisibilitySet = true;
-      screen.cursorVisible = batch % 2 == 0;
-      std::string out;
-      encoder.encode(screen, true, out);
-      emulator.feed(out);
-      ASSERT_EQ(emulator.cursor(), std::make_pair(screen.cursorRow, screen.cursorColumn)) << "batch " << batch;
-      ASSERT_EQ(emulator.cursorVisible, screen.cursorVisible) << "batch " << batch;
+      EXPECT_EQ(emulator.bells, screen.beeps);
     }
-    for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        if (written[Screen::index(row, column)]) {
-          ASSERT_EQ(mismatch(emulator, screen, row, column, mode), "");
-        } else {
-          ASSERT_EQ(emulator.cell(row, column).chars[0], U'#') << row << "," << column;
-        }
-      }
-    }
-    EXPECT_EQ(emulator.bells, screen.beeps);
   }
 }
 
@@ -335,6 +353,35 @@ TEST(ColourMode, ComesFromKivColoursOrElseFromColorterm) {
   }
   for (const char* refused : {"Exact", "exact ", "truecolor", "24bit", "palette", "1"}) {
     EXPECT_THROW(chooseColourMode(refused, "truecolor"), Error) << refused;
+  }
+}
+
+TEST(ScreenPlace, ComesFromKivScreenPlace) {
+  EXPECT_EQ(chooseScreenPlace(nullptr), ScreenPlace::kCentred);
+  EXPECT_EQ(chooseScreenPlace(""), ScreenPlace::kCentred);
+  EXPECT_EQ(chooseScreenPlace("centre"), ScreenPlace::kCentred);
+  EXPECT_EQ(chooseScreenPlace("top-left"), ScreenPlace::kTopLeft);
+  for (const char* refused : {"Top-Left", "top-left ", "topleft", "center", "middle", "0"}) {
+    EXPECT_THROW(chooseScreenPlace(refused), Error) << refused;
+  }
+}
+
+// The rows and columns to spare go half above and half below, half left and half right; an odd
+// one below and to the right, so that a window one larger keeps the screen in its corner.
+TEST(ScreenPlace, TheScreenLiesInTheMiddleOfALargerWindowOrInItsCorner) {
+  const struct {
+    WindowSize window;
+    ScreenPlace place;
+    int top, left;
+  } cases[] = {
+      {{80, 25}, ScreenPlace::kCentred, 0, 0},  {{81, 26}, ScreenPlace::kCentred, 0, 0},
+      {{82, 27}, ScreenPlace::kCentred, 1, 1},  {{120, 40}, ScreenPlace::kCentred, 7, 20},
+      {{80, 50}, ScreenPlace::kCentred, 12, 0}, {{200, 25}, ScreenPlace::kCentred, 0, 60},
+      {{120, 40}, ScreenPlace::kTopLeft, 0, 0}, {{70, 20}, ScreenPlace::kCentred, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(placeScreen(c.window, c.place), (ScreenPlacement{c.window, c.top, c.left}))
+        << c.window.columns << " x " << c.window.rows << (c.place == ScreenPlace::kTopLeft ? ", top-left" : "");
   }
 }
 

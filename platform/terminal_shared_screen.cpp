@@ -24,6 +24,8 @@ struct SharedScreen::Layout {
   std::uint32_t size;
   std::uint16_t windowColumns;
   std::uint16_t windowRows;
+  std::uint16_t top;
+  std::uint16_t left;
   std::int32_t cursorRow;
   std::int32_t cursorColumn;
   std::int32_t foreground;
@@ -75,7 +77,7 @@ SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
   }
   std::memcpy(layout_->magic, kMagic, sizeof kMagic);
   layout_->size = sizeof(Layout);
-  store(Screen{}, WindowSize{});
+  store(Screen{}, ScreenPlacement{});
 }
 
 SharedScreen::~SharedScreen() { delete layout_; }
@@ -101,9 +103,11 @@ Screen SharedScreen::load() const {
   return screen;
 }
 
-WindowSize SharedScreen::paintedFor() const { return {layout_->windowColumns, layout_->windowRows}; }
+ScreenPlacement SharedScreen::paintedAt() const {
+  return {{layout_->windowColumns, layout_->windowRows}, layout_->top, layout_->left};
+}
 
-void SharedScreen::store(const Screen& screen, WindowSize paintedFor) {
+void SharedScreen::store(const Screen& screen, ScreenPlacement paintedAt) {
   Layout& l = *layout_;
   for (int i = 0; i < kRows * kColumns; ++i) {
     const Cell& cell = screen.cells[i];
@@ -118,8 +122,10 @@ void SharedScreen::store(const Screen& screen, WindowSize paintedFor) {
   l.cursorVisibilitySet = screen.cursorVisibilitySet ? 1 : 0;
   l.foreground = screen.colours.foreground;
   l.background = screen.colours.background;
-  l.windowColumns = static_cast<std::uint16_t>(paintedFor.columns);
-  l.windowRows = static_cast<std::uint16_t>(paintedFor.rows);
+  l.windowColumns = static_cast<std::uint16_t>(paintedAt.window.columns);
+  l.windowRows = static_cast<std::uint16_t>(paintedAt.window.rows);
+  l.top = static_cast<std::uint16_t>(paintedAt.top);
+  l.left = static_cast<std::uint16_t>(paintedAt.left);
   // A file that takes it no more (cut short, sealed) leaves the next program a stale screen, which
   // it takes for none; this program goes on with its own.
   if (fd_ >= 0) {

@@ -18,6 +18,16 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
+// Where the screen was painted whole: the window's size, and the rows above the screen and the
+// columns to its left there.
+struct ScreenPlacement {
+  WindowSize window;
+  int top = 0;
+  int left = 0;
+
+  friend bool operator==(const ScreenPlacement&, const ScreenPlacement&) = default;
+};
+
 class SharedScreen {
  public:
   // With startChain, makes a new memory file holding a blank screen and names it in the
@@ -34,10 +44,10 @@ class SharedScreen {
   // The screen as the chain left it: cells, cursor, current colours (a blank screen for a new
   // chain). The beeps and waits are this program's own and start at 0.
   Screen load() const;
-  // The window the screen was last painted whole for (0 x 0 when unknown).
-  WindowSize paintedFor() const;
-  // Keeps the screen and the window it was painted for, for the next program.
-  void store(const Screen& screen, WindowSize paintedFor);
+  // Where the screen was last painted whole (a window of 0 x 0 when unknown).
+  ScreenPlacement paintedAt() const;
+  // Keeps the screen and where it was painted, for the next program.
+  void store(const Screen& screen, ScreenPlacement paintedAt);
 
  private:
   struct Layout;

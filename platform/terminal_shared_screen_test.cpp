@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kVariable = "KIV_TERMINAL_SCREEN";
 
-TEST(SharedScreen, TheNextProgramOfTheChainFindsTheScreenAndTheWindowItWasPaintedFor) {
+TEST(SharedScreen, TheNextProgramOfTheChainFindsTheScreenAndWhereItWasPainted) {
   ::unsetenv(kVariable);
   Screen screen;
   screen.at(3, 4) = styledCell(0xC9, {20, 11});
@@ -26,7 +26,7 @@ TEST(SharedScreen, TheNextProgramOfTheChainFindsTheScreenAndTheWindowItWasPainte
     SharedScreen first(true);
     EXPECT_FALSE(first.inherited());
     EXPECT_EQ(first.load().cells, Screen{}.cells);
-    first.store(screen, {100, 30});
+    first.store(screen, {{100, 30}, 2, 10});
   }
   // As after exec: the variable and the descriptor are still there, the mapping is not.
   SharedScreen next(false);
@@ -39,7 +39,7 @@ TEST(SharedScreen, TheNextProgramOfTheChainFindsTheScreenAndTheWindowItWasPainte
   EXPECT_TRUE(loaded.cursorVisibilitySet);
   EXPECT_EQ(loaded.colours.foreground, 19);
   EXPECT_EQ(loaded.colours.background, 9);
-  EXPECT_EQ(next.paintedFor(), (WindowSize{100, 30}));
+  EXPECT_EQ(next.paintedAt(), (ScreenPlacement{{100, 30}, 2, 10}));
 }
 
 TEST(SharedScreen, ADescriptorThatHoldsNoScreenIsNotTaken) {
@@ -64,7 +64,7 @@ TEST(SharedScreen, ADescriptorThatHoldsNoScreenIsNotTaken) {
     SharedScreen screen(false);
     EXPECT_FALSE(screen.inherited());
     EXPECT_EQ(screen.load().cells, Screen{}.cells);
-    EXPECT_EQ(screen.paintedFor(), WindowSize{});
+    EXPECT_EQ(screen.paintedAt(), ScreenPlacement{});
     // The chain from here on gets a screen of its own.
     EXPECT_NE(std::string(std::getenv(kVariable)), value);
   }

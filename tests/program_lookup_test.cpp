@@ -167,8 +167,14 @@ TEST(InstalledSuite, StartsWholeFromAnotherFolder) {
   for (char module = 'a'; module <= 'j'; ++module) {
     expected.push_back(std::string("libexec/catalogue-suite/kiv-") + module);
   }
-  // ...and the manual page where man(1) looks under the prefix.
-  expected.push_back("share/man/man1/catalog.1");
+  // ...the desktop entry and its icon, the doc folder, lintian's notes on the package, and the
+  // manual page, compressed, where man(1) looks under the prefix.
+  for (const char* file :
+       {"share/applications/catalogue-suite.desktop", "share/doc/catalogue-suite/changelog.Debian.gz",
+        "share/doc/catalogue-suite/copyright", "share/icons/hicolor/scalable/apps/catalogue-suite.svg",
+        "share/lintian/overrides/catalogue-suite", "share/man/man1/catalog.1.gz"}) {
+    expected.push_back(file);
+  }
   EXPECT_EQ(installed, expected);
 
   // From a data folder elsewhere: count (catalog -> kiv-e -> catalog), the alphabetical list

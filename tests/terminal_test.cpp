@@ -1,12 +1,11 @@
 // The programs in a real terminal: tmux runs them in a window (80 x 25 unless told), and what it
 // shows is compared with what the user must see, characters and colours; on every way out the
 // shell must get its screen and settings back as they were.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,12 +72,13 @@ std::string shellPane(const std::vector<std::string>& more = {}, int rows = 25) 
 void expectTheShellBack(TmuxSession& tmux, const ScratchDirectory& dir, const std::vector<std::string>& more = {},
                         int rows = 25) {
   const int cursorRow = static_cast<int>(kShellText.size() + more.size()) + 1;
+  // The shell's screen begins in the window's corner, whatever its size.
   waitUntil([&] {
-    const ScreenFile shown = tmux.screen();
+    const ScreenFile shown = tmux.screenAt(0, 0);
     return tmux.text() == shellPane(more, rows) && shown.cursorRow == cursorRow && shown.cursorShown;
   });
   EXPECT_EQ(tmux.text(), shellPane(more, rows));
-  const ScreenFile shown = tmux.screen();
+  const ScreenFile shown = tmux.screenAt(0, 0);
   EXPECT_EQ(shown.cursorRow, cursorRow);
   EXPECT_EQ(shown.cursorColumn, 1);
   EXPECT_TRUE(shown.cursorShown);
@@ -430,7 +430,7 @@ TEST(RealTerminal, EveryWayOutOfTheMenuGivesTheShellItsScreenAndSettingsBack) {
     writeDemoCatalogue(dir);
     TmuxSession tmux(menuShell(dir), c.columns, c.rows);
     ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
-    // A larger window shows the screen in its top-left corner and nothing else.
+    // A larger window shows the screen in its middle and nothing else.
     EXPECT_EQ(tmux.outsideTheScreen(), "");
     c.leave(tmux);
     ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
@@ -478,9 +478,8 @@ TEST(RealTerminal, AFatalErrorIsReportedInTheShellOnceItsScreenIsBack) {
   }
 }
 
+// In a window of the screen's size and in a larger one, where the screen comes back in the middle.
 TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
-  ScratchDirectory dir(false);
-  writeDemoCatalogue(dir);
   // The screen the scripted console keeps at the same wait.
   ScratchDirectory scripted(false);
   writeDemoCatalogue(scripted);
@@ -491,33 +490,42 @@ TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
   const ScreenFile expected = loadScreen(scripted);
   ASSERT_NE(expected.row(10).find("SEARCH FOR pum"), std::string::npos) << expected.row(10);
 
-  // A shell with job control, as a user has it.
-  TmuxSession tmux("cd '" + dir.path() + "' && PS1='$ ' HISTFILE=/dev/null exec bash --norc --noprofile -i");
-  ASSERT_TRUE(tmux.waitForText("$"));
-  const std::string command = "'" + binDirectory() + "/kiv-g'";
-  tmux.type(command);
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
-  tmux.type("pum");
-  ASSERT_TRUE(tmux.waitForText("SEARCH FOR pum"));
-  tmux.sendKeys("C-z");
-  // The shell's own screen is back: its command line and the note of the stopped job.
-  ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.text();
-  EXPECT_EQ(tmux.text().find("SEARCH FOR"), std::string::npos) << tmux.text();
-  EXPECT_EQ(tmux.text().rfind("$ " + command.substr(0, 60), 0), 0u) << tmux.text();
-  tmux.type("fg");
-  tmux.sendKeys("Enter");
-  // Back without a key, cell for cell, the cursor where the search text goes on.
-  EXPECT_TRUE(waitUntil([&] { return differences(expected, tmux.screen()).empty(); }))
-      << differences(expected, tmux.screen()) << tmux.text();
-  const ScreenFile shown = tmux.screen();
-  EXPECT_EQ(std::make_pair(shown.cursorRow, shown.cursorColumn),
-            std::make_pair(expected.cursorRow, expected.cursorColumn));
-  EXPECT_TRUE(shown.cursorShown);
-  // The search goes on from where it was.
-  tmux.type("ps");
-  tmux.sendKeys("Enter");
-  EXPECT_TRUE(tmux.waitForText("RECORDS FOUND:")) << tmux.text();
+  for (const auto& [columns, rows] : {std::pair(80, 25), std::pair(120, 40)}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    // A shell with job control, as a user has it.
+    TmuxSession tmux("cd '" + dir.path() + "' && PS1='$ ' HISTFILE=/dev/null exec bash --norc --noprofile -i", columns,
+                     rows);
+    ASSERT_TRUE(tmux.waitForText("$"));
+    const std::string command = "'" + binDirectory() + "/kiv-g'";
+    tmux.type(command);
+    tmux.sendKeys("Enter");
+    ASSERT_TRUE(tmux.waitForText("SEARCH FOR"));
+    tmux.type("pum");
+    ASSERT_TRUE(tmux.waitForText("SEARCH FOR pum"));
+    tmux.sendKeys("C-z");
+    // The shell's own screen is back: its command line and the note of the stopped job.
+    ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.text();
+    EXPECT_EQ(tmux.text().find("SEARCH FOR"), std::string::npos) << tmux.text();
+    EXPECT_EQ(tmux.text().rfind("$ " + command.substr(0, 60), 0), 0u) << tmux.text();
+    tmux.type("fg");
+    tmux.sendKeys("Enter");
+    // Back without a key, cell for cell, the cursor where the search text goes on, and the
+    // shell's text around the screen gone.
+    EXPECT_TRUE(waitUntil([&] {
+      return differences(expected, tmux.screen()).empty() && tmux.outsideTheScreen().empty();
+    })) << differences(expected, tmux.screen())
+        << tmux.text();
+    const ScreenFile shown = tmux.screen();
+    EXPECT_EQ(std::make_pair(shown.cursorRow, shown.cursorColumn),
+              std::make_pair(expected.cursorRow, expected.cursorColumn));
+    EXPECT_TRUE(shown.cursorShown);
+    // The search goes on from where it was.
+    tmux.type("ps");
+    tmux.sendKeys("Enter");
+    EXPECT_TRUE(tmux.waitForText("RECORDS FOUND:")) << tmux.text();
+  }
 }
 
 TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScreen) {
@@ -562,7 +570,7 @@ TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuit
   EXPECT_EQ(tmux.text().find("MENU ENTRY"), std::string::npos) << tmux.text();
   tmux.resize(80, 25);
   EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
-  // Larger: the same screen in the top-left corner, nothing around it.
+  // Larger: the same screen in the middle, nothing around it.
   tmux.resize(100, 30);
   EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty() && tmux.outsideTheScreen().empty(); }))
       << differences(menu, tmux.screen()) << tmux.outsideTheScreen();
@@ -572,6 +580,84 @@ TEST(RealTerminal, AResizeDuringTheMenuShowsTheNoticeThenTheSameScreenAndTheSuit
   EXPECT_NE(tmux.rowText(13).find("=  40 "), std::string::npos) << tmux.rowText(13);
   tmux.sendKeys("k");
   EXPECT_TRUE(waitUntil([&] { return differences(menu, tmux.screen()).empty(); })) << differences(menu, tmux.screen());
+}
+
+// In a window larger than the screen, the screen lies in its middle (with KIV_SCREEN_PLACE=
+// top-left in its corner), cell for cell as the scripted console keeps it, through a chain of
+// programs and after the window is resized; nothing else of the window is written.
+TEST(RealTerminal, ALargerWindowShowsTheScreenInItsMiddleThroughAChainAndAfterResizes) {
+  // The menu, the count and the menu again, as the scripted console keeps them.
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  runProgram(scripted, "catalog", {.keys = "GkX", .keepHistory = true, .stubsFound = false});
+  const ScreenFile menu = historyScreen(scripted, 1);
+  const ScreenFile counted = historyScreen(scripted, 2);
+  const ScreenFile menuAgain = historyScreen(scripted, 3);
+  ASSERT_NE(counted.row(13).find("=  40 "), std::string::npos) << counted.row(13);
+  const struct {
+    const char* environment;
+    int columns, rows;
+    int top, left;  // where the screen lies in that window
+  } cases[] = {
+      {"", 120, 40, 7, 20},
+      {"", 81, 26, 0, 0},  // the row and the column to spare go below and to the right
+      {"KIV_SCREEN_PLACE=top-left ", 120, 40, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    ScratchDirectory dir(false);
+    writeDemoCatalogue(dir);
+    TmuxSession tmux(shellRunning(dir, std::string(c.environment) + "'" + binDirectory() + "/catalog' 2> stderr.txt"),
+                     c.columns, c.rows);
+    // The cells there are the screen's, and no other cell shows anything; else what differs.
+    const auto wrong = [&](const ScreenFile& expected, int top, int left) {
+      return differences(expected, tmux.screenAt(top, left)) + tmux.outsideTheScreenAt(top, left);
+    };
+    const auto shows = [&](const ScreenFile& expected, int top, int left) {
+      return waitUntil([&] { return wrong(expected, top, left).empty(); });
+    };
+    ASSERT_TRUE(shows(menu, c.top, c.left)) << wrong(menu, c.top, c.left);
+    tmux.sendKeys("G");
+    ASSERT_TRUE(shows(counted, c.top, c.left)) << wrong(counted, c.top, c.left);
+    // The window made as small as the screen, then large again, while the count waits.
+    tmux.resize(80, 25);
+    EXPECT_TRUE(shows(counted, 0, 0)) << wrong(counted, 0, 0);
+    tmux.resize(c.columns, c.rows);
+    EXPECT_TRUE(shows(counted, c.top, c.left)) << wrong(counted, c.top, c.left);
+    tmux.sendKeys("k");
+    EXPECT_TRUE(shows(menuAgain, c.top, c.left)) << wrong(menuAgain, c.top, c.left);
+    tmux.sendKeys("X");
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+    expectTheShellBack(tmux, dir, {}, c.rows);
+  }
+}
+
+// A program of the chain that finds no screen it can read (a stand-in hands a foreign one down)
+// leaves what the window shows and draws its own cells over it, in the middle where the menu put
+// the screen: the menu's cells around the count's box stay as they were.
+TEST(RealTerminal, AProgramThatCannotReadTheScreenHandedDownDrawsWhereTheChainPutIt) {
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  runProgram(scripted, "catalog", {.keys = "GkX", .keepHistory = true, .stubsFound = false});
+  const ScreenFile counted = historyScreen(scripted, 2);
+
+  ScratchDirectory dir(false);
+  writeDemoCatalogue(dir);
+  dir.write("kiv-e", "#!/bin/sh\nKIV_TERMINAL_SCREEN=foreign exec '" + binDirectory() + "/kiv-e'\n");
+  ::chmod(dir.file("kiv-e").c_str(), 0755);
+  TmuxSession tmux(menuShell(dir), 120, 40);
+  ASSERT_TRUE(tmux.waitForText("PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  tmux.sendKeys("G");
+  EXPECT_TRUE(waitUntil([&] {
+    return differences(counted, tmux.screenAt(7, 20)).empty() && tmux.outsideTheScreenAt(7, 20).empty();
+  })) << differences(counted, tmux.screenAt(7, 20))
+      << tmux.outsideTheScreenAt(7, 20);
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << tmux.text();
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
 }
 
 TEST(RealTerminal, ARepaintInTheLastProgramOfAChainShowsWhatTheProgramsBeforeItDrew) {
@@ -709,34 +795,45 @@ TEST(RealTerminal, TheOldScreensColoursGoAsTheirOwnValuesWhereTheTerminalTakes24
   }
 }
 
-// A colour choice the suite does not know is refused before anything is drawn, by the first
-// program or by one in the middle of a chain, which gives the shell its screen back.
-TEST(RealTerminal, AnUnknownColourChoiceIsRefused) {
-  const std::string report =
-      "kiv-e: KIV_COLOURS=bright is not a colour choice: it may be exact (the old screen's colours), terminal (the "
-      "terminal's own) or unset (exact where COLORTERM is truecolor or 24bit)\n";
-  for (const bool inTheChain : {false, true}) {
-    SCOPED_TRACE(inTheChain ? "in the middle of a chain" : "at the start");
-    ScratchDirectory dir(false);
-    dir.write("catalog.dat", kRecord + "\r\n");
-    if (inTheChain) {
-      dir.write("catalog",
-                "#!/bin/sh\necho catalog >> started.log\nKIV_COLOURS=bright exec '" + binDirectory() + "/kiv-e'\n");
-      ::chmod(dir.file("catalog").c_str(), 0755);
-    } else {
-      writeMenuStub(dir);
+// A colour choice or a place for the screen that the suite does not know is refused before
+// anything is drawn, by the first program or by one in the middle of a chain, which gives the shell
+// its screen back.
+TEST(RealTerminal, AnUnknownColourChoiceOrScreenPlaceIsRefused) {
+  const struct {
+    const char* setting;
+    const char* report;
+  } settings[] = {
+      {"KIV_COLOURS=bright",
+       "kiv-e: KIV_COLOURS=bright is not a colour choice: it may be exact (the old screen's colours), terminal (the "
+       "terminal's own) or unset (exact where COLORTERM is truecolor or 24bit)\n"},
+      {"KIV_SCREEN_PLACE=corner",
+       "kiv-e: KIV_SCREEN_PLACE=corner is not a place for the screen: it may be centre (the middle of a larger "
+       "window, as when unset) or top-left (its top-left corner)\n"},
+  };
+  for (const auto& setting : settings) {
+    for (const bool inTheChain : {false, true}) {
+      SCOPED_TRACE(std::string(setting.setting) + (inTheChain ? " in the middle of a chain" : " at the start"));
+      ScratchDirectory dir(false);
+      dir.write("catalog.dat", kRecord + "\r\n");
+      if (inTheChain) {
+        dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\n" + std::string(setting.setting) + " exec '" +
+                                 binDirectory() + "/kiv-e'\n");
+        ::chmod(dir.file("catalog").c_str(), 0755);
+      } else {
+        writeMenuStub(dir);
+      }
+      TmuxSession tmux(shellRunning(dir, (inTheChain ? std::string() : std::string(setting.setting) + " ") + "'" +
+                                             binDirectory() + "/kiv-e' 2> stderr.txt"));
+      if (inTheChain) {
+        ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+        tmux.sendKeys("k");
+      }
+      ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+      EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+      EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), setting.report);
+      EXPECT_EQ(readWholeFile(dir.file("started.log")), inTheChain ? "catalog\n" : "");
+      expectTheShellBack(tmux, dir);
     }
-    TmuxSession tmux(shellRunning(
-        dir, std::string(inTheChain ? "" : "KIV_COLOURS=bright ") + "'" + binDirectory() + "/kiv-e' 2> stderr.txt"));
-    if (inTheChain) {
-      ASSERT_TRUE(tmux.waitForText("Press Any Key"));
-      tmux.sendKeys("k");
-    }
-    ASSERT_TRUE(waitForLines(dir.file("status.txt")));
-    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
-    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), report);
-    EXPECT_EQ(readWholeFile(dir.file("started.log")), inTheChain ? "catalog\n" : "");
-    expectTheShellBack(tmux, dir);
   }
 }
 

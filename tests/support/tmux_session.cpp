@@ -1,7 +1,10 @@
 #include "tmux_session.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -124,7 +127,8 @@ void applySgr(const std::string& parameters, ShownCell& pen) {
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
     : socket_("kiv-test-" + std::to_string(::getpid()) + "-" +
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
-      columns_(columns) {
+      columns_(columns),
+      rows_(rows) {
   // The status line is off from the start, so the pane has the whole window.
   const std::string config = std::filesystem::temp_directory_path() / (socket_ + ".conf");
   std::FILE* file = std::fopen(config.c_str(), "w");
@@ -226,11 +230,18 @@ bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
   std::vector<std::string> expected(15);
   const std::vector<std::string> lines = mainMenuLines();
   for (std::size_t i = 0; i < lines.size(); ++i) expected[i + 1] = "   " + lines[i];
-  const std::string screen = text();
+  // The screen's rows where screen() finds them, each without its blanks at the end.
+  const ScreenFile shown = screen();
   std::vector<std::string> rows;
-  std::istringstream in(screen);
-  for (std::string row; std::getline(in, row);) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-  if (rows.size() < 24 || screen.find("MANUFACTURERS' CATALOGUE DATABASE") == std::string::npos) return false;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = shown.row(row);
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  if (std::none_of(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.find("MANUFACTURERS' CATALOGUE DATABASE") != std::string::npos;
+      })) {
+    return false;
+  }
   // The prompt stands alone on its line: blanks or the box's edges on either side of it.
   const std::string& line = rows[22];
   const std::size_t at = line.find(prompt);
@@ -243,16 +254,30 @@ bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
 
 void TmuxSession::resize(int columns, int rows) {
   columns_ = columns;
+  rows_ = rows;
   tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  // tmux puts off a resize that comes soon after another (a size changed and changed back may
+  // wait for a later one): the size is awaited where the programs read it, on the pane's terminal.
+  const int terminal = ::open(paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return;
+  waitUntil([&] {
+    struct winsize size {};
+    return ::ioctl(terminal, TIOCGWINSZ, &size) == 0 && size.ws_col == columns && size.ws_row == rows;
+  });
+  ::close(terminal);
 }
 
-ScreenFile TmuxSession::screen() {
+ScreenFile TmuxSession::screen() { return screenAt(std::max(rows_ - 25, 0) / 2, std::max(columns_ - 80, 0) / 2); }
+
+ScreenFile TmuxSession::screenAt(int top, int left) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto rows = capture();
   ScreenFile screen = blankScreen();
-  for (std::size_t r = 0; r < 25 && r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < 80; ++c) {
-      const ShownCell& cell = rows[r][c];
+  const auto above = static_cast<std::size_t>(top);
+  const auto before = static_cast<std::size_t>(left);
+  for (std::size_t r = 0; r < 25 && above + r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < 80 && before + c < rows[above + r].size(); ++c) {
+      const ShownCell& cell = rows[above + r][before + c];
       screen.text[r][c] = cell.character;
       screen.foregrounds[r][c] = cell.foreground < 0 || cell.bold ? 'x' : kHex[cell.foreground];
       screen.backgrounds[r][c] =
@@ -262,17 +287,25 @@ ScreenFile TmuxSession::screen() {
   std::istringstream cursor(tmux("display -p '#{cursor_y} #{cursor_x} #{cursor_flag}'"));
   int shown = 0;
   cursor >> screen.cursorRow >> screen.cursorColumn >> shown;
-  ++screen.cursorRow;
-  ++screen.cursorColumn;
+  screen.cursorRow += 1 - top;
+  screen.cursorColumn += 1 - left;
   screen.cursorShown = shown != 0;
   return screen;
 }
 
 std::string TmuxSession::outsideTheScreen() {
+  return outsideTheScreenAt(std::max(rows_ - 25, 0) / 2, std::max(columns_ - 80, 0) / 2);
+}
+
+std::string TmuxSession::outsideTheScreenAt(int top, int left) {
   std::string out;
   const auto rows = capture();
+  const auto above = static_cast<std::size_t>(top);
+  const auto before = static_cast<std::size_t>(left);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = r < 25 ? 80 : 0; c < rows[r].size(); ++c) {
+    const bool screenRow = r >= above && r < above + 25;
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (screenRow && c >= before && c < before + 80) continue;
       const ShownCell& cell = rows[r][c];
       if (cell.character != U' ' || cell.foreground != -1 || cell.background != -1) {
         out += std::to_string(r + 1) + "," + std::to_string(c + 1) + " ";

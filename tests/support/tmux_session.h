@@ -51,19 +51,26 @@ class TmuxSession {
   // Waits up to thirty seconds for the text to appear anywhere on the screen. A text that the
   // screen shows already says nothing of a key just sent: wait for what the key brings.
   bool waitForText(const std::string& text);
-  // Whether the main menu stands drawn anew: its title, its lines whole on rows 8-18 with nothing
-  // of a module on the rows around them, and the prompt (whose box stays under the modules)
-  // saying the text. The prompt alone shows under a module's screen as well.
+  // Whether the main menu stands drawn anew where screen() finds the screen: its title, its lines
+  // whole on rows 8-18 with nothing of a module on the rows around them, and the prompt (whose box
+  // stays under the modules) saying the text. The prompt alone shows under a module's screen as
+  // well.
   bool showsTheMainMenu(const std::string& prompt = kMenuPrompt);
   // Gives the window a new size, as a user dragging its edge would.
   void resize(int columns, int rows);
-  // The 80 x 25 cells at the top left and the cursor, in the terms of the scripted console's
-  // screen file (a colour left to the terminal's default shows as 'x'), so that the two can be
-  // compared with differences().
+  // The 80 x 25 cells where the suite puts its screen, in the middle of the window (the rows and
+  // columns to spare shared out evenly, an odd one below and to the right), and the cursor on
+  // them, in the terms of the scripted console's screen file (a colour left to the terminal's
+  // default shows as 'x'), so that the two can be compared with differences().
   ScreenFile screen();
-  // What the window shows outside its top-left 80 x 25 cells ("row,column" of each cell that is
-  // not a blank in the terminal's default colours); empty when nothing.
+  // The same for 80 x 25 cells that lie this many rows and columns from the window's top-left
+  // corner.
+  ScreenFile screenAt(int top, int left);
+  // What the window shows outside the screen's 80 x 25 cells in the middle (or at the place
+  // given): "row,column" of each cell that is not a blank in the terminal's default colours,
+  // counted in the window from 1; empty when nothing.
   std::string outsideTheScreen();
+  std::string outsideTheScreenAt(int top, int left);
   // Appends every byte the programs send to the terminal from now on to the file, so that a test
   // can count the bells.
   void recordOutput(const std::string& path);
@@ -73,6 +80,7 @@ class TmuxSession {
 
   std::string socket_;
   int columns_;
+  int rows_;
   std::string home_;  // removed with the session
 };
 
