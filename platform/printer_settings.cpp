@@ -64,15 +64,17 @@ std::optional<Setting> settingOf(std::string_view line) {
   return Setting{port, destination};
 }
 
-// Calls each(number, line) for every line of the text, its line end (LF or CR LF) left off.
+// Calls each(number, line, whole) for every line of the text: the line without its line end (LF
+// or CR LF), and the whole line as it stands, line end included.
 template <typename Each>
 void forEachLine(std::string_view text, Each each) {
   int number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
+    const std::string_view whole = text.substr(0, end == std::string_view::npos ? end : end + 1);
     std::string_view line = text.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    each(++number, line);
+    each(++number, line, whole);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -169,7 +171,7 @@ std::string shownSettingsFile(const std::string& file) {
 PrinterSettings parsePrinterSettings(std::string_view text, const std::string& file) {
   PrinterSettings settings;
   settings.file = file;
-  forEachLine(text, [&](int number, std::string_view line) {
+  forEachLine(text, [&](int number, std::string_view line, std::string_view) {
     if (isIgnored(line)) return;
     if (const std::optional<Setting> setting = settingOf(line)) {
       settings.destinations[setting->port] = std::string(setting->destination);
@@ -194,13 +196,15 @@ std::string withPortSetting(std::string_view text, std::string_view port, std::s
   std::string out;
   bool placed = destination.empty();
   const std::string setting = std::string(port) + " = " + std::string(destination) + "\n";
-  forEachLine(text, [&](int, std::string_view line) {
+  forEachLine(text, [&](int, std::string_view line, std::string_view whole) {
     // A line of the port, understood or not (a port named by mistake, a queue spelt wrong), goes.
     const std::size_t equals = line.find('=');
     const bool ofThePort =
         !isIgnored(line) && equals != std::string_view::npos && portIndex(trimmed(line.substr(0, equals))) == index;
     if (!ofThePort) {
-      out.append(line).push_back('\n');
+      // Byte for byte as the user wrote it, its line end too.
+      out.append(whole);
+      if (!whole.ends_with('\n')) out.push_back('\n');
     } else if (!placed) {
       out.append(setting);
       placed = true;

@@ -128,6 +128,8 @@ TEST(PrinterSettings, APortSetKeepsEveryOtherLine) {
       {"another line not understood stays", "rubbish\nLPT1 = a\n", "LPT1", "", "rubbish\n"},
       {"a comment naming the port stays", "# LPT1 = old\nLPT1 = a\n", "LPT1", "", "# LPT1 = old\n"},
       {"the last line without its line end", "COM2 = q", "LPT1", "x", "COM2 = q\nLPT1 = x\n"},
+      // A line kept keeps its carriage return too, which may be what makes it no setting.
+      {"line ends as written", "# a\r\nCOM2 = =\r\r\n", "LPT1", "x", "# a\r\nCOM2 = =\r\r\nLPT1 = x\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(withPortSetting(c.before, c.port, c.destination), c.after) << c.label;
