@@ -10,6 +10,8 @@
 #include "catalogue.h"
 #include "cp437.h"
 #include "error.h"
+#include "hint_line_question.h"
+#include "line_editor.h"
 #include "print_service.h"
 #include "printer.h"
 #include "printer_destinations.h"
@@ -184,47 +186,27 @@ std::optional<std::string> askQueueForm(TextConsole& console, const std::string&
   }
 }
 
-// A folder or path typed on the choice box's line, the proposal standing there first: Enter takes
-// it (UTF-8, blanks at either end left off), Escape or an empty line gives it up. The characters
-// stand as typed, small letters too; the field shows the end of a text longer than itself.
-std::optional<std::string> typeOnTheLine(TextConsole& console, std::string_view label, std::string text) {
+// A folder or path typed on the choice box's line with the suite's line editor, the proposal
+// standing there first and the characters kept as typed, small letters too: Enter takes it (as
+// UTF-8, blanks at either end left off), Escape or an empty line gives it up.
+std::optional<std::string> typeOnTheLine(TextConsole& console, std::string_view label, std::string_view proposal) {
   const std::string caption = "  " + std::string(label) + " : ";
-  const int column = kChoiceLeft + 1 + static_cast<int>(caption.size());
-  const std::size_t width = kChoiceInner - caption.size() - 2;
+  writeAt(console, kTypingRow, kChoiceLeft + 1, padded(caption, kChoiceInner), colours::kFrame);
   showHintLine(console, "ENTER TAKES IT : ESC GIVES IT UP : A PATH IS FROM THE DATA FOLDER");
-  constexpr std::size_t kLongest = 1024;
-  for (;;) {
-    writeAt(console, kTypingRow, kChoiceLeft + 1, padded(caption, kChoiceInner), colours::kFrame);
-    const std::string shown = text.size() < width ? text : text.substr(text.size() - (width - 1));
-    writeAt(console, kTypingRow, column, padded(shown, width), colours::kValue);
-    console.moveCursor(kTypingRow, column + static_cast<int>(shown.size()));
-    console.showCursor();
-    const Key key = console.readKey();
-    if (!key.hasCharacter) {
-      console.beep();
-      continue;
-    }
-    const std::uint8_t c = key.character;
-    if (c == 27) {
-      console.hideCursor();
-      return std::nullopt;
-    }
-    if (c == 13 || c == 10) {
-      console.hideCursor();
-      std::string utf8;
-      for (const char byte : trimmedRight(text)) utf8.append(cp437ToUtf8(static_cast<std::uint8_t>(byte)));
-      const std::size_t start = utf8.find_first_not_of(' ');
-      if (start == std::string::npos) return std::nullopt;
-      return utf8.substr(start);
-    }
-    if (c == 8 || c == 127) {
-      if (!text.empty()) text.pop_back();
-    } else if (c < 32 || text.size() >= kLongest) {
-      console.beep();
-    } else {
-      text.push_back(static_cast<char>(c));
-    }
-  }
+  const int column = kChoiceLeft + 1 + static_cast<int>(caption.size());
+  // The mask ends inside the box; a longer path goes on to the screen's edge.
+  const LineField field{.place = {kTypingRow, column, kChoiceInner - caption.size() - 2},
+                        .longest = static_cast<std::size_t>(81 - column),
+                        .rule = characterAsTyped,
+                        .waits = LineWaits::kEachKey,
+                        .note = nullptr};
+  const std::optional<std::string> typed = editLine(console, field, proposal);
+  if (!typed) return std::nullopt;
+  std::string utf8;
+  for (const char byte : *typed) utf8.append(cp437ToUtf8(static_cast<std::uint8_t>(byte)));
+  const std::size_t start = utf8.find_first_not_of(' ');
+  if (start == std::string::npos) return std::nullopt;
+  return std::string(trimmedRight(utf8.substr(start)));
 }
 
 // What the user chose for the port: a destination, "" for the default, std::nullopt for no

@@ -24,8 +24,8 @@ std::size_t indexOf(std::string_view port) {
   return kPrinterPortNames.size();
 }
 
-}  // namespace
-
+// UTF-8 text (a name from the environment, the settings or the file system) as code page 437
+// screen text; a character the code page lacks, or a byte of no UTF-8, shows as "?".
 std::string screenText(std::string_view text) {
   std::string out;
   if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
@@ -35,6 +35,8 @@ std::string screenText(std::string_view text) {
   for (const char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
   return out;
 }
+
+}  // namespace
 
 std::string defaultDevice(std::string_view port) {
   const std::size_t i = indexOf(port);

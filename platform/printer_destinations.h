@@ -58,8 +58,4 @@ std::optional<PortRoute> chosenRouteOf(std::string_view port, const PrinterSetti
 // pdf:printouts, the path itself for a path; names as screen text (code page 437).
 PortDestination destinationOf(std::string_view destination);
 
-// UTF-8 text (a name from the environment, the settings or the file system) as code page 437
-// screen text; a character the code page lacks, or a byte of no UTF-8, shows as "?".
-std::string screenText(std::string_view text);
-
 }  // namespace kiv

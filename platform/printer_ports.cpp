@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cups_printers.h"
@@ -81,7 +82,7 @@ class FoundWhenSentPrinter final : public PrinterDevice {
                        std::string destination = {})
       : ports_(ports), port_(std::move(port)), answerLimit_(answerLimit), destination_(std::move(destination)) {}
 
-  void send(std::string_view bytes) override {
+  void send(std::string_view bytes, PrintoutProgress& progress) override {
     if (!printer_) {
       std::string destination = destination_;
       if (destination.empty())
@@ -89,10 +90,10 @@ class FoundWhenSentPrinter final : public PrinterDevice {
       if (destination.starts_with("pdf:")) makeFolder(destination.substr(4));
       printer_ = ports_.printerOn(port_, destination);
     }
-    printer_->send(bytes);
+    printer_->send(bytes, progress);
   }
-  void finishPrintout() override {
-    if (printer_) printer_->finishPrintout();
+  void finishPrintout(PrintoutProgress& progress) override {
+    if (printer_) printer_->finishPrintout(progress);
   }
   bool dropPrintout() noexcept override { return printer_ ? printer_->dropPrintout() : true; }
   void close() override {
@@ -197,6 +198,8 @@ void PathPrinter::open() {
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
   if (fd < 0) fail("open", errno, 0);
   fd_ = fd;
+  // A port opened again after a failure is sent the line it failed in from its start.
+  atLineStart_ = true;
   if (::isatty(fd_)) {
     // A printer on a serial line: bytes go out as they are, no newline translation; the line's
     // speed and parity stay as the system set them.
@@ -208,19 +211,41 @@ void PathPrinter::open() {
   }
 }
 
-void PathPrinter::send(std::string_view bytes) {
+void PathPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
   if (fd_ < 0) open();
+  using Steady = std::chrono::steady_clock;
   // A printer that takes nothing for longer than the limit has failed; one that takes its bytes
   // slowly has not.
-  auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
+  auto deadline = Steady::now() + blockedLimit_;
+  // While it works, and while it waits, the printout is asked now and then whether to go on.
+  auto nextAsk = Steady::now() + kPrintoutPace;
   std::size_t done = 0;
+  // Where the bytes end: all of them, or once the printout is stopped the end of the line being
+  // sent, so that the paper gets no half line.
+  std::size_t end = bytes.size();
+  bool stopped = false;
+  const auto ask = [&] {
+    nextAsk = Steady::now() + kPrintoutPace;
+    if (stopped || progress.goOn()) return;
+    stopped = true;
+    if (atLineStart_) {
+      end = done;
+    } else {
+      const std::size_t lineEnd = bytes.find('\n', done);
+      end = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
+    }
+  };
   bool saidReady = false;
-  while (done < bytes.size()) {
-    const ssize_t n = fs_.write(fd_, bytes.data() + done, bytes.size() - done);
+  while (done < end) {
+    const ssize_t n = fs_.write(fd_, bytes.data() + done, end - done);
     if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      deadline = std::chrono::steady_clock::now() + blockedLimit_;
+      const std::string_view went = bytes.substr(done, static_cast<std::size_t>(n));
+      done += went.size();
+      if (!went.empty()) atLineStart_ = went.back() == '\n';
+      if (const auto lines = std::count(went.begin(), went.end(), '\n'); lines > 0) progress.tookLines(lines);
+      deadline = Steady::now() + blockedLimit_;
       saidReady = false;
+      if (Steady::now() >= nextAsk) ask();
       continue;
     }
     if (errno == EINTR) continue;
@@ -228,19 +253,23 @@ void PathPrinter::send(std::string_view bytes) {
     // The parallel-port driver cannot be polled: it says ready at once while the printer is busy.
     // After a ready that took nothing, wait a little instead of spinning.
     if (saidReady) ::usleep(10000);
-    // The printer takes no more for now: wait, but not for ever.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) fail("write", ETIMEDOUT, done);
-    struct pollfd wait {
+    // The printer takes no more for now: wait, but not for ever, and not past the next question.
+    const auto now = Steady::now();
+    if (now >= deadline) fail("write", ETIMEDOUT, done);
+    if (now >= nextAsk) {
+      ask();
+      continue;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, nextAsk) - now);
+    struct pollfd ready {
       fd_, POLLOUT, 0
     };
-    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready == 0) fail("write", ETIMEDOUT, done);
-    saidReady = ready > 0;
-    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0)
+    const int answer = ::poll(&ready, 1, static_cast<int>(wait.count()));
+    saidReady = answer > 0;
+    if (answer > 0 && (ready.revents & (POLLERR | POLLHUP)) != 0 && (ready.revents & POLLOUT) == 0)
       fail("write", EPIPE, done);
   }
+  if (stopped) throw PrintoutStopped{};
 }
 
 void PathPrinter::close() {

@@ -147,8 +147,10 @@ TEST(PrintersScreen, ListsTheQueuesAndTheNextPrintoutsGoWhereItWasTold) {
   EXPECT_EQ(hintLineText(chosen), "LPT2 NOW LEADS TO THE PRINT QUEUE Plotter");
   // The folder is proposed on the screen's line, the cursor behind it.
   const ScreenFile typing = historyScreen(dir, 7);
-  EXPECT_EQ(rowFrom(typing, 16, 11), "  PDF FOLDER : printouts");
+  EXPECT_EQ(typing.textAt(16, 11, 15), "  PDF FOLDER : ");
+  EXPECT_EQ(typing.textAt(16, 26, 9), "printouts");
   EXPECT_EQ(typing.coloursAt(16, 26, 9), "1/6");
+  EXPECT_EQ(typing.textAt(16, 35, 33), std::string(33, '.')) << "the rest of the line's mask";
   EXPECT_EQ(typing.cursorRow, 16);
   EXPECT_EQ(typing.cursorColumn, 35);
   EXPECT_TRUE(typing.cursorShown);
