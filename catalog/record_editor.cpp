@@ -100,8 +100,7 @@ FieldReading monthWord(const std::string& typed) {
 
 FieldReading yearValue(const std::string& typed) {
   FieldReading reading = readYear(typed);
-  if (!reading.value)
-    reading.refusal = " " + reading.refusal + " : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN ";
+  if (!reading.value) reading.refusal = " " + reading.refusal + " : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN ";
   return reading;
 }
 

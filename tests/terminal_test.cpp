@@ -551,8 +551,7 @@ TEST(RealTerminal, TheSearchFieldShowsEachEditAsItIsTyped) {
   EXPECT_TRUE(waitUntil([&] {
     const ScreenFile shown = tmux.screen();
     return differences(expected, shown).empty() && shown.cursorColumn == 32;
-  })) << differences(expected, tmux.screen())
-      << tmux.text();
+  })) << differences(expected, tmux.screen()) << tmux.text();
   EXPECT_TRUE(tmux.screen().cursorShown);
   tmux.type("p");
   tmux.sendKeys("Enter");
