@@ -35,8 +35,9 @@ constexpr std::size_t kInner = kWidth - 2;
 constexpr std::size_t kIndent = 12;  // "  A   LPT1  "
 constexpr int kFirstPortRow = kTop + 3;
 
-// The box of one port's choices, over the ports' box: rows 8-19, columns 10-70.
-constexpr int kChoiceTop = 8;
+// The box of one port's choices, over the ports' box: rows 9-20, columns 10-70, its bottom below
+// the ports' box's, so that the two frames never run along one row.
+constexpr int kChoiceTop = 9;
 constexpr int kChoiceLeft = 10;
 constexpr int kChoiceWidth = 61;
 constexpr std::size_t kChoiceInner = kChoiceWidth - 2;

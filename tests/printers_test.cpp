@@ -132,11 +132,11 @@ TEST(PrintersScreen, ListsTheQueuesAndTheNextPrintoutsGoWhereItWasTold) {
   EXPECT_EQ(hintLineText(ports), "A TO D CHOOSE WHERE A PORT LEADS : X BACK TO THE MENU");
 
   const ScreenFile choices = historyScreen(dir, 3);
-  EXPECT_EQ(rowFrom(choices, 9, 10), "║" + padded("  LPT2 : CHOOSE WHERE IT LEADS", 59) + "║");
-  EXPECT_EQ(rowFrom(choices, 11, 11), "  1   Office_Laser  (THE DEFAULT QUEUE)");
-  EXPECT_EQ(rowFrom(choices, 12, 11), "  2   Plotter");
-  EXPECT_EQ(rowFrom(choices, 17, 11), "  F   A PDF FOLDER        P   A FILE OR DEVICE");
-  EXPECT_EQ(rowFrom(choices, 18, 11), "  D   THE DEFAULT         X   NO CHANGE");
+  EXPECT_EQ(rowFrom(choices, 10, 10), "║" + padded("  LPT2 : CHOOSE WHERE IT LEADS", 59) + "║");
+  EXPECT_EQ(rowFrom(choices, 12, 11), "  1   Office_Laser  (THE DEFAULT QUEUE)");
+  EXPECT_EQ(rowFrom(choices, 13, 11), "  2   Plotter");
+  EXPECT_EQ(rowFrom(choices, 18, 11), "  F   A PDF FOLDER        P   A FILE OR DEVICE");
+  EXPECT_EQ(rowFrom(choices, 19, 11), "  D   THE DEFAULT         X   NO CHANGE");
   EXPECT_EQ(choices.coloursAt(12, 13, 1), "14/6");
   EXPECT_EQ(hintLineText(choices), "1 TO 2 CHOOSE A QUEUE : F FOLDER : P PATH : D DEFAULT : X NO CHANGE");
   EXPECT_EQ(hintLineText(historyScreen(dir, 4)), "Plotter : J PDF JOB : T TEXT JOB : R RAW STREAM : X BACK");
@@ -147,11 +147,11 @@ TEST(PrintersScreen, ListsTheQueuesAndTheNextPrintoutsGoWhereItWasTold) {
   EXPECT_EQ(hintLineText(chosen), "LPT2 NOW LEADS TO THE PRINT QUEUE Plotter");
   // The folder is proposed on the screen's line, the cursor behind it.
   const ScreenFile typing = historyScreen(dir, 7);
-  EXPECT_EQ(typing.textAt(16, 11, 15), "  PDF FOLDER : ");
-  EXPECT_EQ(typing.textAt(16, 26, 9), "printouts");
-  EXPECT_EQ(typing.coloursAt(16, 26, 9), "1/6");
-  EXPECT_EQ(typing.textAt(16, 35, 33), std::string(33, '.')) << "the rest of the line's mask";
-  EXPECT_EQ(typing.cursorRow, 16);
+  EXPECT_EQ(typing.textAt(17, 11, 15), "  PDF FOLDER : ");
+  EXPECT_EQ(typing.textAt(17, 26, 9), "printouts");
+  EXPECT_EQ(typing.coloursAt(17, 26, 9), "1/6");
+  EXPECT_EQ(typing.textAt(17, 35, 33), std::string(33, '.')) << "the rest of the line's mask";
+  EXPECT_EQ(typing.cursorRow, 17);
   EXPECT_EQ(typing.cursorColumn, 35);
   EXPECT_TRUE(typing.cursorShown);
   EXPECT_EQ(rowFrom(historyScreen(dir, 8), 13, 7), "  C   COM1  THE PDF FOLDER printouts");
@@ -195,7 +195,7 @@ TEST(PrintersScreen, AVariableWinsForItsRunAndTheScreenSaysSo) {
   EXPECT_EQ(rowFrom(ports, 7, 6), "║" + padded("  PRINTERS : WHERE EACH PORT LEADS", 44) + "SETUP CHOOSES NO PORT  ║");
   // No print service answers: the queues go, the other choices stay.
   const ScreenFile choices = historyScreen(dir, 3);
-  EXPECT_EQ(rowFrom(choices, 11, 11), "      THE PRINT SERVICE CANNOT BE REACHED");
+  EXPECT_EQ(rowFrom(choices, 12, 11), "      THE PRINT SERVICE CANNOT BE REACHED");
   EXPECT_EQ(hintLineText(choices), "THE PRINT SERVICE CANNOT BE REACHED : F, P AND D STILL CHOOSE");
   // Each key typed on the line is a key wait: the ports' box comes back at the one before the menu's.
   EXPECT_EQ(hintLineText(historyScreen(dir, static_cast<int>(loadScreen(dir).waits) - 1)),
