@@ -57,6 +57,7 @@ class SystemFileSystem final : public FileSystem {
   }
   int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int makeFolder(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
   int createUnnamed(const std::string& name) override {
     const int fd = again([&] { return ::memfd_create(name.c_str(), MFD_CLOEXEC); });
     if (fd < 0) return -1;
@@ -180,6 +181,10 @@ int FaultInjectingFileSystem::unlink(const std::string& path) {
   return failsNow("unlink", path) ? -1 : base_.unlink(path);
 }
 
+int FaultInjectingFileSystem::makeFolder(const std::string& path, mode_t mode) {
+  return failsNow("make folder", path) ? -1 : base_.makeFolder(path, mode);
+}
+
 int FaultInjectingFileSystem::createUnnamed(const std::string& name) {
   return failsNow("create unnamed", name) ? -1 : base_.createUnnamed(name);
 }
@@ -223,11 +228,12 @@ FileSystem& processFileSystem(FilePart part) {
     const char* at = std::getenv("KIV_FAULT_AT");
     if (at == nullptr || *at == '\0') return &systemFileSystem();
     const std::string in = std::getenv("KIV_FAULT_IN") != nullptr ? std::getenv("KIV_FAULT_IN") : "";
-    faultedPart = in == "printer"  ? FilePart::kPrinter
-                  : in == "pdf"    ? FilePart::kPdf
-                  : in == "lock"   ? FilePart::kLock
-                  : in == "screen" ? FilePart::kScreen
-                                   : FilePart::kDataFolder;
+    faultedPart = in == "printer"    ? FilePart::kPrinter
+                  : in == "pdf"      ? FilePart::kPdf
+                  : in == "lock"     ? FilePart::kLock
+                  : in == "screen"   ? FilePart::kScreen
+                  : in == "settings" ? FilePart::kSettings
+                                     : FilePart::kDataFolder;
     char* rest = nullptr;
     const long failAt = std::strtol(at, &rest, 10);
     int errnoValue = EIO;

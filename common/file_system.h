@@ -28,6 +28,8 @@ class FileSystem {
   virtual int changeMode(int fd, mode_t mode) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
+  // A new folder with the mode (less the umask); EEXIST when the name is taken.
+  virtual int makeFolder(const std::string& path, mode_t mode) = 0;
   // A file that no folder holds, open for reading and appending, gone with its last descriptor
   // (memfd_create); the name only labels it in /proc.
   virtual int createUnnamed(const std::string& name) = 0;
@@ -73,7 +75,7 @@ class FileSystem {
 FileSystem& systemFileSystem();
 
 // Fails one operation that changes or reads a file (open, read, write, close, sync, rewind,
-// change of mode, rename, link, unlink, truncation, making an unnamed file, duplicating a
+// change of mode, rename, link, unlink, making a folder, truncation, making an unnamed file, duplicating a
 // descriptor, locking, the close-on-exec flag): the one
 // numbered failAt, counted from 1, fails once with errnoValue and every other goes to the base,
 // so a retry of the step succeeds. Lasting, every operation from that one on fails (a disk that
@@ -93,6 +95,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   int changeMode(int fd, mode_t mode) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int makeFolder(const std::string& path, mode_t mode) override;
   int createUnnamed(const std::string& name) override;
   int duplicate(int fd) override;
   int renameNoReplace(const std::string& from, const std::string& to) override;
@@ -128,12 +131,12 @@ class FaultInjectingFileSystem final : public FileSystem {
 
 // The parts of a program whose files the test hook can fail one at a time: the data folder's
 // files, a printer port's file or device, the PDF printer's documents, the folder lock, the
-// scripted console's screen files.
-enum class FilePart { kDataFolder, kPrinter, kPdf, kLock, kScreen };
+// scripted console's screen files, the user's printer settings.
+enum class FilePart { kDataFolder, kPrinter, kPdf, kLock, kScreen, kSettings };
 
 // The file system of this process for the part: the real one; in builds with the test hook, the
 // fault-injecting one when KIV_FAULT_AT=<k>[:<errno>] is set, for the part KIV_FAULT_IN names
-// (data, printer, pdf, lock or screen; data when unset), its operations alone counted
+// (data, printer, pdf, lock, screen or settings; data when unset), its operations alone counted
 // (KIV_FAULT_LOG names its log). The variables are read once and removed, so that only the first
 // program of a chain is faulted.
 FileSystem& processFileSystem(FilePart part = FilePart::kDataFolder);

@@ -139,6 +139,16 @@ class PrinterFailure : public Error {
   PrinterReason reason_;
 };
 
+// What a printer did with the last printout it handed over, as far as it can tell: where it went
+// (the queue the service chose for the default, the folder), the document's name in a folder of
+// PDF documents, its pages where the printer laid them out, the print service's job.
+struct PrintoutReceipt {
+  PortDestination destination;
+  std::string document;  // empty when the printout made no document of a name
+  long long pages = 0;   // 0 when the printer does not lay out pages
+  int job = 0;           // 0 when no print service took it
+};
+
 // How a printer comes on with a printout, told as it goes: the lines it has taken, a word for the
 // user, and whether the user lets it go on. The printing module gives one to every send and
 // hand-over. None of these throws, so a printer is never left in the middle of a write.
@@ -185,6 +195,11 @@ class PrinterDevice {
   // the bytes as they come has them already and returns false, so that the caller ends the page
   // as a printout ends.
   virtual bool dropPrintout() noexcept { return false; }
+  // What became of the last printout that finishPrintout handed over.
+  virtual PrintoutReceipt receipt() const { return {}; }
+  // Whether the printer prints the bytes as they come (a device, a file), rather than gathering
+  // the printout to hand it over whole (a queue, a document).
+  virtual bool printsAsItComes() const { return true; }
   // Closes the device if it is open; a printout not yet handed over is dropped. Throws Error
   // when closing fails.
   virtual void close() = 0;
@@ -196,6 +211,9 @@ class PrinterPorts {
   // The printer on one of the port names (printer_port_names.h). Always succeeds: nothing is
   // opened yet.
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
+  // What keeps the user's printer settings from counting, in words that name the file and the
+  // line (printer_settings.h); empty when nothing does.
+  virtual std::string settingsProblem() const { return {}; }
 };
 
 // The date as the machine tells it.
