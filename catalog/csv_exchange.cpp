@@ -49,6 +49,8 @@ NewVersion::Failure failureFor(const std::string& path) {
         throwSystemError(path, "close", error);
       case NewVersion::Stage::kPlace:
         throwSystemError(path, "put its new version in place", error);
+      case NewVersion::Stage::kDurable:
+        throw NotDurable(path, error);
       case NewVersion::Stage::kCreate:
       case NewVersion::Stage::kTakeOver:
         break;

@@ -100,6 +100,30 @@ void removeTemporaryFile(FileSystem& fs, const std::string& path) noexcept {
   if (fs.unlink(path) != 0 && errno != ENOENT) fs.unlink(path);
 }
 
+void removeStrayTemporaryFilesIn(FileSystem& fs, const std::string& folder,
+                                 const std::function<bool(std::string_view stem)>& isOwnStem) noexcept {
+  try {
+    for (const std::string& name : fs.listFolder(folder)) {
+      if (!isTemporaryName(name) || !isOwnStem(temporaryNameStem(name))) continue;
+      const std::string path = folder + "/" + name;
+      struct stat st;
+      if (fs.linkStatus(path, st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      const int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+      if (fd < 0) continue;
+      // Held while it is removed, so that a writer that has just made it and not yet locked it
+      // finds its lock refused, or its file gone once it has the lock, and makes another.
+      struct stat held;
+      if (fs.lockWhole(fd, F_RDLCK) == 0 && fs.fileStatus(fd, held) == 0 && held.st_ino == st.st_ino &&
+          held.st_dev == st.st_dev) {
+        removeTemporaryFile(fs, path);
+      }
+      fs.close(fd);
+    }
+  } catch (...) {
+    // Names that cannot be had (no memory): what stays goes another time.
+  }
+}
+
 NewVersion::NewVersion(FileSystem& fileSystem, Failure failure) : fs_(fileSystem), failure_(std::move(failure)) {}
 
 NewVersion::NewVersion(NewVersion&& other) noexcept
@@ -108,10 +132,12 @@ NewVersion::NewVersion(NewVersion&& other) noexcept
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       slot_(other.slot_),
-      fd_(other.fd_) {
+      fd_(other.fd_),
+      lockFd_(other.lockFd_) {
   other.temporary_.clear();
   other.slot_ = -1;
   other.fd_ = -1;
+  other.lockFd_ = -1;
 }
 
 NewVersion::~NewVersion() { abandon(); }
@@ -127,6 +153,16 @@ bool NewVersion::create(const std::string& target, mode_t mode, const std::strin
     // suite's own pattern all the same.)
     slot_ = holdTemporaryPath(temporary_);
     opened = fs_.open(temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (opened >= 0) {
+      fd_ = opened;
+      if (holdLock()) break;
+      // Taken by a clean-up between its making and its lock: a new name.
+      fs_.close(fd_);
+      fd_ = opened = -1;
+      releaseTemporaryPath(slot_);
+      temporary_.clear();
+      continue;
+    }
     if (opened < 0) {
       const int error = errno;
       releaseTemporaryPath(slot_);
@@ -139,7 +175,6 @@ bool NewVersion::create(const std::string& target, mode_t mode, const std::strin
     }
   }
   if (opened < 0) failure_(Stage::kCreate, EEXIST, target_);
-  fd_ = opened;
   // The new file gets the old one's permissions, or those of any new file.
   if (fs_.changeMode(fd_, mode) != 0) {
     const int error = errno;
@@ -156,8 +191,27 @@ void NewVersion::closeDescriptor() {
   if (fs_.close(fd) != 0) failure_(Stage::kClose, errno, target_);
 }
 
+bool NewVersion::holdLock() noexcept {
+  lockFd_ = fs_.duplicate(fd_);
+  if (lockFd_ < 0) return true;
+  if (fs_.lockWhole(lockFd_, F_WRLCK) != 0) {
+    const int error = errno;
+    fs_.close(lockFd_);
+    lockFd_ = -1;
+    // A clean-up holds it, about to remove it.
+    return error != EAGAIN && error != EACCES;
+  }
+  // Removed before the lock came: the clean-up found it held by nobody.
+  struct stat st;
+  return fs_.fileStatus(fd_, st) != 0 || st.st_nlink > 0;
+}
+
 void NewVersion::takeOver(NewVersion& other) {
   if (fs_.rename(other.temporary_, temporary_) != 0) failure_(Stage::kTakeOver, errno, target_);
+  // The file at this name is the other's now, and so is the lock that holds it.
+  if (lockFd_ >= 0) fs_.close(lockFd_);
+  lockFd_ = other.lockFd_;
+  other.lockFd_ = -1;
   other.placed();
   other.abandon();
 }
@@ -195,11 +249,14 @@ int syncFolderOf(FileSystem& fs, const std::string& path) noexcept {
 void NewVersion::placed() noexcept {
   releaseTemporaryPath(slot_);
   temporary_.clear();
+  if (lockFd_ >= 0) fs_.close(lockFd_);
+  lockFd_ = -1;
 }
 
-void NewVersion::commit(StepRunner& steps) {
+void NewVersion::commit(StepRunner& steps, const std::function<void()>& beforePlacing) {
   try {
     syncAndClose(steps);
+    if (beforePlacing) beforePlacing();
     steps.attempt([&] {
       // rename(2) replaces the old file in one step: there is never a moment without the file.
       if (fs_.rename(temporary_, target_) != 0) failure_(Stage::kPlace, errno, target_);
@@ -209,10 +266,12 @@ void NewVersion::commit(StepRunner& steps) {
     throw;
   }
   placed();
-  // The new version is in place and whole by now, so a failure here is not told as a save that
-  // failed: the file stands, only its name might not outlive a power cut. Some file systems (a few
-  // FUSE ones, older network ones) refuse to sync a folder at all.
-  syncFolderOf(fs_, target_);
+  // The new version is in place and whole by now, so a failure here is no save that failed: the
+  // file stands, only its name might not outlive a power cut. Said all the same, as the user
+  // must know that the change is not safe yet; a retry writes the folder again.
+  steps.attempt([&] {
+    if (const int error = syncFolderOf(fs_, target_); error != 0) failure_(Stage::kDurable, error, target_);
+  });
 }
 
 std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::function<std::string(int)>& nameFor) {

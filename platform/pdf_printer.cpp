@@ -414,10 +414,14 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
       case NewVersion::Stage::kPlace:
         fail("name the document " + name, err);
       case NewVersion::Stage::kSyncFolder:
+      case NewVersion::Stage::kDurable:
         break;
     }
     throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);
   });
+  // What a printout killed while writing here left goes first (another suite printing here at the
+  // same moment holds its own, which stays).
+  removeStrayTemporaryFilesIn(fs, folder_, [](std::string_view stem) { return stem == ".printout"; });
   // Hidden while it is written; the document gets the permissions of any new file.
   version.create(folder_ + "/printout.pdf", newFileMode(), folder_ + "/.printout");
   for (std::size_t done = 0; done < document.size();) {

@@ -10,6 +10,7 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "files.h"
 #include "file_system.h"
 #include "new_version.h"
 #include "steps.h"
@@ -163,9 +164,10 @@ std::string printerSettingsFile() {
 }
 
 std::string shownSettingsFile(const std::string& file) {
+  // A name from the environment: its control bytes as visible escapes.
   const std::string home = absoluteFolderIn("HOME");
-  if (home.size() > 1 && file.starts_with(home + "/")) return "~" + file.substr(home.size());
-  return file;
+  if (home.size() > 1 && file.starts_with(home + "/")) return visibleText("~" + file.substr(home.size()));
+  return visibleText(file);
 }
 
 PrinterSettings parsePrinterSettings(std::string_view text, const std::string& file) {
@@ -247,6 +249,8 @@ void savePortSetting(std::string_view port, std::string_view destination) {
         refuse(file, "write to the disk", err);
       case NewVersion::Stage::kClose:
         refuse(file, "close", err);
+      case NewVersion::Stage::kDurable:
+        throw NotDurable(file, err);
       case NewVersion::Stage::kPlace:
       case NewVersion::Stage::kTakeOver:
         break;

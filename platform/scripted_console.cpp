@@ -51,6 +51,7 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
         throwSystemError(path, "open for writing", err, ErrorKind::kScreen);
       case NewVersion::Stage::kSync:
       case NewVersion::Stage::kSyncFolder:
+      case NewVersion::Stage::kDurable:
         throwSystemError(path, "write to the disk", err, ErrorKind::kScreen);
       case NewVersion::Stage::kClose:
         throwSystemError(path, "close", err, ErrorKind::kScreen);
