@@ -164,7 +164,9 @@ void dropChangesNotTaken(std::vector<JournalEntry>& entries, const ContentState&
 }
 
 void writeJournal(Files& files, const std::vector<JournalEntry>& entries) {
-  ReplacementFile fresh = files.startAfresh(kJournal);
+  // The journal is for whoever may change the catalogue: in a folder a group shares, the next
+  // member reads and replaces it as they do catalog.dat, whatever the umask of the one who wrote it.
+  ReplacementFile fresh = files.startAfresh(kJournal, files.permissionsOf("catalog.dat"));
   fresh.write(kHeading);
   const std::size_t first = entries.size() > kJournalChanges ? entries.size() - kJournalChanges : 0;
   for (std::size_t i = first; i < entries.size(); ++i) fresh.write(formatEntry(entries[i]));

@@ -311,7 +311,7 @@ NewVersion Files::newVersionOf(const std::string& name) {
   });
 }
 
-ReplacementFile Files::startAfresh(std::string_view name) {
+ReplacementFile Files::startAfresh(std::string_view name, std::optional<mode_t> mode) {
   checkChangesAllowed();
   const std::string path = lowerCase(name);
   NewVersion version = newVersionOf(path);
@@ -323,7 +323,7 @@ ReplacementFile Files::startAfresh(std::string_view name) {
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    version.create(path, newFileMode());
+    version.create(path, mode.value_or(newFileMode()));
   });
   return ReplacementFile(*this, path, std::move(version), std::move(oldSpelling));
 }
@@ -349,6 +349,12 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
   attempt([&] {
     if (const int error = syncFolderOf(fs_, resolve(newName)); error != 0) throw NotDurable(resolve(newName), error);
   });
+}
+
+std::optional<mode_t> Files::permissionsOf(std::string_view name) const {
+  struct stat st;
+  if (fs_.status(resolve(name), st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 07777;
 }
 
 std::optional<off_t> Files::sizeOf(std::string_view name) const {

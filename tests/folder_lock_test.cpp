@@ -212,6 +212,15 @@ TEST(OneChainPerFolder, TwoMembersOfAGroupFolderWithUmask077ExcludeEachOtherAndL
   const RunResult later =
       runProgram(dir, "kiv-e", {.keys = "k", .stubsFound = false, .workingFolder = "data", .user = kBob, .umask = 077});
   EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+  // And he saves a record of his own: the undo journal Alice left is his to read and replace too.
+  ASSERT_EQ(::unlink(dir.file("screen.txt").c_str()), 0);
+  asBob.keepHistory = true;
+  const RunResult added = runProgram(dir, "catalog", asBob);
+  EXPECT_EQ(added.standardError, "catalog: no more keys\n");
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kAlicesRecord + "\r\n" + kBobsRecord + "\r\n");
+  struct stat journal;
+  ASSERT_EQ(::stat(dir.file("data/catalog.undo").c_str(), &journal), 0);
+  EXPECT_EQ(journal.st_mode & 07777, 0660u);
 }
 
 TEST(OneChainPerFolder, ALockFileTheUserCannotOpenIsARefusalThatSaysWhoseItIsAndHowToMendIt) {
