@@ -1,8 +1,12 @@
 #include "undo_journal.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
+
+#include "catalogue_identity.h"
 
 namespace kiv {
 namespace {
@@ -38,8 +42,15 @@ class RawReader {
       if (n < 0) throwSystemError(name_, "read", errno);
       return n;
     });
+    read_ += got;
     return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
   }
+  // The file open, whatever its name leads to by now, and how much of it was read.
+  CatalogueIdentity identity() const {
+    struct stat st;
+    return files_.fileSystem().fileStatus(fd_, st) == 0 ? identityOf(st) : CatalogueIdentity{};
+  }
+  off_t bytesRead() const { return read_; }
   void close() {
     const int fd = fd_;
     fd_ = -1;
@@ -50,6 +61,7 @@ class RawReader {
   Files& files_;
   std::string name_;
   int fd_ = -1;
+  off_t read_ = 0;
   std::vector<char> buffer_;
 };
 
@@ -271,6 +283,7 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   if (!files.exists("catalog.dat")) throw changedSince();
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   RawReader reader(files, "catalog.dat");
+  const CatalogueIdentity identity = reader.identity();
   ContentDigest read;
   ContentDigest written;
   const auto put = [&](std::string_view bytes) {
@@ -303,12 +316,17 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
     put(entry.removed);
     restored = true;
   }
+  const off_t bytesRead = reader.bytesRead();
   reader.close();
   if (!restored || read.state() != entry.after) throw changedSince();
   if (written.state() != entry.before) {
     throw JournalUnreadable(std::string(kJournal) + ": the change does not fit the catalogue it names");
   }
-  fresh.commit();
+  // Looked at again once the catalogue as it was is on the disk, right before the rename, so
+  // that what another wrote meanwhile is never lost.
+  fresh.commit([&] {
+    if (!stillAsRead(files, identity, bytesRead)) throw changedSince();
+  });
   // The catalogue is as it was: the change, no longer taken, goes from the journal.
   std::vector<JournalEntry> entries;
   try {
