@@ -28,14 +28,15 @@ constexpr std::size_t kLongestField = 1024 * 1024;
 struct Column {
   const char* name;     // in the header row
   const char* subject;  // in the words of a refusal
-  std::size_t width;
+  std::size_t width;    // of its field in the record
 };
+// In the order of the record's fields.
 constexpr std::array<Column, 5> kColumns = {{
-    {"name", "THE NAME", 35},
-    {"product types", "THE PRODUCT TYPES", 35},
-    {"telephone", "THE TELEPHONE NUMBER", 15},
-    {"month", "THE MONTH", 9},
-    {"year", "THE YEAR", 4},
+    {"name", "THE NAME", CatalogueRecord::kManufacturer.width},
+    {"product types", "THE PRODUCT TYPES", CatalogueRecord::kProductTypes.width},
+    {"telephone", "THE TELEPHONE NUMBER", CatalogueRecord::kTelephone.width},
+    {"month", "THE MONTH", CatalogueRecord::kCatalogueMonth.width},
+    {"year", "THE YEAR", CatalogueRecord::kCatalogueYear.width},
 }};
 constexpr std::string_view kHeaderRow = "name,product types,telephone,month,year\r\n";
 
@@ -272,7 +273,7 @@ class RowReader {
 
   void readRow() {
     std::string record;
-    record.reserve(98);
+    record.reserve(CatalogueRecord::kLength);
     std::string why;
     bool empty = true;
     for (std::size_t i = headerWidth_; i < fields_.size(); ++i) {

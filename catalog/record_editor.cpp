@@ -30,7 +30,8 @@ constexpr FieldPlace kTypes = recordBox::kProductTypes;
 constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
-constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's field row
+// Over the dots of the title box's field row.
+constexpr FieldPlace kFindName{10, 29, CatalogueRecord::kManufacturer.width};
 // The row above the record box, the lowest that the product help box may cover: the name just
 // typed and the field being typed stay in sight.
 constexpr int kAboveTheRecordBox = 13;
@@ -270,7 +271,7 @@ struct Found {
 bool nameHolds(std::string_view line, std::string_view wanted) {
   if (line.empty()) return false;
   const std::string_view name = CatalogueRecord(line).manufacturer();
-  char capitals[35];
+  char capitals[CatalogueRecord::kManufacturer.width];
   for (std::size_t i = 0; i < name.size(); ++i) {
     capitals[i] = static_cast<char>(capitalInCodePage(static_cast<std::uint8_t>(name[i])));
   }

@@ -1,6 +1,8 @@
 // The data files: the records of catalog.dat, the catalogue entry of the reports, setup.dat.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,27 +10,54 @@
 
 namespace kiv {
 
+// Where a field stands in a line of catalog.dat: from character start + 1, width characters.
+struct RecordField {
+  std::size_t start;
+  std::size_t width;
+};
+
 // One line of catalog.dat: five fields at fixed places. A short line gives short or empty
 // fields, never filled up; the characters of a long line past 98 belong to no field. The view
 // is valid as long as the line it was made from.
 class CatalogueRecord {
  public:
+  // The layout of a record, the one table every reader, writer, editor field and box goes by.
+  static constexpr RecordField kManufacturer{0, 35};    // 1-35
+  static constexpr RecordField kProductTypes{35, 35};   // 36-70
+  static constexpr RecordField kTelephone{70, 15};      // 71-85
+  static constexpr RecordField kCatalogueMonth{85, 9};  // 86-94
+  static constexpr RecordField kCatalogueYear{94, 4};   // 95-98
+  // The five in the order of the line; together they are the whole record.
+  static constexpr std::array<RecordField, 5> kFields{kManufacturer, kProductTypes, kTelephone, kCatalogueMonth,
+                                                      kCatalogueYear};
+  static constexpr std::size_t kLength = kCatalogueYear.start + kCatalogueYear.width;  // 98
+
   explicit CatalogueRecord(std::string_view line) : line_(line) {}
 
   std::string_view line() const { return line_; }
-  std::string_view manufacturer() const { return field(0, 35); }     // 1-35
-  std::string_view productTypes() const { return field(35, 35); }    // 36-70
-  std::string_view telephone() const { return field(70, 15); }       // 71-85
-  std::string_view catalogueMonth() const { return field(85, 9); }   // 86-94
-  std::string_view catalogueYear() const { return field(94, 4); }    // 95-98
-
- private:
-  std::string_view field(std::size_t start, std::size_t width) const {
-    return start >= line_.size() ? std::string_view() : line_.substr(start, width);
+  std::string_view manufacturer() const { return field(kManufacturer); }
+  std::string_view productTypes() const { return field(kProductTypes); }
+  std::string_view telephone() const { return field(kTelephone); }
+  std::string_view catalogueMonth() const { return field(kCatalogueMonth); }
+  std::string_view catalogueYear() const { return field(kCatalogueYear); }
+  std::string_view field(const RecordField& place) const {
+    return place.start >= line_.size() ? std::string_view() : line_.substr(place.start, place.width);
   }
 
+ private:
   std::string_view line_;
 };
+
+static_assert(
+    [] {
+      std::size_t next = 0;
+      for (const RecordField& f : CatalogueRecord::kFields) {
+        if (f.start != next) return false;
+        next = f.start + f.width;
+      }
+      return next == CatalogueRecord::kLength;
+    }(),
+    "the fields of a record follow one another and make the whole record");
 
 // The month words of catalogueMonth, January first, each nine characters; and the field's text
 // for no month.

@@ -13,7 +13,7 @@ constexpr std::size_t kUnknownMonth = 12;
 // Where a line keeps its year: characters 95-98 of a line of the standard length or longer, the
 // last four characters (all of a shorter one) otherwise.
 std::string_view yearField(std::string_view line) {
-  if (line.size() >= 98) return line.substr(94, 4);
+  if (line.size() >= CatalogueRecord::kLength) return CatalogueRecord(line).catalogueYear();
   return line.size() <= 4 ? line : line.substr(line.size() - 4);
 }
 

@@ -19,8 +19,8 @@ constexpr int kBarColumn = 32;
 constexpr int kBarCells = 29;
 
 // The place of the product types in a catalogue line: characters 36 and 37 pick the group.
-constexpr std::size_t kFirstLetter = 35;
-constexpr std::size_t kSecondLetter = 36;
+constexpr std::size_t kFirstLetter = CatalogueRecord::kProductTypes.start;
+constexpr std::size_t kSecondLetter = kFirstLetter + 1;
 
 // The product types of a line, or nothing when its field is all blanks (or the line ends before).
 std::optional<std::string_view> productTypesOf(std::string_view line) {
