@@ -93,7 +93,7 @@ std::string sourceWords(std::string_view port, const PortRoute& route) {
 // made by looking).
 std::string portOfSetup(Files& files) {
   if (!files.exists("setup.dat")) return {};
-  const std::string port(readSetup(files).printerPort());
+  const std::string port = portToPrintOn(readSetup(files)).value_or("");
   return isPrinterPortName(port) ? port : std::string();
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,16 +72,31 @@ inline constexpr std::string_view kNoMonth = "?????????";
 void writeCatalogueEntry(OutputFile& out, const CatalogueRecord& record);
 
 // The settings line of setup.dat: the printer port (four characters) directly followed by the
-// help mode ("Y" or "N"); either may be missing.
+// help mode ("Y" or "N"); either may be missing. The file is read to its end and its last line
+// kept; the printing modules and the setup each take that line their own way (below).
 struct SetupSettings {
-  std::string line;
+  std::string line;      // the last line; empty for a file without lines
+  bool hasLine = false;  // the file has a line, an empty one included
 
+  // The first four characters of the line (fewer when it is shorter), and its last character.
   std::string_view printerPort() const { return std::string_view(line).substr(0, 4); }
   std::string_view helpMode() const { return line.empty() ? std::string_view() : std::string_view(line).substr(line.size() - 1); }
 };
 
-// Makes sure setup.dat exists, reads it to its end and keeps the last line (empty for an empty
-// file).
+// Makes sure setup.dat exists and reads it to its end.
 SetupSettings readSetup(Files& files);
+
+// The printing modules' reading: the port is the first four characters of the last line; an empty
+// last line (an empty or missing file too) is a bad setup, std::nullopt.
+std::optional<std::string> portToPrintOn(const SetupSettings& setup);
+
+// The setup's reading, the settings it keeps when the user does not choose them again: the port
+// and the help mode of the last line, LPT1 with help on for an empty last line, both empty for a
+// file without lines.
+struct KeptSettings {
+  std::string port;
+  std::string helpMode;
+};
+KeptSettings settingsToKeep(const SetupSettings& setup);
 
 }  // namespace kiv

@@ -74,5 +74,36 @@ TEST(SetupSettings, TheLastLineCounts) {
   }
 }
 
+// The two readers of the last line: the printing modules take an empty one for a bad setup, the
+// setup for LPT1 with help on, and only a file without lines leaves the setup nothing to keep.
+TEST(SetupSettings, ThePrintingModulesAndTheSetupReadTheLastLineEachTheirWay) {
+  const struct {
+    const char* label;
+    std::optional<std::string> file;
+    std::optional<std::string> port;  // the printing modules'
+    const char* keptPort;             // the setup's
+    const char* keptHelp;
+  } cases[] = {
+      {"missing file", std::nullopt, std::nullopt, "", ""},
+      {"empty file", "", std::nullopt, "", ""},
+      {"only an end mark", "\x1a", std::nullopt, "", ""},
+      {"one empty line", "\r\n", std::nullopt, "LPT1", "Y"},
+      {"port and help", "COM2N\r\n", "COM2", "COM2", "N"},
+      {"an empty line after", "COM2N\r\n\r\n", std::nullopt, "LPT1", "Y"},
+      {"help only", "N\r\n", "N", "N", "N"},
+      {"no line end", "LPT2", "LPT2", "LPT2", "2"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    Files files;
+    if (c.file) dir.write("setup.dat", *c.file);
+    const SetupSettings settings = readSetup(files);
+    EXPECT_EQ(portToPrintOn(settings), c.port) << c.label;
+    const KeptSettings kept = settingsToKeep(settings);
+    EXPECT_EQ(kept.port, c.keptPort) << c.label;
+    EXPECT_EQ(kept.helpMode, c.keptHelp) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

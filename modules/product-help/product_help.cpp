@@ -106,13 +106,7 @@ void writeHandoffCount(Files& files, long long written) {
 
 long long readHandoffCount(Files& files) {
   files.ensureFileExists(kHandoffFile);
-  std::string last;
-  {
-    LineReader handoff = files.openForReading(kHandoffFile);
-    std::string_view line;
-    while (handoff.next(line)) last.assign(line);
-    handoff.close();
-  }
+  const std::string last = readLastLine(files, kHandoffFile).value_or("");
   files.deleteFile(kHandoffFile);
 
   std::size_t i = last.find_first_not_of(' ');
