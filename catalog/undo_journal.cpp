@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "catalogue_identity.h"
+#include "hex.h"
 
 namespace kiv {
 namespace {
@@ -65,15 +66,7 @@ class RawReader {
   std::vector<char> buffer_;
 };
 
-std::string hex(const std::array<std::uint8_t, 32>& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : digest) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+std::string hex(const std::array<std::uint8_t, 32>& digest) { return toHex(digest.data(), digest.size()); }
 
 std::string formatEntry(const JournalEntry& e) {
   std::string out = "change ";
@@ -121,15 +114,8 @@ class JournalParser {
     return n;
   }
   std::array<std::uint8_t, 32> digest(char end) {
-    const std::string_view w = word(end);
-    if (w.size() != 64) fail();
     std::array<std::uint8_t, 32> d{};
-    for (std::size_t i = 0; i < 32; ++i) {
-      unsigned value = 0;
-      const auto [rest, error] = std::from_chars(w.data() + 2 * i, w.data() + 2 * i + 2, value, 16);
-      if (error != std::errc() || rest != w.data() + 2 * i + 2) fail();
-      d[i] = static_cast<std::uint8_t>(value);
-    }
+    if (!fromHex(word(end), d.data(), d.size(), HexCase::kEither)) fail();
     return d;
   }
   std::string bytes(long long length) {

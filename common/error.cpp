@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hex.h"
+
 namespace kiv {
 namespace {
 
@@ -49,9 +51,8 @@ std::size_t utf8Length(std::string_view text) {
 }
 
 void appendEscaped(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out.append("\\x").push_back(kDigits[byte >> 4]);
-  out.push_back(kDigits[byte & 15]);
+  out.append("\\x");
+  appendHex(out, byte);
 }
 
 }  // namespace
