@@ -313,7 +313,7 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       showHint(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
       showRecord(console, CatalogueRecord(line));
       const Key key = console.readKey();
-      if (key.hasCharacter && (key.character == 13 || key.character == 10)) return Answer::kTake;
+      if (key.isEnter()) return Answer::kTake;
       if (key.isEscape()) return Answer::kLeave;
       if (key.named == NamedKey::kUp || key.named == NamedKey::kPageUp) return Answer::kBack;
       return Answer::kOn;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,24 @@ TEST(FormatNumber, BlankOrMinusDigitsAndTrailingBlank) {
       {-1, "-1 "}, {-5, "-5 "}, {40000, " 40000 "}, {-32768, "-32768 "},
   };
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+}
+
+TEST(GroupedNumber, ThousandsSetOffByCommasToTheLargestCount) {
+  const struct {
+    long long value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {4120, "4,120"},
+      {1234567, "1,234,567"},
+      {-1000, "-1,000"},
+      {-999, "-999"},
+      {std::numeric_limits<long long>::max(), "9,223,372,036,854,775,807"},
+      {std::numeric_limits<long long>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(groupedNumber(c.value), c.text) << c.value;
 }
 
 // Through every carry up to 100,000, where the figure gains its sixth digit: writing each change
