@@ -179,9 +179,9 @@ std::optional<std::string> askQueueForm(TextConsole& console, const std::string&
   for (;;) {
     const Key key = console.readKey();
     const char c = key.hasCharacter ? upperCaseLetter(static_cast<char>(key.character)) : '\0';
-    if (c == 'J') return "cups:" + queue;
-    if (c == 'T') return "cups-text:" + queue;
-    if (c == 'R') return "cups-raw:" + queue;
+    if (c == 'J') return spelledDestination(DestinationKind::kPdfJobs, queue);
+    if (c == 'T') return spelledDestination(DestinationKind::kTextJobs, queue);
+    if (c == 'R') return spelledDestination(DestinationKind::kRawJobs, queue);
     if (c == 'X' || key.isEscape()) return std::nullopt;
     console.beep();
   }
@@ -242,7 +242,7 @@ std::optional<std::string> choosePlace(TextConsole& console, std::string_view po
       }
     } else if (c == 'F') {
       if (std::optional<std::string> folder = typeOnTheLine(console, "PDF FOLDER", std::string(kDefaultPdfFolder))) {
-        return "pdf:" + *folder;
+        return spelledDestination(DestinationKind::kPdfFolder, *folder);
       }
     } else if (c == 'P') {
       if (std::optional<std::string> path = typeOnTheLine(console, "FILE OR DEVICE", "")) return path;

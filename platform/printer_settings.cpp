@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "cp437.h"
+#include "destination_form.h"
 #include "error.h"
-#include "files.h"
 #include "file_system.h"
+#include "files.h"
 #include "new_version.h"
 #include "steps.h"
 #include "text.h"
@@ -56,7 +57,11 @@ std::optional<Setting> settingOf(std::string_view line) {
   if (equals == std::string_view::npos) return std::nullopt;
   const std::size_t port = portIndex(trimmed(line.substr(0, equals)));
   const std::string_view destination = trimmed(line.substr(equals + 1));
-  if (port == kPrinterPortNames.size() || destination.empty() || destination == "pdf:") return std::nullopt;
+  const DestinationForm form = formOf(destination);
+  if (port == kPrinterPortNames.size() || destination.empty() ||
+      (form.kind == DestinationKind::kPdfFolder && form.name.empty())) {
+    return std::nullopt;
+  }
   const std::optional<std::u32string> characters = decodeUtf8(destination);
   if (!characters) return std::nullopt;
   for (const char32_t c : *characters) {
