@@ -21,7 +21,7 @@ namespace kiv {
 namespace {
 
 constexpr Colours kCaption{14, 6};
-constexpr Colours kRecordLine{0, 4};
+constexpr Colours kFormLine{0, 4};
 
 constexpr const char* kNoYear = "????";
 
@@ -58,9 +58,11 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   showCaption(console, caption);
 }
 
-void showHint(TextConsole& console, const std::string& hint) {
+// The form's own line, row 21 of the panel right above the menu's hint line: what the keys do in
+// the field being typed, or why a value was refused, in the middle of the row.
+void showFormLine(TextConsole& console, const std::string& words) {
   fillPanel(console, 21, 4, 1, 74, colours::kPanel);
-  showStatusWord(console, 21, 41 - static_cast<int>(hint.size()) / 2, hint, kRecordLine);
+  writeAt(console, 21, 41 - static_cast<int>(words.size()) / 2, words, kFormLine);
 }
 
 void showRecord(TextConsole& console, const CatalogueRecord& record) {
@@ -116,12 +118,12 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
     if (!typed) return std::nullopt;
     const FieldReading checked = check(*typed);
     if (checked.value) {
-      showHint(console, kTypingHint);
+      showFormLine(console, kTypingHint);
       writeAt(console, place.row, place.column, *checked.value, colours::kValue);
       return checked.value;
     }
     console.beep();
-    showHint(console, checked.refusal);
+    showFormLine(console, checked.refusal);
     initial = *typed;
   }
 }
@@ -164,11 +166,11 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   const SavedCells hint(console.screen(), 21, 1, 1, kColumns);
   std::optional<std::string> value;
   if (list.empty()) {
-    showHint(console, kNoHelpList);
+    showFormLine(console, kNoHelpList);
     value = typeTextField(console, kTypes, current);
   } else {
     ProductHelpBox box(console, kTypes, kAboveTheRecordBox, list);
-    showHint(console, kHelpHint);
+    showFormLine(console, kHelpHint);
     value = typeTextField(console, kTypes, current, &box);
   }
   hint.restore(console);
@@ -185,7 +187,7 @@ bool isBlankRecord(const RecordFields& fields) {
 // blanks alone is refused with a beep and a word on the hint line, and typed again.
 std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& current) {
   TextConsole& console = frame.console();
-  showHint(console, kTypingHint);
+  showFormLine(console, kTypingHint);
   std::string start(current.line());
   for (;;) {
     const CatalogueRecord from(start);
@@ -203,7 +205,7 @@ std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& curr
     fields.catalogueYear = *value;
     if (!isBlankRecord(fields)) return fields;
     console.beep();
-    showHint(console, kBlankRecord);
+    showFormLine(console, kBlankRecord);
     start = composeRecord(fields);
   }
 }
@@ -288,7 +290,7 @@ enum class Answer { kTake, kLeave, kBack, kOn };
 std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   TextConsole& console = frame.console();
   drawForm(console, title, " FIND NAME  ................................... ", " ENTER = THIS ONE : ANY KEY = NEXT ");
-  showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
+  showFormLine(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
   const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
   writeAt(console, 10, 29, *typed, colours::kValue);
@@ -310,7 +312,7 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       return std::nullopt;
     }
     const auto show = [&](long long number, std::string_view line) {
-      showHint(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
+      showFormLine(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
       showRecord(console, CatalogueRecord(line));
       const Key key = console.readKey();
       if (key.isEnter()) return Answer::kTake;
@@ -400,7 +402,7 @@ bool deleteRecord(Frame& frame) {
   TextConsole& console = frame.console();
   fillPanel(console, 7, 16, 6, 51, colours::kPanel);
   showCaption(console, "");
-  showHint(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
+  showFormLine(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
   if (!askYesNo(console, 7, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return false;
   return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
 }

@@ -26,8 +26,9 @@ class Frame {
   Files& files() { return files_; }
   int currentYear() { return platform_.clock.currentYear(); }
 
-  // The first steps of every module: no file open, the 80 x 25 screen selected as the previous
-  // program left it.
+  // The first step of every module: every file closed. (The screen is already the one the
+  // previous program left: the entry point took it over with the terminal or the scripted
+  // console, before the frame was made.)
   void moduleStartup();
   // Removes the work files' drafts not put in place, closes every open file (a failure to close
   // is an Error: nothing written is lost silently), shows the screen, and replaces this program
