@@ -18,7 +18,7 @@ CatalogueIdentity identityOfOpen(LineReader& reader) {
 // nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor);
 // otherwise the change is abandoned, and what the other wrote stays.
 void checkUnchangedSince(Files& files, const CatalogueIdentity& read, off_t bytesRead) {
-  if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+  if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("the catalogue changed meanwhile");
 }
 
 void appendFitted(std::string& record, const std::string& text, const RecordField& field) {
@@ -146,7 +146,7 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
     }
   }
   // Leaving, the new file is abandoned and its temporary file removed.
-  if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
+  if (!found) throw RecordChanged("the record changed meanwhile");
   const off_t copied = old.bytesRead();
   old.close();
   copy.commit(files, [&] { checkUnchangedSince(files, read, copied); });

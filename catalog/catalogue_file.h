@@ -41,7 +41,7 @@ void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const
 // catalogue was changed meanwhile, and nothing was written.
 class RecordChanged : public Error {
  public:
-  explicit RecordChanged(const std::string& message) : Error(ErrorKind::kFile, message) {}
+  explicit RecordChanged(std::string_view why) : Error(ErrorKind::kFile, "catalog.dat", {}, why) {}
 };
 
 // Replaces line number `index` (from 0) by the record, or removes it when there is none, provided

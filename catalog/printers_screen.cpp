@@ -261,6 +261,7 @@ std::string keepChoice(std::string_view port, const std::string& destination) {
   try {
     savePortSetting(port, destination);
   } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     return shortenedFromTheFront(failure.what(), kHintLineWidth);
   }
   if (const char* variable = std::getenv(portVariable(port).c_str()); variable != nullptr && *variable != '\0') {

@@ -141,7 +141,8 @@ std::optional<std::string> typeYear(TextConsole& console, std::string_view curre
 bool productHelpOn(Files& files) {
   try {
     return files.exists("setup.dat") && readSetup(files).helpMode() == "Y";
-  } catch (const Error&) {
+  } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     return false;
   }
 }
@@ -157,7 +158,8 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   try {
     if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
     list.complete();
-  } catch (const Error&) {
+  } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
     frame.closeAllQuietly();
@@ -255,6 +257,8 @@ bool save(Frame& frame, Change change) {
     tellUser(console, {"THE CHANGE IS IN THE CATALOGUE BUT COULD NOT BE MADE DURABLE:", upperCase(notDurable.cause())});
     return true;
   } catch (const Error& error) {
+    // The file's failures only, as below: the end of the keys still ends the program.
+    if (error.kind() != ErrorKind::kFile) throw;
     frame.closeAllQuietly();
     tellUser(console, {"THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED", error.what()});
     return false;

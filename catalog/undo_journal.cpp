@@ -12,7 +12,7 @@
 namespace kiv {
 namespace {
 
-constexpr std::string_view kJournal = "catalog.undo";
+constexpr std::string_view kJournal = kUndoJournalFile;
 constexpr std::string_view kHeading = "KIV-UNDO 1\n";
 // The bytes of a change put in that the journal keeps to show: a few records.
 constexpr std::size_t kShownBytes = 4096;
@@ -97,7 +97,7 @@ class JournalParser {
 
  private:
   [[noreturn]] static void fail() {
-    throw JournalUnreadable(std::string(kJournal) + ": cannot read the undo journal: it is not as the suite writes it");
+    throw JournalUnreadable("read the undo journal", "it is not as the suite writes it");
   }
   std::string_view word(char end = ' ') {
     const std::size_t at = text_.find(end);
@@ -263,10 +263,7 @@ std::optional<LastChange> lastChange(Files& files) {
 }
 
 std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
-  const auto changedSince = [] {
-    return ChangedSince("catalog.dat: the catalogue changed since this change was made");
-  };
-  if (!files.exists("catalog.dat")) throw changedSince();
+  if (!files.exists("catalog.dat")) throw ChangedSince();
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   RawReader reader(files, "catalog.dat");
   const CatalogueIdentity identity = reader.identity();
@@ -304,14 +301,14 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   }
   const off_t bytesRead = reader.bytesRead();
   reader.close();
-  if (!restored || read.state() != entry.after) throw changedSince();
+  if (!restored || read.state() != entry.after) throw ChangedSince();
   if (written.state() != entry.before) {
-    throw JournalUnreadable(std::string(kJournal) + ": the change does not fit the catalogue it names");
+    throw JournalUnreadable({}, "the change does not fit the catalogue it names");
   }
   // Looked at again once the catalogue as it was is on the disk, right before the rename, so
   // that what another wrote meanwhile is never lost.
   fresh.commit([&] {
-    if (!stillAsRead(files, identity, bytesRead)) throw changedSince();
+    if (!stillAsRead(files, identity, bytesRead)) throw ChangedSince();
   });
   // The catalogue is as it was: the change, no longer taken, goes from the journal.
   std::vector<JournalEntry> entries;

@@ -64,7 +64,7 @@ void showChange(TextConsole& console, const JournalEntry& change) {
   showRecordIn(console, kAfterTop, firstRecord(change.shown), " AS THE CHANGE LEFT IT ");
   showRecordIn(console, kBeforeTop, firstRecord(change.removed), " AS UNDO PUTS IT BACK ");
   const std::string did = whatItDid(change);
-  showStatusWord(console, 21, 41 - static_cast<int>(did.size()) / 2, did, Colours{0, 4});
+  writeAt(console, 21, 41 - static_cast<int>(did.size()) / 2, did, Colours{0, 4});
 }
 
 }  // namespace

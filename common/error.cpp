@@ -8,8 +8,8 @@ namespace kiv {
 namespace {
 
 std::string failureText(std::string_view subject, std::string_view operation, std::string_view why) {
-  std::string message;
-  message.append(subject).append(": cannot ").append(operation);
+  std::string message(subject);
+  if (!operation.empty()) message.append(": cannot ").append(operation);
   if (!why.empty()) message.append(": ").append(why);
   return message;
 }

@@ -224,12 +224,12 @@ std::string withPortSetting(std::string_view text, std::string_view port, std::s
 void savePortSetting(std::string_view port, std::string_view destination) {
   const std::string file = printerSettingsFile();
   if (file.empty()) {
-    throw Error(ErrorKind::kFile, "printer settings: cannot be kept: neither XDG_CONFIG_HOME nor HOME names a folder");
+    throw Error(ErrorKind::kFile, "printer settings", "be kept", "neither XDG_CONFIG_HOME nor HOME names a folder");
   }
   FileSystem& fs = processFileSystem(FilePart::kSettings);
   const Reading reading = readSettingsFile(fs, file);
   if (!reading.problem.empty()) {
-    throw Error(ErrorKind::kFile, file + ": cannot be changed: it cannot be read, and its lines would be lost");
+    throw Error(ErrorKind::kFile, file, "be changed", "it cannot be read, and its lines would be lost");
   }
   // The user's file may be a link into a folder of the user's own settings: that file is
   // replaced, and the link stays.

@@ -31,7 +31,7 @@ class LineCursor {
   }
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw Error(ErrorKind::kScreen, "screen file: line " + std::to_string(number_) + ": " + why);
+    throw Error(ErrorKind::kScreen, "screen file", {}, "line " + std::to_string(number_) + ": " + why);
   }
 
  private:
