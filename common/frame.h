@@ -57,7 +57,6 @@ class Frame {
   // Failing steps end the module again (the user has given up at the prompt: closing what is
   // left must not bring the prompt back).
   void disarmFailurePolicy() { files_.setFailurePolicy(nullptr); }
-  bool failurePolicySet() const { return policy_ != nullptr; }
 
  private:
   std::string moduleName_;
