@@ -1,6 +1,6 @@
 #include "catalogue_file.h"
 
-#include <sys/stat.h>
+#include <cstdint>
 
 namespace kiv {
 namespace {
@@ -8,19 +8,19 @@ namespace {
 // What tells a change whether catalog.dat is still the file it copied: a new version that another
 // program put in place is another file, and one written where it lies has another size or time.
 struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  long long modifiedSeconds = 0;
-  long long modifiedNanoseconds = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
 // The catalogue's identity, through the user's link if it is one (the file that is replaced).
 Identity identityOf(Files& files) {
-  struct stat st;
+  FileStatus st;
   if (files.fileSystem().status(files.resolve("catalog.dat"), st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return {st.device, st.inode, st.size, st.modifiedSeconds, st.modifiedNanoseconds};
 }
 
 // The new version holds the catalogue as it was read, so it may take the old one's place only if

@@ -2,6 +2,7 @@
 // names matched without regard to case. Every operation throws Error on failure, naming the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -163,7 +164,7 @@ class WorkFileDraft {
   void drop() noexcept;
 
  private:
-  int openTemporary(int flags, std::string_view operation);
+  int openTemporary(unsigned flags, std::string_view operation);
 
   Files& files_;
   std::string name_;
@@ -179,7 +180,7 @@ class WorkFileDraft {
 // read).
 class Files {
  public:
-  explicit Files(FileSystem& fileSystem = processFileSystem()) : fs_(fileSystem) {}
+  explicit Files(FileSystem& fileSystem) : fs_(fileSystem) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -205,7 +206,7 @@ class Files {
   ReplacementFile startReplacement(std::string_view name);
   // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
   // when it is missing, is no plain file or cannot be looked at.
-  std::optional<off_t> sizeOf(std::string_view name) const;
+  std::optional<std::int64_t> sizeOf(std::string_view name) const;
 
   // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
@@ -250,7 +251,7 @@ class Files {
   // What stands at the name; throws Error for anything but a plain file, a missing one or a link
   // at one of the suite's own names (the user's links are followed).
   Standing standing(const std::string& path, std::string_view operation) const;
-  int openPlain(const std::string& path, int flags, std::string_view operation);
+  int openPlain(const std::string& path, unsigned flags, std::string_view operation);
   // A new version whose failures are Errors naming the file the user knows.
   NewVersion newVersionOf(const std::string& name);
 

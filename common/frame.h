@@ -17,7 +17,9 @@ class Frame {
  public:
   // Every file operation goes through the file system given (a test's faulting one, or the
   // process's).
-  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem = processFileSystem());
+  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem);
+  // The file system is the platform's.
+  Frame(std::string moduleName, Platform platform) : Frame(std::move(moduleName), platform, platform.files) {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 

@@ -2,6 +2,7 @@
 // real terminal, the scripted console and program start-up; tests swap in fakes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "error.h"
+#include "file_system.h"
 #include "screen.h"
 
 namespace kiv {
@@ -168,12 +170,15 @@ class PrinterPorts {
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
 };
 
-// The date as the machine tells it.
+// The date and the time as the machine tells them.
 class Clock {
  public:
+  using Steady = std::chrono::steady_clock;
   virtual ~Clock() = default;
   // The current year, four digits; never fails.
   virtual int currentYear() = 0;
+  // A time that only goes forward, for the time a step takes; never fails.
+  virtual Steady::time_point now() = 0;
 };
 
 // The parts of the machine that one module program uses.
@@ -183,6 +188,7 @@ struct Platform {
   Launcher& launcher;
   Clock& clock;
   PrinterPorts& printers;
+  FileSystem& files;
 };
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "fakes.h"
+#include "fault_injecting_file_system.h"
 #include "menu_notice.h"
 #include "numbers.h"
 #include "product_type_panel.h"
@@ -14,6 +15,7 @@
 #include "screen_kit.h"
 #include "search_panel.h"
 #include "spooler_panel.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -373,7 +375,7 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
 
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   ReplacementFile out = files.startAfresh("output.prn");
   writeTitleBlock(out, " SELECTED RECORDS ");
   out.commit();

@@ -1,8 +1,6 @@
 #include "folder_lock.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "chain_handoff.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -49,12 +48,14 @@ void FolderLock::drop(int fd) noexcept { fs_.close(fd); }
 // out a writer but not another reader: two users who may only read the lock file would both get
 // one, and both could change a catalogue they may write. So a shared lock stands only alone.
 bool FolderLock::anotherHolds(int fd) {
-  const int held = fs_.lockHeldByAnother(fd);
-  return held >= 0 && held != F_UNLCK;
+  const std::optional<Lock> held = fs_.lockHeldByAnother(fd);
+  return held && *held != Lock::kNone;
 }
 
 // A descriptor opened read-only can only take a shared lock.
-short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? F_RDLCK : F_WRLCK; }
+Lock FolderLock::lockTypeFor(int fd) {
+  return fs_.accessMode(fd) == static_cast<int>(Open::kRead) ? Lock::kShared : Lock::kExclusive;
+}
 
 // The descriptor handed down, when it is still this folder's lock file and holds the lock as a
 // fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
@@ -63,11 +64,11 @@ short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? 
 int FolderLock::keepHandedDown() {
   const int fd = receiveFolderLock(kLockFile);
   if (fd < 0) return -1;
-  const short type = lockTypeFor(fd);
+  const Lock type = lockTypeFor(fd);
   if (fs_.lockWhole(fd, type) != 0) return -1;
-  if (type == F_RDLCK && anotherHolds(fd)) {
+  if (type == Lock::kShared && anotherHolds(fd)) {
     // The shared lock just taken goes again, or it would keep out this program's own fresh start.
-    fs_.lockWhole(fd, F_UNLCK);
+    fs_.lockWhole(fd, Lock::kNone);
     return -1;
   }
   return fd;
@@ -75,7 +76,7 @@ int FolderLock::keepHandedDown() {
 
 std::string FolderLock::readAll(int fd, std::size_t limit) {
   std::string text(limit, '\0');
-  const ssize_t n = fs_.readAt(fd, text.data(), limit, 0);
+  const long n = fs_.readAt(fd, text.data(), limit, 0);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
 }
@@ -91,7 +92,7 @@ std::string FolderLock::holderOf(int fd) {
   const std::string host = blank == std::string::npos ? std::string() : printable(text.substr(blank + 1), 64);
   if (!host.empty() && host != hostName()) return "process " + pid + " on " + host;
   std::string name;
-  const int comm = fs_.open("/proc/" + pid + "/comm", O_RDONLY, 0);
+  const int comm = fs_.open("/proc/" + pid + "/comm", Open::kRead, 0);
   if (comm >= 0) {
     name = printable(readAll(comm, 64), 32);
     fs_.close(comm);
@@ -108,7 +109,7 @@ void FolderLock::noteHolder(int fd) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
   if (fs_.truncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = fs_.writeAt(fd, text.data(), text.size(), 0);
+    [[maybe_unused]] const long written = fs_.writeAt(fd, text.data(), text.size(), 0);
   }
   ::sigaction(SIGXFSZ, &previous, nullptr);
 }
@@ -117,7 +118,7 @@ void FolderLock::noteHolder(int fd) {
 // holders of a shared lock (users who may only read it) it still names whoever wrote it last,
 // perhaps long ago, so they go unnamed.
 std::string FolderLock::holderBeside(int fd) {
-  if (fs_.lockHeldByAnother(fd) != F_WRLCK) return "another process";
+  if (fs_.lockHeldByAnother(fd) != Lock::kExclusive) return "another process";
   return holderOf(fd);
 }
 
@@ -130,13 +131,13 @@ bool FolderLock::take() {
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
   // Nor is a link there removed, as at the suite's other names: two suites starting at once
   // could each remove the lock file the other has just made and locked, and both get in.
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = fs_.open(kLockFile, O_RDWR | O_CREAT | kFlags, 0666);
-  short type = F_WRLCK;
+  constexpr unsigned kFlags = Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal;
+  int fd = fs_.open(kLockFile, Open::kReadWrite | Open::kCreate | kFlags, 0666);
+  Lock type = Lock::kExclusive;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // A folder or lock file this user may only read: a shared lock still keeps out a writer.
-    fd = fs_.open(kLockFile, O_RDONLY | kFlags, 0);
-    type = F_RDLCK;
+    fd = fs_.open(kLockFile, Open::kRead | kFlags, 0);
+    type = Lock::kShared;
     // Nor is there one to read: nothing can be written here by this user, so nothing is lost.
     if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
   }
@@ -145,14 +146,14 @@ bool FolderLock::take() {
                 "it is a link, and the suite does not follow links to its own files");
   }
   if (fd < 0) throwSystemError(kLockFile, "open for locking", errno, ErrorKind::kLock);
-  struct stat st;
-  if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  FileStatus st;
+  if (fs_.fileStatus(fd, st) != 0 || !st.isPlain()) {
     drop(fd);
     throw Error(ErrorKind::kLock, kLockFile, "lock", "not a regular file");
   }
   // The note of the holder would be written into a file that has other names too, perhaps one of
   // the user's outside the folder.
-  if (st.st_nlink > 1) {
+  if (st.links > 1) {
     drop(fd);
     throw Error(ErrorKind::kLock, kLockFile, "lock",
                 "the file has other names too (a hard link), and the suite writes only into a lock file of its own");
@@ -169,12 +170,12 @@ bool FolderLock::take() {
     if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
     throwSystemError(kLockFile, "lock", error, ErrorKind::kLock);
   }
-  if (type == F_RDLCK && anotherHolds(fd)) {
+  if (type == Lock::kShared && anotherHolds(fd)) {
     // Two such suites starting at once may refuse each other: safe, and the next try succeeds.
     drop(fd);
     throw FolderInUse("the catalogue in this folder is in use by another process");
   }
-  if (type == F_WRLCK) noteHolder(fd);
+  if (type == Lock::kExclusive) noteHolder(fd);
   handDownFolderLock(fd);
   return true;
 }

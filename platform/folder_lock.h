@@ -44,7 +44,7 @@ class FolderLock {
  private:
   int keepHandedDown();
   bool anotherHolds(int fd);
-  short lockTypeFor(int fd);
+  Lock lockTypeFor(int fd);
   std::string readAll(int fd, std::size_t limit);
   std::string holderOf(int fd);
   std::string holderBeside(int fd);

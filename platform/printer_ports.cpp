@@ -1,8 +1,5 @@
 #include "printer_ports.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,15 +113,15 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
 
 void PathPrinter::open() {
   if (path_.empty()) fail("open", ENODEV, 0);
-  struct stat st;
+  FileStatus st;
   const bool exists = fs_.status(path_, st) == 0;
-  const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  const bool device = exists && (st.kind == FileKind::kCharacterDevice || st.kind == FileKind::kNamedPipe);
   plainFile_ = !device;
-  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
+  unsigned flags = Open::kWrite | Open::kNoControllingTerminal | Open::kNonBlocking;
   if (!device) {
     // A plain file: every printout is added at its end. Under /dev nothing is created.
     if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT, 0);
-    flags |= O_APPEND | O_CREAT;
+    flags |= Open::kAppend | Open::kCreate;
   }
   const int fd = fs_.open(path_, flags, 0666);
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
@@ -141,39 +138,28 @@ void PathPrinter::open() {
   }
 }
 
+namespace {
+
+// A printer that takes nothing for longer than the limit has failed; one that takes its bytes
+// slowly has not.
+class BlockedLimit final : public WriteWatch {
+ public:
+  explicit BlockedLimit(std::chrono::milliseconds limit) : limit_(limit) {}
+  std::chrono::milliseconds blockedLimit() const override { return limit_; }
+  std::chrono::milliseconds pace() const override { return limit_; }
+  std::size_t tick(std::size_t, std::size_t end, bool) noexcept override { return end; }
+
+ private:
+  std::chrono::milliseconds limit_;
+};
+
+}  // namespace
+
 void PathPrinter::send(std::string_view bytes) {
   if (fd_ < 0) open();
-  // A printer that takes nothing for longer than the limit has failed; one that takes its bytes
-  // slowly has not.
-  auto deadline = std::chrono::steady_clock::now() + blockedLimit_;
-  std::size_t done = 0;
-  bool saidReady = false;
-  while (done < bytes.size()) {
-    const ssize_t n = fs_.write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      deadline = std::chrono::steady_clock::now() + blockedLimit_;
-      saidReady = false;
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) fail("write", errno, done);
-    // The parallel-port driver cannot be polled: it says ready at once while the printer is busy.
-    // After a ready that took nothing, wait a little instead of spinning.
-    if (saidReady) ::usleep(10000);
-    // The printer takes no more for now: wait, but not for ever.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) fail("write", ETIMEDOUT, done);
-    struct pollfd wait {
-      fd_, POLLOUT, 0
-    };
-    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready == 0) fail("write", ETIMEDOUT, done);
-    saidReady = ready > 0;
-    if (ready > 0 && (wait.revents & (POLLERR | POLLHUP)) != 0 && (wait.revents & POLLOUT) == 0)
-      fail("write", EPIPE, done);
-  }
+  BlockedLimit watch(blockedLimit_);
+  std::size_t written = 0;
+  if (fs_.writeAll(fd_, bytes, written, &watch) != 0) fail("write", errno, written);
 }
 
 void PathPrinter::close() {

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <string>
 
-#include "file_system.h"
 #include "platform_api.h"
 #include "printer_destinations.h"
+#include "system_file_system.h"
 
 namespace kiv {
 

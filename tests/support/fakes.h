@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "platform_api.h"
+#include "system_file_system.h"
 
 namespace kiv::testing {
 
@@ -143,10 +144,13 @@ class FakePrinterPorts final : public PrinterPorts {
 class FakeClock final : public Clock {
  public:
   int year = 2026;
+  // The machine's time, as far on as the test has moved it.
+  Steady::duration ahead{};
   int currentYear() override { return year; }
+  Steady::time_point now() override { return Steady::now() + ahead; }
 };
 
-// The four fakes together, ready to build a Frame from.
+// The fakes together, ready to build a Frame from.
 struct FakePlatform {
   FakeDisplay display;
   FakeKeyboard keyboard;
@@ -154,7 +158,10 @@ struct FakePlatform {
   FakeClock clock;
   FakePrinterPorts printers;
 
-  Platform platform() { return Platform{display, keyboard, launcher, clock, printers}; }
+  // The unit tests' files are real ones, in the scratch folder they work in.
+  FileSystem& files = systemFileSystem();
+
+  Platform platform() { return Platform{display, keyboard, launcher, clock, printers, files}; }
 };
 
 }  // namespace kiv::testing
