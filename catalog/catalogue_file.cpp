@@ -36,6 +36,33 @@ std::string fitted(const std::string& text, std::size_t width) {
   return out;
 }
 
+// The new version of the catalogue, and what it changes for the journal.
+class JournalledCopy {
+ public:
+  JournalledCopy(Files& files, ChangeKind kind) : fresh_(files.startReplacement("catalog.dat")), change_(kind, 0) {}
+  ChangeRecorder& change() { return change_; }
+  void keep(std::string_view bytes) {
+    fresh_.write(bytes);
+    change_.keep(bytes);
+  }
+  void remove(std::string_view bytes) { change_.remove(bytes); }
+  void insert(std::string_view bytes) {
+    fresh_.write(bytes);
+    change_.insert(bytes);
+  }
+  // The change goes into the journal, on the disk, before the catalogue's new version takes its
+  // place; a copy that changes nothing is not put in place.
+  void commit(Files& files) {
+    if (!change_.changesAnything()) return;
+    journalChange(files, change_.finish());
+    fresh_.commit();
+  }
+
+ private:
+  ReplacementFile fresh_;
+  ChangeRecorder change_;
+};
+
 }  // namespace
 
 std::string composeRecord(const RecordFields& fields) {
@@ -44,61 +71,79 @@ std::string composeRecord(const RecordFields& fields) {
 }
 
 void appendRecord(Files& files, std::string_view record) {
+  appendRecords(files, ChangeKind::kAdd, [&](const RecordSink& add) {
+    add(record);
+    return true;
+  });
+}
+
+void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const RecordSink& add)>& produce) {
   files.ensureFileExists("catalog.dat");
-  ReplacementFile fresh = files.startReplacement("catalog.dat");
+  JournalledCopy copy(files, kind);
   const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
-  // The new record ends as the catalogue's lines do: as the last line, or, when that has no end,
+  // The new records end as the catalogue's lines do: as the last line, or, when that has no end,
   // as the line before it; CR LF when there is no line end to go by.
   std::string lastEnd;
   std::string endBefore;
-  bool anyLine = false;
+  long long lines = 0;
   while (old.next(line)) {
-    anyLine = true;
-    fresh.write(line);
-    fresh.write(old.lineEnd());
+    ++lines;
+    copy.keep(line);
+    copy.keep(old.lineEnd());
     endBefore = lastEnd;
     lastEnd = old.lineEnd();
   }
   old.close();
   const std::string end = !lastEnd.empty() ? lastEnd : !endBefore.empty() ? endBefore : "\r\n";
-  if (anyLine && lastEnd.empty()) fresh.write(end);
-  fresh.write(record);
-  fresh.write(end);
+  copy.change().setLine(lines + 1);
+  bool first = true;
+  const RecordSink add = [&](std::string_view record) {
+    if (first && lines > 0 && lastEnd.empty()) copy.insert(end);
+    first = false;
+    copy.insert(record);
+    copy.insert(end);
+    copy.change().countRecord();
+  };
+  // Leaving, the new file is abandoned and its temporary file removed.
+  if (!produce(add)) return;
   checkUnchangedSince(files, read);
-  fresh.commit();
+  copy.commit(files);
 }
 
 void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record) {
   files.ensureFileExists("catalog.dat");
-  ReplacementFile fresh = files.startReplacement("catalog.dat");
+  JournalledCopy copy(files, record ? ChangeKind::kAmend : ChangeKind::kDelete);
+  copy.change().setLine(index + 1);
   const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
   std::string_view line;
   bool found = false;
   for (long long number = 0; old.next(line); ++number) {
     if (number != index) {
-      fresh.write(line);
-      fresh.write(old.lineEnd());
+      copy.keep(line);
+      copy.keep(old.lineEnd());
       continue;
     }
     // Lines found by number: one deleted or added before it meanwhile would make this another
     // record, which the change must not hit.
     if (line != shown) break;
     found = true;
+    copy.remove(line);
+    copy.remove(old.lineEnd());
     if (record) {
-      fresh.write(*record);
+      copy.insert(*record);
       // What stood after the record's characters belongs to no field: it stays, unchanged.
-      if (line.size() > kRecordLength) fresh.write(line.substr(kRecordLength));
-      fresh.write(old.lineEnd());  // an amended line keeps its own end
+      if (line.size() > kRecordLength) copy.insert(line.substr(kRecordLength));
+      copy.insert(old.lineEnd());  // an amended line keeps its own end
     }
   }
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
   old.close();
   checkUnchangedSince(files, read);
-  fresh.commit();
+  copy.commit(files);
 }
 
 }  // namespace kiv

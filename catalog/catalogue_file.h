@@ -1,14 +1,17 @@
 // Changing catalog.dat: a record appended, replaced or removed. The new file is written under a
 // temporary name and renamed over the old one after every write and the close were checked, so
 // the catalogue is never lost or half written; every line the change does not touch is copied
-// byte for byte, line end included.
+// byte for byte, line end included. Each change is kept in the undo journal (undo_journal.h)
+// before the new file takes the old one's place.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "files.h"
+#include "undo_journal.h"
 
 namespace kiv {
 
@@ -30,6 +33,12 @@ std::string composeRecord(const RecordFields& fields);
 // it has none, the end of the line before; CR LF when neither has one); a last line without its
 // line end gets that end first.
 void appendRecord(Files& files, std::string_view record);
+// Receives one record of 98 characters to append.
+using RecordSink = std::function<void(std::string_view record)>;
+// Appends the records that produce hands to add, each as appendRecord appends one, all in one
+// new version of the file; when produce returns false (or throws), nothing is written. A change
+// of the given kind in the undo journal; appending nothing writes nothing.
+void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const RecordSink& add)>& produce);
 // The line a change was to replace or remove no longer holds the record the user was shown: the
 // catalogue was changed meanwhile, and nothing was written.
 class RecordChanged : public Error {

@@ -1,11 +1,16 @@
 // catalog, the menu program: the main menu, from which the record editor and every module are
 // started by their keys.
+#include <optional>
 #include <string>
 
+#include "catalogue_look.h"
+#include "csv_commands.h"
+#include "csv_screen.h"
 #include "menu_notice.h"
 #include "module_main.h"
 #include "record_editor.h"
 #include "screen_kit.h"
+#include "undo_screen.h"
 
 namespace {
 
@@ -54,20 +59,30 @@ void mainMenu(Frame& frame) {
   // What the record editor last changed, or what the module before told (a printout stopped),
   // shown in the prompt until the next key.
   std::string confirmation = menuNoticeText(takeMenuNotice());
+  // A catalog.dat that is no catalogue (a CSV file saved under its name) is said at the start, in
+  // place of the prompt.
+  std::string startWord = confirmation.empty() ? notACatalogueWord(frame.files()) : "";
   for (;;) {
     drawMainMenu(frame);
     if (!confirmation.empty()) showHintLine(console, confirmation + " : " + kPrompt, kNotice);
+    if (!startWord.empty()) showHintLine(console, startWord, kNotice);
     bool redraw = false;
     while (!redraw) {
       const std::string key = console.readKeyUpper();
-      if (!confirmation.empty()) {
+      if (!confirmation.empty() || !startWord.empty()) {
         confirmation.clear();
+        startWord.clear();
         showUsualPrompt(frame);
       }
       if (key == "A" || key == "B" || key == "C") {
         if (key == "A" && createRecord(frame)) confirmation = "THE NEW RECORD IS SAVED";
         if (key == "B" && deleteRecord(frame)) confirmation = "THE RECORD IS DELETED";
         if (key == "C" && amendRecord(frame)) confirmation = "THE RECORD IS AMENDED";
+        redraw = true;
+        continue;
+      }
+      if (key == "U" || key == "T") {
+        confirmation = key == "U" ? undoLastChange(frame) : exchangeCsvFile(frame);
         redraw = true;
         continue;
       }
@@ -84,6 +99,7 @@ void mainMenu(Frame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = kiv::runCsvCommand(argc, argv)) return *status;
   constexpr kiv::ProgramInfo kProgram{
       "catalog",
       "catalog is the main menu of the manufacturers' catalogue suite. Start it in\n"
@@ -98,6 +114,24 @@ int main(int argc, char** argv) {
       "with any key, back with Up or PgUp, and take one with Enter.\n"
       "With the product help mode on (setup, entry I), the product types field lists\n"
       "the types of records.hlp (built by entry H) that begin with what is typed:\n"
-      "Down and Up choose one, Enter takes it.\n"};
+      "Down and Up choose one, Enter takes it. A letter that code page 437 lacks\n"
+      "is stored as its nearest ones (an L with stroke as L, the euro sign as EUR);\n"
+      "one with none is refused.\n"
+      "\n"
+      "CSV files (T on the menu, or from the shell; under the folder's lock):\n"
+      "  catalog export [FILE]            the catalogue as CSV (RFC 4180, UTF-8) into\n"
+      "                                   FILE, or standard output when none or -\n"
+      "  catalog import [--dry-run] FILE  adds the rows of a CSV file at the end of\n"
+      "                                   catalog.dat, all or none; --dry-run only\n"
+      "                                   says what would be added\n"
+      "The header row names the columns: name, product types, telephone, month,\n"
+      "year, in any order; commas, semicolons or tabs, a byte order mark or none.\n"
+      "Every row that cannot become a record is named on standard error with its\n"
+      "line; then nothing is added and the status is 1.\n"
+      "\n"
+      "Undo: every change of the record editor or of an import is kept in the\n"
+      "journal catalog.undo (the last 100). U on the menu shows the last change,\n"
+      "its record before and after, and Y puts catalog.dat back as it was before\n"
+      "it, while catalog.dat is as that change left it; U again goes further back.\n"};
   return kiv::runModule(kProgram, mainMenu, argc, argv);
 }

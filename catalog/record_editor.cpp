@@ -13,6 +13,7 @@
 #include "numbers.h"
 #include "product_help_box.h"
 #include "record_box.h"
+#include "record_values.h"
 #include "screen_kit.h"
 #include "text.h"
 
@@ -30,6 +31,9 @@ constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
 constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's field row
+// The row above the record box, the lowest that the product help box may cover: the name just
+// typed and the field being typed stay in sight.
+constexpr int kAboveTheRecordBox = 13;
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -84,45 +88,20 @@ std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace&
   return value;
 }
 
-// What a typed month or year stands for: the value to store, or why it was refused.
-struct Checked {
-  std::optional<std::string> value;
-  std::string refusal;
-};
-
-// The month word for what was typed: a month's number, the start of its name in either case (an
-// old record's month in small letters too), or nothing (or question marks) for no month.
-Checked monthWord(const std::string& typed) {
-  const std::string text = capitalsInCodePage(trimmedRight(typed));
-  if (text.empty() || text.find_first_not_of('?') == std::string::npos) return {std::string(kNoMonth), ""};
-  const std::string advice = " : TYPE 1 TO 12 OR THE START OF ITS NAME ";
-  if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2) {
-    const int number = std::stoi(text);
-    if (number >= 1 && number <= 12) return {std::string(kMonthWords[number - 1]), ""};
-    return {std::nullopt, " THERE IS NO MONTH " + text + advice};
+// What a typed month or year stands for, with the advice the hint line gives when it is none.
+FieldReading monthWord(const std::string& typed) {
+  FieldReading reading = readMonth(typed);
+  if (!reading.value) {
+    reading.refusal = " " + reading.refusal +
+                      (reading.ambiguous ? " : TYPE MORE OF THE NAME " : " : TYPE 1 TO 12 OR THE START OF ITS NAME ");
   }
-  std::vector<std::string> names;
-  std::optional<std::string> found;
-  for (const std::string_view word : kMonthWords) {
-    const std::string name(trimmedRight(word, '.'));
-    if (name.compare(0, text.size(), text) == 0 || text == word) {
-      found = std::string(word);
-      names.push_back(name);
-    }
-  }
-  if (names.size() == 1) return {found, ""};
-  if (names.empty()) return {std::nullopt, " NO MONTH IS CALLED " + text + advice};
-  // "JU" is June or July.
-  std::string either = names.front();
-  for (std::size_t i = 1; i < names.size(); ++i) either += (i + 1 == names.size() ? " OR " : ", ") + names[i];
-  return {std::nullopt, " " + text + " COULD BE " + either + " : TYPE MORE OF THE NAME "};
+  return reading;
 }
 
-Checked yearValue(const std::string& typed) {
-  const std::string text(trimmedRight(typed));
-  if (text.empty() || text == kNoYear) return {std::string(kNoYear), ""};
-  if (text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos) return {text, ""};
-  return {std::nullopt, " " + text + " IS NO YEAR : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN "};
+FieldReading yearValue(const std::string& typed) {
+  FieldReading reading = readYear(typed);
+  if (!reading.value) reading.refusal = " " + reading.refusal + " : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN ";
+  return reading;
 }
 
 // Types the month or the year until it is one; a refusal beeps, says why on the hint line and
@@ -133,7 +112,7 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
   for (;;) {
     const std::optional<std::string> typed = editField(console, place, initial);
     if (!typed) return std::nullopt;
-    const Checked checked = check(*typed);
+    const FieldReading checked = check(*typed);
     if (checked.value) {
       showHint(console, kTypingHint);
       writeAt(console, place.row, place.column, *checked.value, colours::kValue);
@@ -163,9 +142,9 @@ bool productHelpOn(Files& files) {
   }
 }
 
-// The product types field. With product help on, the lines of records.hlp, read once as the field
-// begins, are offered above it while it is typed; the hint line says how to take one, or that
-// there is no list yet, and is as it was again when the field ends.
+// The product types field. With product help on, the types of records.hlp, read once as the field
+// begins, are offered above the record box while it is typed; the hint line says how to take one,
+// or that there is no list yet, and is as it was again when the field ends.
 std::optional<std::string> typeProductTypes(Frame& frame, std::string_view current) {
   TextConsole& console = frame.console();
   if (!productHelpOn(frame.files())) return typeTextField(console, kTypes, current);
@@ -173,6 +152,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   ProductHelpList list;
   try {
     if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
+    list.complete();
   } catch (const Error&) {
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
@@ -185,7 +165,7 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
     showHint(console, kNoHelpList);
     value = typeTextField(console, kTypes, current);
   } else {
-    ProductHelpBox box(console, kTypes, list);
+    ProductHelpBox box(console, kTypes, kAboveTheRecordBox, list);
     showHint(console, kHelpHint);
     value = typeTextField(console, kTypes, current, &box);
   }
@@ -231,7 +211,8 @@ void pleaseWait(TextConsole& console) {
   drawShadow(console, 14, 32, 3, 18);
 }
 
-// A pop-up with a message and a key; then back to the menu.
+}  // namespace
+
 void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
   std::size_t width = 15;
   for (const std::string& line : lines) width = std::max(width, line.size() + 2);
@@ -249,6 +230,8 @@ void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
   drawPopup(console, 12, left, boxWidth, inner, colours::kSmallPopup);
   console.waitForKey();
 }
+
+namespace {
 
 // Runs a change of catalog.dat; a failure leaves the file as it was and is shown, not fatal.
 template <class Change>

@@ -2,6 +2,9 @@
 // catalog.dat on one form, in the look of the search module's record box.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "frame.h"
 
 namespace kiv {
@@ -12,5 +15,9 @@ namespace kiv {
 bool createRecord(Frame& frame);
 bool deleteRecord(Frame& frame);
 bool amendRecord(Frame& frame);
+
+// A pop-up in the middle of the screen with the lines (cut to 70 characters) and "Press Any
+// Key", with a beep; returns after the key.
+void tellUser(TextConsole& console, const std::vector<std::string>& lines);
 
 }  // namespace kiv

@@ -59,17 +59,6 @@ const char* kindOf(FileKind kind) {
   throw Error(ErrorKind::kFile, path, operation, std::string("it is ") + kindOf(kind) + ", not a plain file");
 }
 
-// The words for a failed stage of a new version of a file of the folder.
-constexpr NewVersion::StageWords kFileStageWords = {
-    "save its new version",          // kCreate
-    "write",                         // kWrite
-    "write to the disk",             // kSync
-    "close",                         // kClose
-    "put its new version in place",  // kPlace
-    "write to the disk",             // kSyncFolder
-    "save its new version",          // kTakeOver
-};
-
 // The work files that only pass from one program to the next within a chain: the letter files
 // of the alphabetical list (a.d to z.d, and 0.d) and kiv-h's count for kiv-j (temp.dat).
 bool passesWithinChain(std::string_view lower) {

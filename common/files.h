@@ -21,6 +21,17 @@ namespace kiv {
 class Files;
 class WorkFileDraft;
 
+// The words for a failed stage of a new version of a file of the user's.
+inline constexpr NewVersion::StageWords kFileStageWords = {
+    "save its new version",          // kCreate
+    "write",                         // kWrite
+    "write to the disk",             // kSync
+    "close",                         // kClose
+    "put its new version in place",  // kPlace
+    "write to the disk",             // kSyncFolder
+    "save its new version",          // kTakeOver
+};
+
 // A file the frame knows to be open, so that starting another program can close it first
 // (exec runs no destructors).
 class OpenFile {

@@ -144,9 +144,12 @@ bool NewVersion::create(const std::string& target, unsigned mode, const std::str
   return true;
 }
 
-void NewVersion::write(std::string_view bytes) {
+void NewVersion::write(std::string_view& bytes) {
   std::size_t written = 0;
-  if (fs_.writeAll(fd_, bytes, written) != 0) failure_(Stage::kWrite, errno, target_);
+  const bool whole = fs_.writeAll(fd_, bytes, written) == 0;
+  const int error = errno;
+  bytes.remove_prefix(written);
+  if (!whole) failure_(Stage::kWrite, error, target_);
 }
 
 void NewVersion::closeDescriptor() {

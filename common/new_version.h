@@ -79,8 +79,9 @@ class NewVersion {
   // EPERM) is no failure: its errno goes there and false is returned, holding nothing. Otherwise
   // a failure goes to the Failure (kCreate).
   bool create(const std::string& target, unsigned mode, const std::string& stem = {}, int* refused = nullptr);
-  // Writes every byte into the temporary file (kWrite).
-  void write(std::string_view bytes);
+  // Writes every byte into the temporary file (kWrite). What went leaves bytes, so that a retry
+  // of the step writes only the rest.
+  void write(std::string_view& bytes);
   bool holds() const { return !temporary_.empty(); }
   // Open for writing until closed or committed; -1 after.
   int descriptor() const { return fd_; }

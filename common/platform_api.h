@@ -19,7 +19,8 @@ namespace kiv {
 enum class Moment {
   kBusy,  // after a change while the module works: the display may wait and batch
   kWait,  // a key is about to be awaited: the device must show the screen now
-  kEcho,  // a typed character was echoed within a typed line: show it now, it is no new wait
+  kEcho,  // show it now, it is no new wait: a typed character echoed within a typed line, or what
+          // work that waits on a device drew (TextConsole::showNow)
   kExec,  // another program is about to replace this one
   kExit,  // the program ends (normally or with a fatal error)
 };
@@ -59,6 +60,7 @@ struct Key {
   bool hasCharacter = false;
   std::uint8_t character = 0;  // code page 437
   NamedKey named = NamedKey::kNone;
+  char32_t codePoint = 0;  // the character typed, for kOutsideCodePage
 
   bool isEscape() const { return hasCharacter && character == 27; }
 };
@@ -138,20 +140,47 @@ class PrinterFailure : public Error {
   PrinterReason reason_;
 };
 
+// How a printer comes on with a printout, told as it goes: the lines it has taken, a word for the
+// user, and whether the user lets it go on. The printing module gives one to every send and
+// hand-over. None of these throws, so a printer is never left in the middle of a write.
+class PrintoutProgress {
+ public:
+  virtual ~PrintoutProgress() = default;
+  // The printer has taken that many more lines of the printout, each up to its line feed: a
+  // device has been sent them, a document has them on its pages.
+  virtual void tookLines(long long lines) noexcept = 0;
+  // Whether the printout goes on: false once the user has stopped it. A printer asks at least
+  // every kPrintoutPace while it works or waits on a printout; told no, it ends what it does as
+  // soon as it can (a device at the end of the line it is in) and throws PrintoutStopped.
+  virtual bool goOn() noexcept = 0;
+  // Something the user should know of the printout that is no failure ("PAPER a10 IS TOO SMALL :
+  // A4 IS USED"), in capitals and screen text, for the hint line.
+  virtual void tell(std::string_view words) noexcept = 0;
+};
+
+// How often a printer at work on a printout asks whether to go on, at the longest.
+inline constexpr std::chrono::milliseconds kPrintoutPace{100};
+
+// Thrown by a printer whose progress said not to go on. It is no Error: no failure policy takes
+// it for a failed step to be done again.
+struct PrintoutStopped {};
+
 // A printer on one of the ports: a device, a file, a queue of the print service or a folder of
 // PDF documents. What is behind the port is opened or checked when the first bytes are sent, as
 // on the old machine, so a printer that is off or missing shows as a failed send.
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
-  // Sends every byte, opening the device first when needed. Throws Error (a PrinterFailure
-  // where some bytes went, saying where to resume) when the printer is off, missing or refusing,
-  // or takes nothing for too long.
-  virtual void send(std::string_view bytes) = 0;
+  // Sends every byte, opening the device first when needed, and tells progress of the lines as
+  // they are taken. Throws Error (a PrinterFailure where some bytes went, saying where to
+  // resume) when the printer is off, missing or refusing, or takes nothing for too long; throws
+  // PrintoutStopped when progress says not to go on, the bytes taken told.
+  virtual void send(std::string_view bytes, PrintoutProgress& progress) = 0;
   // The printout (everything sent since the last one, up to its form feed) is complete: a queue
-  // or document destination hands it over now, as one job or one document. Throws Error when
-  // that fails; the printout is kept, so calling it again hands the whole printout over again.
-  virtual void finishPrintout() {}
+  // or document destination hands it over now, as one job or one document, telling progress of
+  // the lines it had not yet told as taken. Throws Error when that fails, or PrintoutStopped; the
+  // printout is kept, so calling it again hands the whole printout over again.
+  virtual void finishPrintout(PrintoutProgress& progress) { static_cast<void>(progress); }
   // The user stopped the printout. A queue or document destination drops what it gathered of it
   // (and whatever it began with it), hands nothing over and returns true; a printer that prints
   // the bytes as they come has them already and returns false, so that the caller ends the page

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "catalogue.h"
 #include "menu_notice.h"
@@ -30,14 +31,11 @@ void writeFrameRow(TextConsole& console, const PrintPanel& panel, int row) {
   console.writeLine(frameBlank(panel.frameWidth));
 }
 
-// The most a run of lines for the printer holds before it is sent, whatever the figure. The
-// keyboard is looked at after each run, so a printer that takes its bytes slowly (a parallel
-// printer at a few kilobytes a second, a pipe to a slow reader) gets shorter runs, halved while
-// one takes longer than kRunTime: a stop is seen soon after it is typed, and a file or a queue's
-// gathering keeps the long runs that cost few machine calls.
+// The most a run of lines for the printer holds before it is sent, whatever the figure: a file or
+// a queue's gathering gets long runs that cost few machine calls. A printer that takes its bytes
+// slowly (a parallel printer at a few kilobytes a second, a pipe to a slow reader) looks at the
+// keyboard itself while it waits, through the printout's progress.
 constexpr std::size_t kLongestRun = 64 * 1024;
-constexpr std::size_t kShortestRun = 1024;
-constexpr auto kRunTime = std::chrono::milliseconds(20);
 
 bool stopsPrintout(const Key& key) {
   return key.isEscape() || (key.hasCharacter && (key.character == 'X' || key.character == 'x'));
@@ -55,57 +53,132 @@ bool stopsPrintout(const Key& key) {
 // the failed step retried, so that the printout goes again from its first line.
 enum class Pass { kPrinted, kStopped, kLost };
 
+// The printout's progress on the panel: the figure follows the lines the printer has taken, and
+// the stop keys are looked at whenever the printer asks whether to go on. The screen is brought up
+// to date then too, so that a printer that waits long between its lines does not leave the
+// terminal behind the figure (busy changes are sent in batches, and a batch may end only with the
+// next change).
+class PrintoutWatch final : public PrintoutProgress {
+ public:
+  PrintoutWatch(TextConsole& console, const PrintPanel& panel, long long total)
+      : console_(console), panel_(panel), total_(total) {}
+
+  void tookLines(long long lines) noexcept override {
+    taken_ = std::min(total_, taken_ + lines);
+    guarded([&] { showFigure(); });
+  }
+  bool goOn() noexcept override {
+    guarded([&] {
+      if (!stopped_ && console_.takeTypedKeyIf(stopsPrintout)) stopped_ = true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastShown_ >= kPrintoutPace) {
+        console_.showNow();
+        lastShown_ = now;
+      }
+    });
+    return !stopped_;
+  }
+  void tell(std::string_view words) noexcept override {
+    guarded([&] {
+      // The stop keys stay named where the line has room for both.
+      const std::string both = std::string(words) + " : " + kPrintingHint;
+      showHintLine(console_, both.size() <= kHintLineWidth ? both : shortenedFromTheFront(words, kHintLineWidth));
+      console_.showNow();
+    });
+  }
+
+  // Every line counts as taken: the printer has the whole printout.
+  void tookAll() {
+    taken_ = total_;
+    showFigure();
+  }
+  bool allTaken() const { return taken_ == total_; }
+  // A failure of the screen or the keyboard while the printer asked stopped the printout; it goes
+  // on to the caller now that the printer is left in order.
+  void rethrowFailure() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  template <class Work>
+  void guarded(Work&& work) noexcept {
+    if (failure_) return;
+    try {
+      work();
+    } catch (...) {
+      failure_ = std::current_exception();
+      stopped_ = true;
+    }
+  }
+  void showFigure() {
+    const long long percentage = roundedShare(taken_, total_, 100);
+    if (percentage == shown_) return;
+    showPercentComplete(console_, panel_.statusRow, panel_.panelColours, PercentPhase::kProgress, percentage);
+    shown_ = percentage;
+  }
+
+  TextConsole& console_;
+  const PrintPanel& panel_;
+  long long total_;
+  long long taken_ = 0;
+  long long shown_ = -1;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+  std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
+};
+
 // One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
 //
-// The figure after each line is drawn again only when it changes, which shows the same. The lines
-// go to the printer in runs: each time the figure is about to change, the lines it stands for are
-// sent first, so the printer receives the lines up to the figure shown, and a slow machine call is
-// not paid for every line of a long report. After each run the keyboard is looked at, without
+// The figure is drawn again only when it changes, which shows the same. The lines go to the
+// printer in runs: each time the figure is about to change, the lines it stands for are sent
+// first, so the printer receives the lines up to the figure shown, and a slow machine call is not
+// paid for every line of a long report. After each run the keyboard is looked at, without
 // waiting; a key typed before printing began is seen after the first run, which a queue or
-// document destination has only gathered.
+// document destination has only gathered. A destination that makes a document of the printout
+// takes its lines as it lays them on pages, at the hand-over: the figure runs then, and "100 %
+// Complete" follows it.
 Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, long long total) {
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
+  PrintoutWatch watch(console, panel, total);
+  const auto passOf = [&](Sent sent) {
+    if (sent == Sent::kStopped) watch.rethrowFailure();
+    return sent == Sent::kPrintoutLost ? Pass::kLost : Pass::kStopped;
+  };
   std::string_view line;
-  long long sent = 0;
-  long long shown = -1;
+  long long given = 0;
   std::string run;
   long long inRun = 0;
-  std::size_t longestRun = kLongestRun;
-  const auto showFigure = [&] {
-    const long long percentage = roundedShare(sent, total, 100);
-    if (percentage == shown) return;
-    showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kProgress, percentage);
-    shown = percentage;
-  };
   const auto sendRun = [&] {
     if (run.empty()) return Sent::kTaken;
-    const auto began = std::chrono::steady_clock::now();
-    const Sent result = printer.sendLines(run, [&](long long lines) {
-      sent += lines;
-      showFigure();
-    });
-    if (std::chrono::steady_clock::now() - began > kRunTime) longestRun = std::max(kShortestRun, longestRun / 2);
+    const Sent result = printer.sendLines(run, watch);
+    given += inRun;
     run.clear();
     inRun = 0;
     return result;
   };
+  // What the panel shows reaches the terminal before the first byte reaches the printer.
+  console.showNow();
   while (reader.next(line)) {
     run.append(line).append("\r\n");
     ++inRun;
-    if (roundedShare(sent + inRun, total, 100) != shown || run.size() >= longestRun) {
-      if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
-      if (console.takeTypedKeyIf(stopsPrintout)) {
-        reader.close();
-        return Pass::kStopped;
-      }
+    if (roundedShare(given + inRun, total, 100) != roundedShare(given, total, 100) || run.size() >= kLongestRun) {
+      if (const Sent sent = sendRun(); sent != Sent::kTaken) return passOf(sent);
+      if (!watch.goOn()) return passOf(Sent::kStopped);
     }
   }
-  if (sendRun() == Sent::kPrintoutLost) return Pass::kLost;
+  if (const Sent sent = sendRun(); sent != Sent::kTaken) return passOf(sent);
   reader.close();
-  showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
-  return printer.endPrintout() == Sent::kPrintoutLost ? Pass::kLost : Pass::kPrinted;
+  const bool endShown = watch.allTaken();
+  if (endShown) showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
+  if (const Sent sent = printer.endPrintout(watch); sent != Sent::kTaken) return passOf(sent);
+  watch.rethrowFailure();
+  if (!endShown) {
+    watch.tookAll();
+    showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kEnd, 100);
+  }
+  return Pass::kPrinted;
 }
 
 }  // namespace
@@ -148,6 +221,7 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
   writeFrameRow(console, panel, panel.errorRow);
   showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
+  console.showNow();
 }
 
 PrinterSetup readPrinterSetup(Files& files) {

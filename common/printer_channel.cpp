@@ -8,9 +8,20 @@
 namespace kiv {
 namespace {
 
-long long lineCount(std::string_view text) {
-  return static_cast<long long>(std::count(text.begin(), text.end(), '\n'));
-}
+// What the form feed of a printout, and the one after a stopped printout, tell the figure: nothing,
+// since they end a page and are no line of the printout; they are not stopped either.
+class FormFeedProgress final : public PrintoutProgress {
+ public:
+  explicit FormFeedProgress(PrintoutProgress* printout = nullptr) : printout_(printout) {}
+  void tookLines(long long) noexcept override {}
+  bool goOn() noexcept override { return true; }
+  void tell(std::string_view words) noexcept override {
+    if (printout_ != nullptr) printout_->tell(words);
+  }
+
+ private:
+  PrintoutProgress* printout_;
+};
 
 // The setup line begins with the text named, which is none of the port names.
 PrinterFailure noPortSetUp(std::string_view named) {
@@ -33,45 +44,49 @@ void PrinterChannel::open(std::string_view port) {
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
-Sent PrinterChannel::sendLines(std::string_view lines, const std::function<void(long long)>& taken) {
+Sent PrinterChannel::sendLines(std::string_view lines, PrintoutProgress& progress) {
   bool lost = false;
   begun_ = true;
-  steps_.attempt([&] {
-    // The retry after a lost printout sends nothing here: the caller starts the printout again.
-    if (lost) return;
-    if (!device_) throw noPortSetUp(named_);
-    try {
-      device_->send(lines);
-    } catch (const PrinterFailure& failure) {
-      const std::string_view went = lines.substr(0, std::min(failure.accepted(), lines.size()));
-      switch (failure.resume()) {
-        case PrinterResume::kFromStart:
-          lost = true;
-          throw;
-        case PrinterResume::kFromNextByte:
-          // The printer holds the bytes it took: sending them again would print them twice.
-          lines.remove_prefix(went.size());
-          break;
-        case PrinterResume::kFromLine: {
-          const std::size_t lastEnd = went.rfind('\n');
-          lines.remove_prefix(lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
-          break;
+  try {
+    steps_.attempt([&] {
+      // The retry after a lost printout sends nothing here: the caller starts the printout again.
+      if (lost) return;
+      if (!device_) throw noPortSetUp(named_);
+      try {
+        device_->send(lines, progress);
+      } catch (const PrinterFailure& failure) {
+        const std::string_view went = lines.substr(0, std::min(failure.accepted(), lines.size()));
+        switch (failure.resume()) {
+          case PrinterResume::kFromStart:
+            lost = true;
+            throw;
+          case PrinterResume::kFromNextByte:
+            // The printer holds the bytes it took: sending them again would print them twice.
+            lines.remove_prefix(went.size());
+            break;
+          case PrinterResume::kFromLine: {
+            const std::size_t lastEnd = went.rfind('\n');
+            lines.remove_prefix(lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+            break;
+          }
         }
+        throw;
       }
-      // The lines the printer took whole are told as taken once they are off the list, so
-      // nothing is sent twice whatever the telling does.
-      if (const long long whole = lineCount(went); whole > 0) taken(whole);
-      throw;
-    }
-  });
-  if (lost) return Sent::kPrintoutLost;
-  taken(lineCount(lines));
-  return Sent::kTaken;
+    });
+  } catch (const PrintoutStopped&) {
+    return Sent::kStopped;
+  }
+  return lost ? Sent::kPrintoutLost : Sent::kTaken;
 }
 
-Sent PrinterChannel::endPrintout() {
-  if (sendLines("\f\r\n", [](long long) {}) == Sent::kPrintoutLost) return Sent::kPrintoutLost;
-  steps_.attempt([&] { device_->finishPrintout(); });
+Sent PrinterChannel::endPrintout(PrintoutProgress& progress) {
+  FormFeedProgress formFeed(&progress);
+  if (sendLines("\f\r\n", formFeed) == Sent::kPrintoutLost) return Sent::kPrintoutLost;
+  try {
+    steps_.attempt([&] { device_->finishPrintout(progress); });
+  } catch (const PrintoutStopped&) {
+    return Sent::kStopped;
+  }
   begun_ = false;
   return Sent::kTaken;
 }
@@ -81,7 +96,8 @@ void PrinterChannel::stopPrintout() {
   begun_ = false;
   if (!device_ || !begun || device_->dropPrintout()) return;
   // When the printer lost what it had taken, of a stopped printout nothing is to be sent again.
-  static_cast<void>(sendLines("\f\r\n", [](long long) {}));
+  FormFeedProgress formFeed;
+  static_cast<void>(sendLines("\f\r\n", formFeed));
   begun_ = false;
 }
 

@@ -2,7 +2,6 @@
 // the failure policy, and where a retry takes up a send the printer failed.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +12,10 @@
 
 namespace kiv {
 
-// What became of lines sent. No failure: the printer has them, or it lost the whole printout (a
+// What became of lines sent. No failure: the printer has them; or it lost the whole printout (a
 // pipe whose reader went away) and the user has had the step retried, so the printout is to be
-// sent again from its first line.
-enum class Sent { kTaken, kPrintoutLost };
+// sent again from its first line; or the user stopped the printout while the printer worked on it.
+enum class Sent { kTaken, kPrintoutLost, kStopped };
 
 class PrinterChannel {
  public:
@@ -27,16 +26,20 @@ class PrinterChannel {
   // The port named opens when the first bytes are sent. A name that is none of the four gives
   // no channel: every send through it fails.
   void open(std::string_view port);
-  // Sends whole lines, each ended by CR LF, as one step. taken(n) is told of every n lines the
-  // printer has taken. After a failure the lines the printer took stay sent, and the retry goes
-  // on where the printer says: from the first byte not taken when the port stayed open, from the
-  // start of the line it failed in when the port was closed; when the printer lost the printout,
-  // the retry sends nothing and returns kPrintoutLost instead.
-  [[nodiscard]] Sent sendLines(std::string_view lines, const std::function<void(long long)>& taken);
+  // Sends whole lines, each ended by CR LF, as one step; the printer tells progress of the lines
+  // it takes and asks it whether to go on. After a failure the lines the printer took stay sent,
+  // and the retry goes on where the printer says: from the first byte not taken when the port
+  // stayed open, from the start of the line it failed in when the port was closed; when the
+  // printer lost the printout, the retry sends nothing and returns kPrintoutLost instead. When
+  // progress says not to go on, kStopped: a printer that prints as the bytes come has ended the
+  // line it was in.
+  [[nodiscard]] Sent sendLines(std::string_view lines, PrintoutProgress& progress);
   // The form feed with its CR LF, then the printout handed over (a queue's job, a document), as
-  // steps: a hand-over that fails is done again in full, the form feed is not sent twice. When
-  // the printer lost the printout, nothing is handed over and kPrintoutLost is returned.
-  [[nodiscard]] Sent endPrintout();
+  // steps: a hand-over that fails is done again in full, the form feed is not sent twice. The
+  // hand-over tells progress of the lines it takes only now (a document's, as it lays them on
+  // pages) and may be stopped (kStopped, nothing handed over). When the printer lost the
+  // printout, nothing is handed over and kPrintoutLost is returned.
+  [[nodiscard]] Sent endPrintout(PrintoutProgress& progress);
   // The user stopped the printout: a queue or document destination hands none of it over; a
   // printer that prints the bytes as they come gets the form feed with its CR LF after the lines
   // it has, as a step, so the paper comes out. A printout of which nothing was sent gets nothing.

@@ -7,8 +7,8 @@
 
 namespace kiv {
 
-void drawRecordBox(TextConsole& console) {
-  drawBox(console, 14, 12, 59,
+void drawRecordBox(TextConsole& console, int top) {
+  drawBox(console, top, 12, 59,
           {" MANUFACTURER'S NAME ................................... ",
            " PRODUCT TYPES MADE  ................................... ",
            " TELEPHONE NUMBER    ...............                     ",

@@ -25,8 +25,9 @@ inline constexpr FieldPlace kMonth{18, 40, 9};
 inline constexpr FieldPlace kYear{18, 61, 4};
 }  // namespace recordBox
 
-// The frame in 0/6 with the field names and the masks, without its shadow.
-void drawRecordBox(TextConsole& console);
+// The frame in 0/6 with the field names and the masks, without its shadow; at row 14, or a frame
+// of the same form at another top row (its fields as many rows higher or lower).
+void drawRecordBox(TextConsole& console, int top = 14);
 
 // The value (cut to the field's width) in 1/6 over its mask; the rest of the mask is dotted
 // again in 0/6, so that a short value never shows what a longer one left there.

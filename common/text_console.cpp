@@ -97,43 +97,11 @@ std::string TextConsole::readKeyUpper() {
 
 void TextConsole::waitForKey() { readKey(); }
 
-std::string TextConsole::readLine() {
-  const int startColumn = screen_.cursorColumn;
-  std::string text;
-  showCursor();
-  ++screen_.waits;
-  display_.present(screen_, Moment::kWait);
-  // The column of the text's next character; echo reaches column 80 at most.
-  auto echoColumn = [&] { return startColumn + static_cast<int>(text.size()); };
-  for (;;) {
-    const std::optional<Key> key = keyboard_.readKey();
-    if (!key) throw Error(ErrorKind::kKeyboard, "no more keys");
-    if (!key->hasCharacter) continue;
-    const std::uint8_t c = key->character;
-    if (c == 13 || c == 10) break;
-    if (c == 8 || c == 127) {
-      if (text.empty()) continue;
-      text.pop_back();
-      if (echoColumn() <= kColumns) {
-        screen_.cursorColumn = echoColumn();
-        writeText(" ");
-        screen_.cursorColumn = echoColumn();
-      }
-    } else if (c < 32) {
-      continue;
-    } else {
-      const int column = echoColumn();
-      text.push_back(static_cast<char>(c));
-      if (column <= kColumns) {
-        screen_.cursorColumn = column;
-        writeText(std::string_view(text).substr(text.size() - 1));
-      }
-    }
-    display_.present(screen_, Moment::kEcho);
-  }
-  hideCursor();
+Key TextConsole::readLineKey() {
   display_.present(screen_, Moment::kEcho);
-  return text;
+  const std::optional<Key> key = keyboard_.readKey();
+  if (!key) throw Error(ErrorKind::kKeyboard, "no more keys");
+  return *key;
 }
 
 void TextConsole::present(Moment moment) { display_.present(screen_, moment); }

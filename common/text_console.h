@@ -48,17 +48,21 @@ class TextConsole {
   // Throws Error when reading fails.
   bool takeTypedKeyIf(bool (*accepts)(const Key&));
 
-  // Reads one typed line, echoed from the cursor in the current colours with the cursor shown
-  // while typing and hidden after. Enter (byte 13 or 10) ends it; Backspace (8 or 127) erases
-  // the last character in the text and on the screen. Echo stops at column 80 (no wrap, no
-  // scroll) while the text goes on. Keys without a character and other control codes are
-  // ignored. The whole line is one key wait. Throws as readKeyUpper.
-  std::string readLine();
+  // Reads the next key of a typed line whose first key came through readKey (see line_editor.h):
+  // the screen is shown as the echo of what was typed, which is no new key wait. Throws as
+  // readKeyUpper.
+  Key readLineKey();
 
   // Lets the display catch up with what was drawn, if anything is still to be sent (called during
   // long work that draws nothing).
   void keepUp() {
     if (screen_.dirty.any()) display_.present(screen_, Moment::kBusy);
+  }
+  // Shows at once what was drawn, if anything is still to be sent, as an echo is shown: for work
+  // that waits on a device between its changes (a slow printer), which the batching of busy
+  // changes would leave behind until its next change.
+  void showNow() {
+    if (screen_.dirty.any()) display_.present(screen_, Moment::kEcho);
   }
   // Hands the screen to the display for the given moment (the frame calls this before exec and
   // at exit).

@@ -114,50 +114,5 @@ TEST_F(TextConsoleTest, BeepsAndCursorStateAreKeptInTheModel) {
   EXPECT_TRUE(console.screen().cursorVisible);
 }
 
-TEST_F(TextConsoleTest, TypedLineIsEchoedAndEditedAsOneWait) {
-  const struct {
-    const char* label;
-    int column;
-    std::string keys;
-    std::optional<std::string> text;
-    std::string shown;  // the screen from the start column, 8 cells
-  } cases[] = {
-      {"plain word", 29, "valves\r", "valves", "valves  "},
-      {"line feed ends it too", 29, "ab\ncd", "ab", "ab      "},
-      {"backspace and delete erase", 29, "abc\x08\x7f" "d\r", "ad", "ad      "},
-      {"backspace on nothing", 29, "\x08x\r", "x", "x       "},
-      {"control codes and escape ignored", 29, "a\x1b\x01" "b\r", "ab", "ab      "},
-      {"blanks survive", 29, " a  \r", " a  ", " a      "},
-      {"echo stops at column 80", 76, "123456789\r", "123456789", "12345"},
-      {"erasing past the edge", 78, "12345\x7f\x7f\x7f\x7f\r", "1", "1  "},
-  };
-  for (const auto& c : cases) {
-    FakeDisplay d;
-    FakeKeyboard k;
-    TextConsole con(d, k);
-    k.type(c.keys);
-    k.pressKeyWithoutCharacter();
-    con.setColour(1, 6);
-    con.moveCursor(10, c.column);
-    EXPECT_EQ(con.readLine(), c.text) << c.label;
-    std::string shown;
-    for (int col = c.column; col < c.column + static_cast<int>(c.shown.size()); ++col) {
-      shown.push_back(static_cast<char>(con.screen().at(10, col).character));
-    }
-    EXPECT_EQ(shown, c.shown) << c.label;
-    EXPECT_EQ(con.screen().at(11, 1).character, ' ') << c.label << ": no wrap";
-    EXPECT_EQ(con.screen().waits, 1) << c.label;
-    ASSERT_EQ(d.waits.size(), 1u);
-    EXPECT_TRUE(d.waits[0].cursorVisible) << c.label;
-    EXPECT_FALSE(con.screen().cursorVisible) << c.label;
-    EXPECT_EQ(con.screen().at(10, c.column).foreground, 1) << c.label;
-  }
-}
-
-TEST_F(TextConsoleTest, TypedLineCutShortByTheEndOfInput) {
-  keyboard.type("ab");
-  EXPECT_THROW(console.readLine(), Error);
-}
-
 }  // namespace
 }  // namespace kiv

@@ -231,12 +231,12 @@ void CupsQueue::checkBy(Deadline deadline) {
   media_ = mediaName != nullptr ? mediaName : "";
 }
 
-PaperSize CupsQueue::paper() const {
-  if (auto paper = paperOfMedia(media_)) return *paper;
+PaperChoice CupsQueue::paper() const {
+  if (auto paper = paperOfMedia(media_)) return {*paper, ""};
   return systemPaper();
 }
 
-void CupsQueue::submit(std::string_view document, const char* format) {
+void CupsQueue::submit(std::string_view document, const char* format, PrintoutProgress& progress) {
   // One deadline for the whole hand-over: settling the last attempt, the check and the job.
   const Deadline deadline = std::chrono::steady_clock::now() + answerLimit_;
   if (settleFailedSubmission(deadline)) return;
@@ -245,6 +245,7 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   const Connection connection(place(), deadline);
   const auto refuse = [&](const std::string& why) { fail("submit the job", why, lastFailureInPlainWords()); };
   http_t* http = connection.get();
+  if (!progress.goOn()) throw PrintoutStopped{};
   const int job = cupsCreateJob(http, resolved_.c_str(), kJobTitle, 0, nullptr);
   if (job == 0) {
     // The server may have made the job all the same and lost only its answer.
@@ -257,6 +258,8 @@ void CupsQueue::submit(std::string_view document, const char* format) {
   }
   constexpr std::size_t kChunk = 64 * 1024;
   for (std::size_t at = 0; at < document.size(); at += kChunk) {
+    // Stopped, the job holds no whole document and is cancelled when the printout is dropped.
+    if (!progress.goOn()) throw PrintoutStopped{};
     const std::string_view chunk = document.substr(at, kChunk);
     if (cupsWriteRequestData(http, chunk.data(), chunk.size()) != HTTP_STATUS_CONTINUE) refuse(lastFailure());
   }
@@ -332,12 +335,23 @@ void CupsQueue::cancelIncompleteJob() noexcept {
   unansweredCreation_ = false;
 }
 
-void CupsPdfPrinter::handOver(std::string_view printout) {
-  queue_.submit(printoutAsPdf(printout, queue_.paper()), CUPS_FORMAT_PDF);
+void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {
+  queue_.check();
+  const PaperChoice paper = fittedPaper(queue_.paper());
+  paper_ = paper.paper;
+  if (!paper.notice.empty()) progress.tell(paper.notice);
 }
 
-void CupsTextPrinter::handOver(std::string_view printout) { queue_.submit(printoutAsText(printout), CUPS_FORMAT_TEXT); }
+void CupsPdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
+  queue_.submit(printoutAsPdf(printout, paper_, progress), CUPS_FORMAT_PDF, progress);
+}
 
-void CupsRawPrinter::handOver(std::string_view printout) { queue_.submit(printout, CUPS_FORMAT_RAW); }
+void CupsTextPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
+  queue_.submit(printoutAsText(printout), CUPS_FORMAT_TEXT, progress);
+}
+
+void CupsRawPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
+  queue_.submit(printout, CUPS_FORMAT_RAW, progress);
+}
 
 }  // namespace kiv

@@ -33,13 +33,15 @@ class CupsQueue {
   // Submits one job of one document in the format, within one answer limit in all. What a
   // failed submission left is settled first: its job, had the server taken the whole document,
   // counts as this one; else it is cancelled, and so is an empty job that a request without an
-  // answer made. Throws Error when the server refuses or does not answer.
-  void submit(std::string_view document, const char* format);
+  // answer made. Asks progress whether to go on as the document goes; throws PrintoutStopped when
+  // not, the job left incomplete for cancelIncompleteJob. Throws Error when the server refuses or
+  // does not answer.
+  void submit(std::string_view document, const char* format, PrintoutProgress& progress);
   // Cancels what a failed submission left on the queue, if anything; failures are ignored.
   void cancelIncompleteJob() noexcept;
   // The queue's default media (media-default) as the last check found it; this machine's paper
   // when the queue names none that has a size.
-  PaperSize paper() const;
+  PaperChoice paper() const;
 
   // Where a request goes, for the failure that ends it.
   struct Place {
@@ -79,19 +81,25 @@ class CupsPrinter : public SpooledPrinter {
       : queue_(std::move(port), std::move(queue), answerLimit) {}
 
  protected:
-  void checkDestination() override { queue_.check(); }
+  void checkDestination(PrintoutProgress&) override { queue_.check(); }
   void abandon() noexcept override { queue_.cancelIncompleteJob(); }
 
   CupsQueue queue_;
 };
 
-// cups:QUEUE, the printout as a PDF document (application/pdf) sized for the queue's paper.
+// cups:QUEUE, the printout as a PDF document (application/pdf) sized for the queue's paper, or
+// A4 when its pages do not fit on that.
 class CupsPdfPrinter final : public CupsPrinter {
  public:
   using CupsPrinter::CupsPrinter;
 
  private:
-  void handOver(std::string_view printout) override;
+  // The queue's check, and its paper chosen; the user told when it is not the queue's.
+  void checkDestination(PrintoutProgress& progress) override;
+  bool laysOutPages() const override { return true; }
+  void handOver(std::string_view printout, PrintoutProgress& progress) override;
+
+  PaperSize paper_;
 };
 
 // cups-text:QUEUE, the printout as UTF-8 text.
@@ -100,7 +108,7 @@ class CupsTextPrinter final : public CupsPrinter {
   using CupsPrinter::CupsPrinter;
 
  private:
-  void handOver(std::string_view printout) override;
+  void handOver(std::string_view printout, PrintoutProgress& progress) override;
 };
 
 // cups-raw:QUEUE, the bytes unchanged.
@@ -109,7 +117,7 @@ class CupsRawPrinter final : public CupsPrinter {
   using CupsPrinter::CupsPrinter;
 
  private:
-  void handOver(std::string_view printout) override;
+  void handOver(std::string_view printout, PrintoutProgress& progress) override;
 };
 
 }  // namespace kiv

@@ -178,7 +178,11 @@ Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
   }
   const std::optional<std::uint8_t> byte = unicodeToCp437(decoder.codePoint());
   // A whole character that the code page lacks is told apart, so that a field can refuse it.
-  if (!byte) return named(NamedKey::kOutsideCodePage);
+  if (!byte) {
+    Key outside = named(NamedKey::kOutsideCodePage);
+    outside.codePoint = decoder.codePoint();
+    return outside;
+  }
   // Only characters beyond ASCII map here (the code page's pictures for its control codes would
   // be read as those codes).
   if (*byte < 0x80) return kNoCharacter;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,8 +61,11 @@ std::string describe(const std::optional<Key>& key) {
         return "page up";
       case NamedKey::kPageDown:
         return "page down";
-      case NamedKey::kOutsideCodePage:
-        return "outside";
+      case NamedKey::kOutsideCodePage: {
+        char name[24];
+        std::snprintf(name, sizeof name, "outside U+%04X", static_cast<unsigned>(key->codePoint));
+        return name;
+      }
       case NamedKey::kNone:
         return "none";
     }
@@ -195,7 +199,11 @@ TEST(KeyDecoder, NoTypedByteIsLost) {
        {"none", "none", "none", "end"}},
       {"e acute in UTF-8", "\xc3\xa9", kNoPause, 0, {"130", "end"}},
       {"pound sign", "\xc2\xa3", kNoPause, 0, {"156", "end"}},
-      {"characters outside code page 437", "\xe2\x82\xac\xc3\xb8", kNoPause, 0, {"outside", "outside", "end"}},
+      {"characters outside code page 437",
+       "\xe2\x82\xac\xc3\xb8",
+       kNoPause,
+       0,
+       {"outside U+20AC", "outside U+00F8", "end"}},
       {"an over-long ASCII form", "\xc1\x81", kNoPause, 0, {"none", "end"}},
       {"an over-long e acute, a surrogate, past U+10FFFF",
        "\xe0\x83\xa9\xed\xa0\x80\xf4\x90\x80\x80",

@@ -45,7 +45,7 @@ struct Machine {
 class NoPrinter final : public PrinterDevice {
  public:
   explicit NoPrinter(std::string_view port) : port_(port) {}
-  void send(std::string_view) override {
+  void send(std::string_view, PrintoutProgress&) override {
     throw Error(ErrorKind::kPrinter, port_, "send", "this program does not print");
   }
   void close() override {}

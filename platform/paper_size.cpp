@@ -4,23 +4,50 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <paper.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
+
+#include "screen_kit.h"
 
 namespace kiv {
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+// A papersize file holds one name and perhaps a few comments; anything larger is no such file.
+constexpr off_t kLargestPaperFile = 64 * 1024;
 
-std::optional<PaperSize> libpaperChoice() {
-  paperinit();
-  std::optional<PaperSize> found;
-  // Null when neither PAPERSIZE nor a papersize file names a paper.
-  if (char* name = systempapername(); name != nullptr) {
-    if (const struct paper* paper = paperinfo(name); paper != nullptr) {
-      found = PaperSize{name, paperpswidth(paper), paperpsheight(paper)};
+// Why the papersize file that libpaper would read must not be read, in the notice's words; empty
+// when it may (or when it is missing, which libpaper takes for no choice).
+std::string unfitPaperFile(const char* path) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) return "IS NO PLAIN FILE";
+  if (st.st_size > kLargestPaperFile) return "IS TOO LARGE";
+  return {};
+}
+
+std::optional<PaperChoice> libpaperChoice() {
+  // The papersize file is only read when PAPERSIZE names no paper.
+  const char* size = std::getenv("PAPERSIZE");
+  if (size == nullptr || *size == '\0') {
+    const char* file = systempapersizefile();
+    if (const std::string unfit = unfitPaperFile(file); !unfit.empty()) {
+      return PaperChoice{a4Paper(), a4InsteadOf("PAPER FILE", file, unfit)};
     }
-    std::free(name);
+  }
+  paperinit();
+  std::optional<PaperChoice> found;
+  // Null when neither PAPERSIZE nor a papersize file names a paper; empty when PAPERSIZE is set
+  // to nothing, which names none either.
+  const std::unique_ptr<char, decltype(&std::free)> name(systempapername(), &std::free);
+  if (name != nullptr && *name != '\0') {
+    if (const struct paper* paper = paperinfo(name.get()); paper != nullptr) {
+      found = PaperChoice{{name.get(), paperpswidth(paper), paperpsheight(paper)}, ""};
+    } else {
+      found = PaperChoice{a4Paper(), a4InsteadOf("PAPER", name.get(), "IS UNKNOWN")};
+    }
   }
   paperdone();
   return found;
@@ -44,10 +71,22 @@ std::optional<PaperSize> localeChoice() {
 
 }  // namespace
 
-PaperSize systemPaper() {
-  if (auto paper = libpaperChoice()) return *paper;
-  if (auto paper = localeChoice()) return *paper;
-  return {"a4", 210 * kPointsPerMillimetre, 297 * kPointsPerMillimetre};
+PaperSize a4Paper() { return {"a4", 210 * kPointsPerMillimetre, 297 * kPointsPerMillimetre}; }
+
+std::string a4InsteadOf(std::string_view what, std::string_view name, std::string_view reason) {
+  // Names come from the environment or a file: only printable ASCII reaches the screen as it is.
+  std::string shown;
+  for (const char c : name) shown.push_back(c >= ' ' && c <= '~' ? c : '?');
+  const std::string rest = " " + std::string(reason) + " : A4 IS USED";
+  const std::size_t others = what.size() + 1 + rest.size();
+  const std::size_t room = others < kHintLineWidth ? kHintLineWidth - others : 8;
+  return std::string(what) + " " + shortenedFromTheFront(shown, room) + rest;
+}
+
+PaperChoice systemPaper() {
+  if (auto choice = libpaperChoice()) return *choice;
+  if (auto paper = localeChoice()) return {*paper, ""};
+  return {a4Paper(), ""};
 }
 
 std::optional<PaperSize> paperOfMedia(std::string_view media) {

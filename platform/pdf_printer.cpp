@@ -31,6 +31,9 @@ constexpr double kFootLines = 1.5;
 constexpr int kLeastColumns = 98;  // a record of catalog.dat, whole
 constexpr double kSmallestFont = 7;
 constexpr double kNumberScale = 0.8;
+// The width of a column of a monospace font, in parts of its size (DejaVu Sans Mono's is 0.602,
+// Liberation Mono's 0.6): what the paper must leave room for before the font is chosen.
+constexpr double kColumnEm = 0.6;
 constexpr const char* kDefaultTitle = "Catalogue printout";
 
 constexpr const char* kDocument = "PDF document";
@@ -199,9 +202,12 @@ class PrintFont {
 
   // Shows the text at the baseline, one glyph a column from x on.
   void show(cairo_t* cr, std::u32string_view text, double x, double y) {
-    glyphs_.clear();
-    clusters_.clear();
-    utf8_.clear();
+    add(text, x, y);
+    showAdded(cr);
+  }
+  // Adds the text at the baseline, one glyph a column from x on, to what showAdded shows in one
+  // go: a page's lines as one run of glyphs cost cairo far less than a run each.
+  void add(std::u32string_view text, double x, double y) {
     for (const char32_t c : text) {
       const Glyph& glyph = glyphOf(c);
       glyphs_.push_back({glyph.index, x, y});
@@ -210,9 +216,14 @@ class PrintFont {
       appendUtf8(utf8_, c);
       clusters_.push_back({static_cast<int>(utf8_.size() - before), 1});
     }
+  }
+  void showAdded(cairo_t* cr) {
     cairo_show_text_glyphs(cr, utf8_.data(), static_cast<int>(utf8_.size()), glyphs_.data(),
                            static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
                            cairo_text_cluster_flags_t{});
+    glyphs_.clear();
+    clusters_.clear();
+    utf8_.clear();
   }
 
  private:
@@ -266,10 +277,35 @@ std::u32string glyphsOf(std::string_view bytes) {
   return text;
 }
 
+// A printout made whole, for nobody to follow.
+class Unwatched final : public PrintoutProgress {
+ public:
+  void tookLines(long long) noexcept override {}
+  bool goOn() noexcept override { return true; }
+  void tell(std::string_view) noexcept override {}
+};
+
+void goOnOrStop(PrintoutProgress& progress) {
+  if (!progress.goOn()) throw PrintoutStopped{};
+}
+
 }  // namespace
 
+PaperChoice fittedPaper(PaperChoice asked) {
+  const double lines = (asked.paper.height - 2 * kMargin) / (kLinesPerPage + kFootLines);
+  const double columns = (asked.paper.width - 2 * kMargin) / (kLeastColumns * kColumnEm);
+  if (lines >= kSmallestFont && columns >= kSmallestFont) return asked;
+  return {a4Paper(), a4InsteadOf("PAPER", asked.paper.name, "IS TOO SMALL")};
+}
+
 std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
+  Unwatched unwatched;
+  return printoutAsPdf(printout, paper, unwatched);
+}
+
+std::string printoutAsPdf(std::string_view printout, const PaperSize& paper, PrintoutProgress& progress) {
   const PrintoutPages pages = layOutPages(printout);
+  goOnOrStop(progress);
   // Every character to be drawn, the page numbers' among them.
   std::array<bool, 256> byteUsed{};
   for (const char c : pages.text) byteUsed[static_cast<std::uint8_t>(c)] = true;
@@ -282,6 +318,7 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
   used.erase(std::unique(used.begin(), used.end()), used.end());
 
   const Pattern file = chooseFont(used);
+  goOnOrStop(progress);
   const FontFace face(cairo_ft_font_face_create_for_pattern(file.get()));
   if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) {
     fail("load the font", cairo_status_to_string(cairo_font_face_status(face.get())));
@@ -309,20 +346,27 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
   const Context cr(cairo_create(surface.get()));
   cairo_set_source_rgb(cr.get(), 0, 0, 0);
   const std::string total = std::to_string(pages.pages.size());
+  std::uint32_t told = 0;
   for (std::size_t p = 0; p < pages.pages.size(); ++p) {
     const std::vector<std::uint32_t>& rows = pages.pages[p];
     cairo_set_scaled_font(cr.get(), font.get());
     for (std::size_t row = 0; row < rows.size(); ++row) {
       const std::string_view line = pages.line(rows[row]);
       if (line.empty()) continue;
-      font.show(cr.get(), glyphsOf(line), left, kMargin + pitch * static_cast<double>(row) + ascent);
+      font.add(glyphsOf(line), left, kMargin + pitch * static_cast<double>(row) + ascent);
     }
+    font.showAdded(cr.get());
     const std::string number = std::to_string(p + 1) + " / " + total;
     const double numberWidth = static_cast<double>(number.size()) * columnEm * numberSize;
     cairo_set_scaled_font(cr.get(), numbers.get());
     numbers.show(cr.get(), glyphsOf(number), (paper.width - numberWidth) / 2,
                  paper.height - kMargin - numbers.extents().descent);
     cairo_show_page(cr.get());
+    if (!rows.empty()) {
+      progress.tookLines(pages.lines[rows.back()].lineFeeds - told);
+      told = pages.lines[rows.back()].lineFeeds;
+    }
+    goOnOrStop(progress);
   }
   cairo_surface_finish(surface.get());
   if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
@@ -346,7 +390,7 @@ constexpr NewVersion::StageWords kDocumentStageWords = {
 
 }  // namespace
 
-void PdfPrinter::checkDestination() {
+void PdfPrinter::checkDestination(PrintoutProgress& progress) {
   FileSystem& fs = processFileSystem(FilePart::kPdf);
   FileStatus st;
   int err = 0;
@@ -358,14 +402,17 @@ void PdfPrinter::checkDestination() {
     err = errno;
   }
   if (err != 0) fail("make a document there", err);
+  const PaperChoice paper = fittedPaper(systemPaper());
+  paper_ = paper.paper;
+  if (!paper.notice.empty()) progress.tell(paper.notice);
 }
 
 void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
   throwPrinterFailure(subject(), port_, destinationOf("pdf:" + folder_), operation, errnoValue);
 }
 
-void PdfPrinter::handOver(std::string_view printout) {
-  const std::string document = printoutAsPdf(printout, systemPaper());
+void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
+  const std::string document = printoutAsPdf(printout, paper_, progress);
   FileSystem& fs = processFileSystem(FilePart::kPdf);
   NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
@@ -375,7 +422,8 @@ void PdfPrinter::handOver(std::string_view printout) {
   });
   // Hidden while it is written; the document gets the permissions of any new file.
   version.create(folder_ + "/printout.pdf", fs.newFileMode(), folder_ + "/.printout");
-  version.write(document);
+  std::string_view unwritten = document;
+  version.write(unwritten);
   // Named by the date and time, never over a file already there: a name already taken gets the
   // next number. The new name reaches the disk too, so that after a power cut the document is
   // there under it; when that fails the document goes again, so a retry makes it anew, never a

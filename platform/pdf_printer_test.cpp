@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "error.h"
+#include "fakes.h"
 #include "harness.h"
 #include "pdf_reading.h"
 #include "scratch_directory.h"
@@ -182,6 +183,46 @@ TEST(PdfPrintout, AnotherMonospaceFontWithEveryGlyphStandsInForDejaVuSansMono) {
     const std::string found = fontOfPrintoutWith(dir, c.fonts, c.printout);
     EXPECT_NE(found.find(c.found), std::string::npos) << c.label << ": " << found;
   }
+}
+
+// The document is made a page at a time: the lines of each page are told as it is made, every
+// line of the printout once and the form feed's line end as none; a stop between two pages ends
+// the making.
+TEST(PdfPrintout, EachPageTellsItsLinesAndAStopBetweenPagesEndsTheMaking) {
+  // Three pages, the second begun by a form feed of the report's own, which is a line of it.
+  const std::string printout = lines(70) + "\f\r\n" + lines(3) + "\f\r\n";
+  testing::RecordingProgress whole;
+  static_cast<void>(printoutAsPdf(printout, kA4, whole));
+  EXPECT_EQ(whole.lines, 74);
+  EXPECT_GE(whole.asked, 3) << "asked at least once a page";
+
+  testing::RecordingProgress stopped;
+  stopped.stopAtAsk = whole.asked - 1;
+  EXPECT_THROW(static_cast<void>(printoutAsPdf(printout, kA4, stopped)), PrintoutStopped);
+  EXPECT_LT(stopped.lines, 74);
+}
+
+// A paper is kept when 66 lines of 7 points and 98 columns of a 7-point font fit inside its
+// margins, the page's number below; else A4, and the user is told.
+TEST(PdfPrintout, APaperTooSmallForThePagesGivesA4) {
+  const struct {
+    PaperSize paper;
+    bool kept;
+  } cases[] = {
+      {kA4, true},
+      {kLetter, true},
+      {{"b5", 498.898, 708.661}, true},   // room for 98 columns, just
+      {{"a5", 419.528, 595.276}, false},  // tall enough, but a record would run off the paper
+      {{"short", 612, 550}, false},       // wide enough, but 66 lines would be below 7 points
+      {{"a10", 73.7008, 104.882}, false},
+  };
+  for (const auto& c : cases) {
+    const PaperChoice chosen = fittedPaper({c.paper, ""});
+    EXPECT_EQ(chosen.paper.name, c.kept ? c.paper.name : "a4") << c.paper.name;
+    EXPECT_EQ(chosen.notice, c.kept ? "" : "PAPER " + c.paper.name + " IS TOO SMALL : A4 IS USED") << c.paper.name;
+  }
+  // What the machine asked for and was told of goes on when the paper is kept.
+  EXPECT_EQ(fittedPaper({kA4, "PAPER x IS UNKNOWN : A4 IS USED"}).notice, "PAPER x IS UNKNOWN : A4 IS USED");
 }
 
 // The machine's paper as libpaper finds it (PAPERSIZE, else the file PAPERCONF or /etc/papersize

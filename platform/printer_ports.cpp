@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cups_printers.h"
@@ -127,6 +128,8 @@ void PathPrinter::open() {
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
   if (fd < 0) fail("open", errno, 0);
   fd_ = fd;
+  // A port opened again after a failure is sent the line it failed in from its start.
+  atLineStart_ = true;
   if (::isatty(fd_)) {
     // A printer on a serial line: bytes go out as they are, no newline translation; the line's
     // speed and parity stay as the system set them.
@@ -140,26 +143,48 @@ void PathPrinter::open() {
 
 namespace {
 
-// A printer that takes nothing for longer than the limit has failed; one that takes its bytes
-// slowly has not.
-class BlockedLimit final : public WriteWatch {
+// How a printout's bytes go to a path. A printer that takes nothing for longer than the limit has
+// failed; one that takes its bytes slowly has not. While it works, and while it waits, the
+// printout is told the lines taken and asked every kPrintoutPace whether to go on; once it is
+// stopped the bytes end at the end of the line being sent, so that the paper gets no half line.
+class PrintoutWatch final : public WriteWatch {
  public:
-  explicit BlockedLimit(std::chrono::milliseconds limit) : limit_(limit) {}
+  PrintoutWatch(std::string_view bytes, std::chrono::milliseconds limit, PrintoutProgress& progress, bool& atLineStart)
+      : bytes_(bytes), limit_(limit), progress_(progress), atLineStart_(atLineStart) {}
   std::chrono::milliseconds blockedLimit() const override { return limit_; }
-  std::chrono::milliseconds pace() const override { return limit_; }
-  std::size_t tick(std::size_t, std::size_t end, bool) noexcept override { return end; }
+  std::chrono::milliseconds pace() const override { return kPrintoutPace; }
+  std::size_t tick(std::size_t written, std::size_t end, bool due) noexcept override {
+    const std::string_view went = bytes_.substr(told_, written - told_);
+    told_ = written;
+    // Judged by the last byte the printer took, not by where the send began, so that a send taken
+    // up again in mid-line gets no half line.
+    if (!went.empty()) atLineStart_ = went.back() == '\n';
+    if (const auto lines = std::count(went.begin(), went.end(), '\n'); lines > 0) progress_.tookLines(lines);
+    if (!due || stopped_ || progress_.goOn()) return end;
+    stopped_ = true;
+    if (atLineStart_) return written;
+    const std::size_t lineEnd = bytes_.find('\n', written);
+    return lineEnd == std::string_view::npos ? bytes_.size() : lineEnd + 1;
+  }
+  bool stopped() const { return stopped_; }
 
  private:
+  std::string_view bytes_;
   std::chrono::milliseconds limit_;
+  PrintoutProgress& progress_;
+  bool& atLineStart_;
+  std::size_t told_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
-void PathPrinter::send(std::string_view bytes) {
+void PathPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
   if (fd_ < 0) open();
-  BlockedLimit watch(blockedLimit_);
+  PrintoutWatch watch(bytes, blockedLimit_, progress, atLineStart_);
   std::size_t written = 0;
   if (fs_.writeAll(fd_, bytes, written, &watch) != 0) fail("write", errno, written);
+  if (watch.stopped()) throw PrintoutStopped{};
 }
 
 void PathPrinter::close() {

@@ -32,7 +32,9 @@ class PathPrinter final : public PrinterDevice {
   PathPrinter(std::string port, std::string path, std::chrono::milliseconds blockedLimit,
               FileSystem& fileSystem = processFileSystem(FilePart::kPrinter));
   ~PathPrinter() override;
-  void send(std::string_view bytes) override;
+  // Tells progress of each line as the device takes its line feed; asks it whether to go on after
+  // a write and while the device takes nothing, at the printout's pace.
+  void send(std::string_view bytes, PrintoutProgress& progress) override;
   void close() override;
 
  private:
@@ -47,6 +49,7 @@ class PathPrinter final : public PrinterDevice {
   FileSystem& fs_;
   int fd_ = -1;
   bool plainFile_ = false;  // what the path was when last opened: neither a device nor a pipe
+  bool atLineStart_ = true;  // the last byte it took ended a line, or it took none since opening
 };
 
 class DevicePrinterPorts final : public PrinterPorts {

@@ -13,11 +13,14 @@
 #include <thread>
 
 #include "error.h"
+#include "fakes.h"
 #include "scratch_directory.h"
+#include "slow_reader.h"
 
 namespace kiv {
 namespace {
 
+using testing::RecordingProgress;
 using testing::ScratchDirectory;
 
 class PortVariable {
@@ -29,10 +32,16 @@ class PortVariable {
   const char* name_;
 };
 
+// A send whose progress nobody follows.
+void send(PrinterDevice& printer, std::string_view bytes) {
+  RecordingProgress progress;
+  printer.send(bytes, progress);
+}
+
 // The reason a send failed with; empty when it did not fail.
 PrinterReason reasonOfSend(PrinterDevice& printer) {
   try {
-    printer.send("LINE\r\n");
+    send(printer, "LINE\r\n");
   } catch (const PrinterFailure& failure) {
     EXPECT_EQ(failure.kind(), ErrorKind::kPrinter) << failure.what();
     return failure.reason();
@@ -56,14 +65,14 @@ TEST(PrinterPorts, PlainFileIsCreatedAndAppendedTo) {
   PortVariable lpt1("KIV_LPT1", dir.file("printer.txt"));
   DevicePrinterPorts ports;
   std::unique_ptr<PrinterDevice> printer = ports.open("LPT1");
-  printer->send("LINE\r\n");
-  printer->send("\f\r\n");
+  send(*printer, "LINE\r\n");
+  send(*printer, "\f\r\n");
   printer->close();
   EXPECT_EQ(dir.read("printer.txt"), "EARLIER\r\nLINE\r\n\f\r\n");
   PortVariable lpt2("KIV_LPT2", dir.file("new.txt"));
   std::unique_ptr<PrinterDevice> fresh = ports.open("LPT2");
   EXPECT_FALSE(dir.exists("new.txt")) << "opening a port opens nothing yet";
-  fresh->send("X\r\n");
+  send(*fresh, "X\r\n");
   EXPECT_EQ(dir.read("new.txt"), "X\r\n");
 }
 
@@ -82,7 +91,7 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
   };
   for (const auto& c : cases) {
     PathPrinter printer("LPT1", c.path, std::chrono::milliseconds(200));
-    EXPECT_THROW(printer.send("LINE\r\n"), Error) << c.label;
+    EXPECT_THROW(send(printer, "LINE\r\n"), Error) << c.label;
     const PrinterReason reason = reasonOfSend(printer);
     EXPECT_EQ(reason.port, "LPT1") << c.label;
     EXPECT_EQ(reason.destination.kind, "") << c.label;
@@ -102,7 +111,7 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
   PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::milliseconds(2000));
   for (;;) {
     try {
-      printer.send("LINE\r\n");
+      send(printer, "LINE\r\n");
       break;
     } catch (const Error&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));  // until the reader has opened it
@@ -149,14 +158,55 @@ TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {
   const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   PathPrinter printer("COM1", dir.file("pipe"), std::chrono::milliseconds(200));
-  printer.send("FIRST\r\n");
+  send(printer, "FIRST\r\n");
   ::close(reader);
   try {
-    printer.send("SECOND\r\n");
+    send(printer, "SECOND\r\n");
     FAIL() << "the send went through";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
   }
+}
+
+// A printer that takes its bytes slowly tells each line it took and asks now and then whether to
+// go on; told no, it ends the line it is in and stops there. Asked while it has just ended a
+// line, it stops at once.
+TEST(PrinterPorts, SlowPrinterStoppedEndsTheLineItIsIn) {
+  ScratchDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  std::string lines;
+  // Far more than the pipe holds, in lines of 100 bytes that a pipe's 4096-byte pages cut.
+  for (int i = 0; i < 2000; ++i) lines += std::string(98, static_cast<char>('A' + i % 26)) + "\r\n";
+  for (const int stopAt : {1, 3}) {
+    testing::SlowReader reader(dir.file("pipe"), 1024, std::chrono::milliseconds(20));
+    PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::seconds(30));
+    RecordingProgress progress;
+    progress.stopAtAsk = stopAt;
+    EXPECT_THROW(printer.send(lines, progress), PrintoutStopped) << stopAt;
+    printer.close();
+    reader.hurry();
+    const std::string& got = reader.bytes();
+    EXPECT_EQ(got, lines.substr(0, got.size())) << stopAt;
+    EXPECT_TRUE(got.ends_with("\r\n")) << stopAt << ": " << got.size() << " bytes";
+    EXPECT_EQ(progress.lines, static_cast<long long>(got.size() / 100)) << stopAt;
+    EXPECT_LT(got.size(), lines.size()) << stopAt;
+  }
+  // A printer that has just ended a line when the stop comes sends nothing more: a pipe that
+  // nothing reads, filled to the byte by lines of 64 bytes.
+  const int reader = ::open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string fill;
+  for (int i = 0; i < 65536 / 64; ++i) fill += std::string(62, 'F') + "\r\n";
+  PathPrinter printer("LPT1", dir.file("pipe"), std::chrono::seconds(30));
+  send(printer, fill);
+  RecordingProgress progress;
+  progress.stopAtAsk = 1;
+  EXPECT_THROW(printer.send("ONE LINE MORE\r\n", progress), PrintoutStopped);
+  printer.close();
+  std::string left(70000, '\0');
+  EXPECT_EQ(::read(reader, left.data(), left.size()), 65536);
+  EXPECT_EQ(progress.lines, 0);
+  ::close(reader);
 }
 
 TEST(PrinterPorts, PrinterThatTakesNothingFailsAfterTheLimit) {
@@ -170,7 +220,7 @@ TEST(PrinterPorts, PrinterThatTakesNothingFailsAfterTheLimit) {
   bool failed = false;
   for (int i = 0; i < 1000 && !failed; ++i) {
     try {
-      printer.send(line);
+      send(printer, line);
     } catch (const Error& e) {
       failed = true;
       EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();

@@ -16,10 +16,11 @@ PrintoutPages layOutPages(std::string_view printout) {
   out.text.reserve(printout.size());
   std::vector<Item> items;
   std::uint32_t start = 0;
+  std::uint32_t lineFeeds = 0;
   bool afterFormFeed = false;
   const auto endLine = [&] {
     const auto length = static_cast<std::uint32_t>(out.text.size()) - start;
-    out.lines.push_back({start, length});
+    out.lines.push_back({start, length, lineFeeds});
     if (length > out.longestLine) out.longestLine = length;
     items.push_back({false, static_cast<std::uint32_t>(out.lines.size() - 1)});
     start = static_cast<std::uint32_t>(out.text.size());
@@ -28,6 +29,7 @@ PrintoutPages layOutPages(std::string_view printout) {
     const bool lineBegun = out.text.size() > start;
     if (c == '\r') continue;
     if (c == '\n') {
+      ++lineFeeds;
       // The line end that follows a form feed ends no line of its own: it would leave the first
       // line of the new page empty.
       if (!(afterFormFeed && !lineBegun)) endLine();

@@ -15,6 +15,7 @@ struct PrintoutPages {
   struct Line {
     std::uint32_t offset;
     std::uint32_t length;
+    std::uint32_t lineFeeds;  // the stream's line feeds up to the end of this line, its own included
   };
   std::vector<Line> lines;
   // Each page as the lines on its rows from the top, by their index in lines; an empty line

@@ -1,17 +1,20 @@
 #include "spooled_printer.h"
 
+#include <algorithm>
+
 namespace kiv {
 
-void SpooledPrinter::send(std::string_view bytes) {
+void SpooledPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
   if (!checked_) {
-    checkDestination();
+    checkDestination(progress);
     checked_ = true;
   }
   printout_.append(bytes);
+  if (!laysOutPages()) progress.tookLines(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
-void SpooledPrinter::finishPrintout() {
-  handOver(printout_);
+void SpooledPrinter::finishPrintout(PrintoutProgress& progress) {
+  handOver(printout_, progress);
   printout_.clear();
   checked_ = false;
 }

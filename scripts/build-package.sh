@@ -4,7 +4,7 @@
 # no error and no warning, the desktop entry is valid, and the package holds what it must.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-packages.sh" cmake ninja-build g++ dpkg-dev libcups2-dev libcairo2-dev libfontconfig-dev libpaper-dev \
+"$root/scripts/install-packages.sh" cmake ninja-build g++ dpkg-dev libcups2-dev libcairo2-dev libfontconfig-dev libpaper-dev libcsv-dev nettle-dev \
   fonts-dejavu-core lintian desktop-file-utils
 # The flags Debian builds its packages with, every hardening feature on (bindnow, PIE, fortified
 # functions, stack protection); asked from the source folder, whose path they map away. CMake

@@ -14,12 +14,12 @@
 // document by its name's form and by being whole, as its name holds the time), and the screen
 // file must be a whole screen after every run (or none, when the run ended before its first).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -38,6 +38,13 @@ struct Writer {
   std::string keys;
   std::vector<const char*> stubs;
   std::vector<std::pair<std::string, std::string>> environment = {};
+  std::vector<std::string> arguments = {};
+  // Keys the menu program is run with first, without a fault: the changes it makes are the files
+  // the writer starts from.
+  std::string setupKeys = {};
+  // Whether the undo journal must agree with the catalogue after every run: an undo through the
+  // menu then gives back the catalogue the writer's change (or the setup's) started from.
+  bool undoAgrees = false;
 };
 
 const std::string kAcme = catalogueRecord("ACME ENGINEERING LTD", "VALVES, PUMPS");
@@ -88,6 +95,8 @@ FileSet dataFiles(const ScratchDirectory& dir) {
 }
 
 struct Outcome {
+  FileSet before;                     // the data folder as the writer found it
+  std::optional<std::string> undone;  // catalog.dat after an undo that followed the run
   bool faulted = false;   // the operation to fail was reached
   bool ended = false;     // the program ended with its report
   bool prompted = false;  // the printer-error prompt was shown (and the step retried)
@@ -125,13 +134,19 @@ Outcome run(const Writer& w, long faultAt) {
     }
   }
   for (const char* stub : w.stubs) writeStub(dir, stub);
-  RunOptions options{.keys = w.keys, .environment = w.environment, .keepHistory = true};
+  Outcome outcome;
+  if (!w.setupKeys.empty()) {
+    writeStub(dir, "kiv-e");
+    runProgram(dir, "catalog", {.keys = w.setupKeys + "G"});
+    std::filesystem::remove_all(dir.file("history"));
+  }
+  outcome.before = dataFiles(dir);
+  RunOptions options{.keys = w.keys, .environment = w.environment, .keepHistory = true, .arguments = w.arguments};
   for (const auto& port : printerFiles(dir)) options.environment.push_back(port);
   if (faultAt > 0) {
     options.environment.push_back({"KIV_FAULT_AT", std::to_string(faultAt) + ":5"});  // EIO
     options.environment.push_back({"KIV_FAULT_LOG", dir.file("fault.log")});
   }
-  Outcome outcome;
   outcome.result = runProgram(dir, w.program, options);
   outcome.faulted = dir.exists("fault.log");
   outcome.ended = outcome.result.exitStatus == 1 && !outcome.result.standardError.empty();
@@ -139,6 +154,11 @@ Outcome run(const Writer& w, long faultAt) {
   outcome.prompted = anyRowShows(rows, "ERROR : X");
   outcome.popUp = anyRowShows(rows, "COULD NOT BE SAVED") || anyRowShows(rows, "COULD NOT BE READ");
   outcome.after = dataFiles(dir);
+  if (w.undoAgrees) {
+    writeStub(dir, "kiv-e");
+    const RunResult undo = runProgram(dir, "catalog", {.keys = "UYG"});
+    if (undo.exitStatus == 0) outcome.undone = dir.read("catalog.dat");
+  }
   // A run that ended before its first screen leaves none, as there was none before.
   outcome.screenWhole = true;
   if (dir.exists("screen.txt")) {
@@ -174,9 +194,10 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
   const Writer& w = GetParam();
   const Outcome clean = run(w, 0);
   ASSERT_EQ(clean.result.exitStatus, 0) << clean.result.standardError;
-  ASSERT_NE(clean.after, w.before) << "the clean run changed nothing";
+  const FileSet& before = clean.before;
+  ASSERT_NE(clean.after, before) << "the clean run changed nothing";
   std::set<std::string> names;
-  for (const auto& [name, bytes] : w.before) names.insert(name);
+  for (const auto& [name, bytes] : before) names.insert(name);
   for (const auto& [name, bytes] : clean.after) names.insert(name);
 
   // The number of operations: the last k whose run reaches the fault.
@@ -201,11 +222,11 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
     }
     EXPECT_TRUE(o.screenWhole) << at << ": the screen file is not a whole screen";
     for (const std::string& name : names) {
-      const auto old = w.before.find(name);
+      const auto old = before.find(name);
       const auto now = o.after.find(name);
       const auto fresh = clean.after.find(name);
       const bool asBefore =
-          (old == w.before.end()) == (now == o.after.end()) && (now == o.after.end() || now->second == old->second);
+          (old == before.end()) == (now == o.after.end()) && (now == o.after.end() || now->second == old->second);
       const bool asNew = (fresh == clean.after.end()) == (now == o.after.end()) &&
                          (now == o.after.end() || now->second == fresh->second);
       if (asBefore || asNew) continue;
@@ -213,8 +234,11 @@ TEST_P(FaultCountdown, EveryFailedOperationKeepsOldOrNewFilesWholeAndTellsTheUse
       ADD_FAILURE() << at << ": " << (isUsersFile(name) ? "" : "the work file ") << name
                     << " is neither the old file nor the new one";
     }
-    if (std::string_view(w.program) == "catalog") {
+    if (std::string_view(w.program) == "catalog" && w.arguments.empty()) {
       EXPECT_FALSE(o.ended) << at << ": a failed file step ended the menu instead of showing the pop-up";
+    }
+    if (w.undoAgrees) {
+      EXPECT_EQ(o.undone, w.before.at("catalog.dat")) << at << ": the undo journal and the catalogue disagree";
     }
     // A failure that changed nothing the user can see (a file only read that did not close)
     // needs no word; any other must have been told.
@@ -237,9 +261,28 @@ std::vector<Writer> writers() {
   return {
       {"kiv_f", "kiv-f", {{"catalog.dat", kCatalogue}, {"catalog.bak", "AN OLD BACKUP\r\n"}}, "", {}},
       {"kiv_i", "kiv-i", {{"setup.dat", "LPT1Y\r\n"}}, "ABX", {"catalog"}},
-      {"editor_add", "catalog", {{"catalog.dat", kCatalogue}}, "ANEW\rT\rP\r1\r2000\rkG", {"kiv-e"}},
-      {"editor_amend", "catalog", {{"catalog.dat", kCatalogue}}, "Cbolt\r\r\r\r\r\r2024\rkG", {"kiv-e"}},
-      {"editor_delete", "catalog", {{"catalog.dat", kCatalogue}}, "Bacme\r\rYkG", {"kiv-e"}},
+      {"editor_add", "catalog", {{"catalog.dat", kCatalogue}}, "ANEW\rT\rP\r1\r2000\rkG", {"kiv-e"}, {}, {}, {}, true},
+      {"editor_amend",
+       "catalog",
+       {{"catalog.dat", kCatalogue}},
+       "Cbolt\r\r\r\r\r\r2024\rkG",
+       {"kiv-e"},
+       {},
+       {},
+       {},
+       true},
+      {"editor_delete", "catalog", {{"catalog.dat", kCatalogue}}, "Bacme\r\rYkG", {"kiv-e"}, {}, {}, {}, true},
+      // The undo of the change the setup made.
+      {"undo", "catalog", {{"catalog.dat", kCatalogue}}, "UYkG", {"kiv-e"}, {}, {}, "Cbolt\r\r\r\r\r\r2024\r", true},
+      {"import",
+       "catalog",
+       {{"catalog.dat", kCatalogue}, {"rows.csv", "name,year\r\nNEW ONE,2001\r\nnew two,\r\n"}},
+       "",
+       {},
+       {},
+       {"import", "rows.csv"},
+       {},
+       true},
       {"kiv_a", "kiv-a", {{"catalog.dat", kCatalogue}}, "", {"kiv-b", "catalog"}},
       {"kiv_b",
        "kiv-b",

@@ -48,7 +48,7 @@ ProgramRun runSearch(const ScratchDirectory& dir, const std::string& keys,
 }
 
 // The search screen as drawn over a blank one.
-const std::string kSearchHint = "TYPE THE TEXT TO LOOK FOR (UP TO 35 CHARACTERS) : ENTER SEARCHES";
+const std::string kSearchHint = "TYPE UP TO 35 CHARACTERS TO LOOK FOR : ENTER SEARCHES : ESC LEAVES";
 const std::string kRecordHint = "ANY KEY SHOWS THE NEXT RECORD : ESC GOES TO THE PRINT QUESTION";
 const std::string kLastRecordHint = "ANY KEY GOES TO THE PRINT QUESTION";
 const std::string kNothingFoundHint = "NO RECORD HOLDS THAT TEXT : ANY KEY GOES BACK TO THE MENU";
@@ -207,7 +207,8 @@ TEST(Search, SelectsTheLinesThatHoldTheTextAsStored) {
       {"question marks of an unknown date", "?????????????", "?????????????", {kCrane}},
       {"a text found in several records, in file order", "motors", "MOTORS", {kDc, kDxc}},
       {"Backspace and Delete erase the last character", "acmx\bv\177e", "ACME", {kAcme}},
-      {"Backspace on an empty text and control codes do nothing", "\b\177ac\x1b\t\x01me", "ACME", {kAcme}},
+      {"Backspace on an empty text and control codes do nothing", "\b\177ac\t\x01me", "ACME", {kAcme}},
+      {"the dots come back where the text was erased", "acme pumps\b\b\b\b\b\b", "ACME", {kAcme}},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir(false);
@@ -227,6 +228,80 @@ TEST(Search, SelectsTheLinesThatHoldTheTextAsStored) {
     EXPECT_EQ(run.screen.waits, static_cast<long>(c.found.size()) + 2) << c.label;
     EXPECT_EQ(run.screen.beeps, 0) << c.label;
     EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+  }
+}
+
+const std::string kLeft = "\x1b[D", kRight = "\x1b[C", kHome = "\x1b[H", kEnd = "\x1b[F", kDelete = "\x1b[3~";
+
+// The search field edits as the record editor's fields do: what is typed goes where the cursor
+// stands, and once the search has run the field shows the text over its dots, cell for cell, with
+// no blank left where a character was erased.
+TEST(Search, TheFieldEditsWithTheKeysOfTheRecordEditorsFields) {
+  const std::string works =
+      catalogueRecord("WIDGET WORKS LTD", "WIDGETS, SPROCKETS", "01632 960 555", "MAY......", "2021");
+  const std::string gears = catalogueRecord("GEARS GALORE", "GEARS, WIDGETS", "01632 960 556", "JUNE.....", "2022");
+  const struct {
+    const char* label;
+    std::string keys;  // before Enter; each makes "widget"
+  } cases[] = {
+      {"Left, Backspace, a letter", "widgxt" + kLeft + "\b" + "e"},
+      {"127 erases before the cursor as well", "widgxt" + kLeft + "\x7f" + "e"},
+      {"Home puts letters in front", "dget" + kHome + "wi"},
+      {"Home, Right and Left", "idget" + kHome + kRight + kLeft + "w"},
+      {"End after letters put in", "wdg" + kLeft + kLeft + "i" + kEnd + "et"},
+      {"Delete under the cursor", "widxget" + kLeft + kLeft + kLeft + kLeft + kDelete},
+      {"Home and Delete from the front", "abcwidget" + kHome + kDelete + kDelete + kDelete},
+      {"typed past the word and erased again", "widgets, sprockets" + std::string(12, '\b')},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", catalogueFile({kAcme, works, kBolton, gears}));
+    const ProgramRun run = runSearch(dir, c.keys + "\rkkN");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("output.prn"), kTitleBlock + reportEntries({works, gears})) << c.label;
+    ScreenFile shown = searchedScreen("WIDGET", " 2 ");
+    putRecordFrame(shown);
+    putRecordValues(shown, works);
+    shown.put(21, 29, recordLine(1, 2), 0, 4);
+    EXPECT_EQ(differences(shown, historyScreen(dir, 2)), "") << c.label;
+    EXPECT_EQ(run.screen.waits, 4) << c.label;
+    EXPECT_EQ(run.screen.beeps, 0) << c.label;
+  }
+}
+
+// Escape in the search field goes back to the menu at once: nothing is searched, output.prn and
+// every other file stay as they were, and the keys after it are the menu's.
+TEST(Search, EscapeInTheFieldGoesBackToTheMenuWithNothingSearched) {
+  const struct {
+    const char* label;
+    std::string keys;  // the last is Escape
+    long waits;
+    long beeps;
+  } cases[] = {
+      {"in the empty field", "\x1b", 1, 0},
+      {"after typing", "acme\x1b", 1, 0},
+      {"after editing keys", "acmx" + kLeft + "\b" + kHome + "\x1b", 1, 0},
+      {"after a text refused as too long", std::string(36, 'a') + "\r" + "acme\x1b", 2, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    dir.write("output.prn", "AN OLD REPORT\r\n");
+    dir.write("TEMP.DAT", " 3 \r\n");
+    const ProgramRun run = runSearch(dir, c.keys + "Z");
+    ASSERT_EQ(run.result.exitStatus, 0) << c.label << ": " << run.result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "catalog\n") << c.label;
+    EXPECT_EQ(dir.read("menu-keys.txt"), "Z") << c.label;
+    EXPECT_EQ(dir.read("output.prn"), "AN OLD REPORT\r\n") << c.label;
+    EXPECT_EQ(dir.read("TEMP.DAT"), " 3 \r\n") << c.label;
+    EXPECT_EQ(dir.read("catalog.dat"), kCatalogue) << c.label;
+    EXPECT_EQ(temporaryFiles(dir.path()), std::vector<std::string>{}) << c.label;
+    // No search ran: the title row has no count, and no "Searching..." was drawn.
+    EXPECT_EQ(run.screen.row(8), searchScreen().row(8)) << c.label;
+    EXPECT_EQ(run.screen.row(16), searchScreen().row(16)) << c.label;
+    EXPECT_FALSE(run.screen.cursorShown) << c.label;
+    EXPECT_EQ(run.screen.waits, c.waits) << c.label;
+    EXPECT_EQ(run.screen.beeps, c.beeps) << c.label;
   }
 }
 

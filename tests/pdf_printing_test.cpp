@@ -93,7 +93,8 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   RunOptions options = spoolerRun(dir, report, {{"KIV_LPT2", "pdf:printouts"}});
   // Room for the screen files, not for a document of some thirty pages.
   options.fileSizeLimit = 20000;
-  options.keys = "kX";
+  // Each answer at its prompt: X typed ahead would stop the document made again on the retry.
+  options.answers = {{1, "k"}, {2, "X"}};
   const RunResult result = runProgram(dir, "kiv-c", options);
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(loadScreen(dir).waits, 2);
@@ -104,10 +105,48 @@ TEST(PdfPrinting, FullDiskShowsThePromptAndLeavesNoDocument) {
   EXPECT_EQ(dir.read("started.log"), "catalog\n");
 }
 
+// Paper settings from outside that cannot be used: the papersize file is no plain file (reading
+// /dev/zero or a named pipe would never end) or is far too large for one, or the paper is one
+// libpaper does not know, or one whose pages would not fit. Each printout is an A4 document, and
+// the hint line says why while it is made.
+TEST(PdfPrinting, PaperFromOutsideThatCannotBeUsedGivesA4AndTheHintSaysSo) {
+  // The stop keys stay named where the hint line has room for them too.
+  const std::string stops = " : ESC OR X STOPS THE PRINTOUT";
+  const struct {
+    const char* label;
+    std::pair<std::string, std::string> setting;
+    std::string hint;
+  } cases[] = {
+      {"a device", {"PAPERCONF", "/dev/zero"}, "PAPER FILE /dev/zero IS NO PLAIN FILE : A4 IS USED"},
+      // The files named from the working folder, where each case makes them; libpaper takes a
+      // name without a slash for no name.
+      {"a named pipe", {"PAPERCONF", "./fifo"}, "PAPER FILE ./fifo IS NO PLAIN FILE : A4 IS USED"},
+      {"a large file", {"PAPERCONF", "./large"}, "PAPER FILE ./large IS TOO LARGE : A4 IS USED"},
+      {"a paper too small", {"PAPERSIZE", "a10"}, "PAPER a10 IS TOO SMALL : A4 IS USED" + stops},
+      {"a paper too narrow for a record", {"PAPERSIZE", "a5"}, "PAPER a5 IS TOO SMALL : A4 IS USED" + stops},
+      {"an unknown paper", {"PAPERSIZE", "no-such-paper"}, "PAPER no-such-paper IS UNKNOWN : A4 IS USED"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    ::mkdir(dir.file("printouts").c_str(), 0777);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    dir.write("large", std::string(100 * 1024, '#') + "\nletter\n");
+    const RunResult result =
+        runProgram(dir, "kiv-c", spoolerRun(dir, "ONE LINE\r\n", {{"KIV_LPT2", "pdf:printouts"}, c.setting}));
+    ASSERT_EQ(result.exitStatus, 0) << c.label << ": " << result.standardError;
+    const ScreenFile last = loadScreen(dir);
+    EXPECT_EQ(last.waits, 0) << c.label;
+    EXPECT_EQ(hintLineText(last), c.hint) << c.label;
+    const std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+    ASSERT_EQ(names.size(), 1u) << c.label;
+    EXPECT_EQ(readPdf(dir.file("printouts/" + names[0])).pageSize, "595.276 x 841.89 pts (A4)") << c.label;
+  }
+}
+
 // The fonts fontconfig knows are those of a folder of the test's own (FONTCONFIG_FILE). Liberation
 // Mono has every glyph of the report and stands in for DejaVu Sans Mono; Noto Mono has no box
-// drawing, so with it alone no document can be made: the prompt shows after the figure has run,
-// X gives up, and no document nor part of one is left.
+// drawing, so with it alone no document can be made: the prompt shows before the figure runs, no
+// line laid on a page, X gives up, and no document nor part of one is left.
 TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithoutAnyThePromptShows) {
   const struct {
     const char* font;
@@ -145,7 +184,7 @@ TEST(PdfPrinting, WithoutDejaVuSansMonoAnotherFontWithEveryGlyphIsTakenAndWithou
     } else {
       const ScreenFile prompt = historyScreen(dir, 1);
       EXPECT_EQ(prompt.textAt(14, 18, 47), "PRINTER ERROR : X TO EXIT : ANY KEY TO CONTINUE") << c.font;
-      EXPECT_EQ(prompt.textAt(13, 36, 15), " 100 % Complete") << c.font;
+      EXPECT_EQ(prompt.textAt(13, 36, 12), " 0% Complete") << c.font;
       EXPECT_TRUE(names.empty()) << c.font;
     }
   }

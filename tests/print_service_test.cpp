@@ -266,10 +266,12 @@ double secondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
   return std::chrono::duration<double>(end - start).count();
 }
 
-// The deadline of ten seconds holds from the request to the prompt: not less, and not more than
-// the few milliseconds that drawing the prompt takes (the bound leaves room for a loaded machine).
+// The deadline of ten seconds holds from the request to the prompt: not less, and not a second
+// deadline more (a wait begun anew, or one that leaves out the lookup of the server, would bring
+// the prompt ten seconds or more late). The bound leaves two seconds for a loaded machine, on
+// which a half-second bound was seen missed by a prompt drawn 10.55 s after the request.
 constexpr double kDeadline = 10.0;
-constexpr double kLatest = 10.5;
+constexpr double kLatest = 12.0;
 
 TEST(PrintService, AFrozenServerBringsThePromptTenSecondsAfterTheRequest) {
   PrintServer server;

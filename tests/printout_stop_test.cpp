@@ -1,20 +1,16 @@
 // Stopping a printout with Escape or X, as a user meets it: the printing modules on a slow printer
 // behind a named pipe, a queue of the tests' own print server and a PDF folder, the menu program
 // that comes next telling that the printout was stopped.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
 #include "print_server.h"
+#include "slow_reader.h"
 
 namespace kiv::testing {
 namespace {
@@ -25,54 +21,6 @@ constexpr const char* kStopped = "THE PRINTOUT WAS STOPPED : PRESS THE KEY OF A 
 std::string menuPrompt(const ScratchDirectory& dir) {
   return historyScreen(dir, static_cast<int>(loadScreen(dir).waits)).row(23);
 }
-
-// A printer that takes its bytes slowly: reads the pipe a little at a time until the writer has
-// come and gone.
-class SlowReader {
- public:
-  explicit SlowReader(const std::string& pipe) : fd_(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    thread_ = std::thread([this] { read(); });
-  }
-  ~SlowReader() {
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::size_t received() const { return size_.load(); }
-  bool ended() const { return ended_.load(); }
-  // Everything the printer got, once it has ended.
-  const std::string& bytes() {
-    if (thread_.joinable()) thread_.join();
-    return bytes_;
-  }
-
- private:
-  void read() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char block[2048];
-    while (std::chrono::steady_clock::now() < deadline) {
-      const ssize_t n = ::read(fd_, block, sizeof block);
-      if (n > 0) {
-        bytes_.append(block, static_cast<std::size_t>(n));
-        size_.store(bytes_.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-      } else if (n == 0 && !bytes_.empty()) {
-        break;
-      } else {
-        // No writer yet, or nothing written yet.
-        struct pollfd wait = {fd_, POLLIN, 0};
-        ::poll(&wait, 1, 20);
-        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-    ended_.store(true);
-  }
-
-  int fd_;
-  std::string bytes_;
-  std::atomic<std::size_t> size_{0};
-  std::atomic<bool> ended_{false};
-  std::thread thread_;
-};
 
 TEST(PrintoutStop, EscapeAtATenthOfASlowPrinterEndsTheLineBeingSentThenTheFormFeed) {
   ScratchDirectory dir(false);

@@ -62,11 +62,59 @@ std::string boxBottom(const std::string& caption = "") {
 }
 const std::string kBox = boxBottom();
 
-// The box's lines above the product types field (rows up to 15, columns 33-69) at a wait.
+// The box's place above the record box (rows 1 to 13, columns 33-69) at a wait.
 std::string boxAt(const ScreenFile& screen) {
   std::string shown;
-  for (int row = 3; row <= 15; ++row) shown += screen.textAt(row, 33, 37) + "\n";
+  for (int row = 1; row <= 13; ++row) shown += screen.textAt(row, 33, 37) + "\n";
   return shown;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The letters a-z of the text as capitals, as the field shows what is typed.
+std::string capitals(std::string text) {
+  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
+// The types that the box lists at a wait, from its first line to its last.
+std::vector<std::string> boxLines(const ScreenFile& screen) {
+  std::vector<std::string> lines;
+  for (int row = 2; row <= 12; ++row) {
+    if (screen.textAt(row, 33, 1) == "║" && screen.textAt(row, 69, 1) == "║") {
+      lines.push_back(withoutTrailingBlanks(screen.textAt(row, 34, 35)));
+    }
+  }
+  return lines;
+}
+
+// The cells of the record box and its shadow (rows 14 to 20) that differ between two screens.
+std::string recordBoxDifferences(const ScreenFile& expected, const ScreenFile& actual) {
+  ScreenFile same = actual;
+  for (int row = 1; row <= 25; ++row) {
+    if (row >= 14 && row <= 20) continue;
+    const auto r = static_cast<std::size_t>(row - 1);
+    same.text[r] = expected.text[r];
+    same.foregrounds[r] = expected.foregrounds[r];
+    same.backgrounds[r] = expected.backgrounds[r];
+  }
+  return differences(expected, same);
+}
+
+// The first key wait after the product types field shows the text (the form's first wait with
+// the cursor on row 16 behind it).
+std::optional<int> waitShowingTypes(const ScratchDirectory& dir, long waits, const std::string& text) {
+  for (int wait = 1; wait <= waits; ++wait) {
+    const ScreenFile screen = historyScreen(dir, wait);
+    if (screen.cursorShown && screen.cursorRow == 16 && screen.cursorColumn == 34 + static_cast<int>(text.size()) &&
+        screen.textAt(16, 34, static_cast<int>(text.size())) == text) {
+      return wait;
+    }
+  }
+  return std::nullopt;
 }
 
 TEST(ProductHelp, OffersTheListWhileTheProductTypesAreTyped) {
@@ -136,16 +184,18 @@ TEST(ProductHelp, OffersTheListWhileTheProductTypesAreTyped) {
     const std::optional<ScreenFile> typing = lastWaitOnRow(dir, run.screen.waits, 16);
     ASSERT_TRUE(typing) << c.label;
     EXPECT_NE(typing->row(21).find(c.hint), std::string::npos) << c.label << "\n" << typing->row(21);
+    // The box stands above the record box: the name typed and the record box's top stay in sight.
+    EXPECT_EQ(typing->textAt(15, 34, 3), "NEW") << c.label << "\n" << boxAt(*typing);
+    EXPECT_EQ(typing->coloursAt(15, 34, 35), "1/6") << c.label;
+    EXPECT_EQ(typing->textAt(14, 33, 1), "═") << c.label << "\n" << boxAt(*typing);
     if (c.box.empty()) {
-      // The rows above the field as the form has them: the name field, the record box's top.
-      EXPECT_EQ(typing->textAt(15, 34, 3), "NEW") << c.label << "\n" << boxAt(*typing);
-      EXPECT_EQ(typing->textAt(14, 33, 1), "═") << c.label << "\n" << boxAt(*typing);
+      EXPECT_EQ(typing->textAt(13, 33, 37), std::string(37, ' ')) << c.label << "\n" << boxAt(*typing);
     } else {
-      EXPECT_EQ(typing->textAt(15, 33, 37), c.box) << c.label << "\n" << boxAt(*typing);
+      EXPECT_EQ(typing->textAt(13, 33, 37), c.box) << c.label << "\n" << boxAt(*typing);
     }
     if (!c.lit.empty()) {
       bool found = false;
-      for (int row = 4; row <= 14; ++row) {
+      for (int row = 2; row <= 12; ++row) {
         if (typing->coloursAt(row, 34, 35) == "14/1") {
           found = true;
           EXPECT_EQ(typing->textAt(row, 34, 35).rfind(c.lit, 0), 0u) << c.label << typing->textAt(row, 34, 35);
@@ -165,7 +215,8 @@ TEST(ProductHelp, TheBoxListsTheMatchesInTheFilesOrderAndGoesWhole) {
   dir.write("setup.dat", "LPT1Y\r\n");
   dir.write("records.hlp", kHelpFile);
   const ProgramRun run = runMenu(dir, "Anew\rb" + kDown + kDown + "\r" + rest);
-  // The screen after "b": every type that begins with B, in the list's order, right above the field.
+  // The screen after "b": every type that begins with B, in the list's order, right above the
+  // record box.
   const ScreenFile typed = historyScreen(dir, 7);
   const std::vector<std::string> box = {"╔══════════ PRODUCT HELP ═══════════╗",
                                         "║BOLTS                              ║",
@@ -175,16 +226,16 @@ TEST(ProductHelp, TheBoxListsTheMatchesInTheFilesOrderAndGoesWhole) {
                                         "║BüRSTEN                            ║",
                                         kBox};
   for (std::size_t i = 0; i < box.size(); ++i) {
-    EXPECT_EQ(typed.textAt(9 + static_cast<int>(i), 33, 37), box[i]) << i << "\n" << boxAt(typed);
-    EXPECT_EQ(typed.coloursAt(9 + static_cast<int>(i), 33, 37), "0/6") << i;
+    EXPECT_EQ(typed.textAt(7 + static_cast<int>(i), 33, 37), box[i]) << i << "\n" << boxAt(typed);
+    EXPECT_EQ(typed.coloursAt(7 + static_cast<int>(i), 33, 37), "0/6") << i;
   }
   // Above the box the form stands as it was.
   const ScreenFile before = historyScreen(dir, 5);  // the name field, before the product types
-  for (int row = 1; row <= 8; ++row) EXPECT_EQ(typed.row(row), before.row(row)) << row;
+  for (int row = 1; row <= 6; ++row) EXPECT_EQ(typed.row(row), before.row(row)) << row;
   // The second Down lit the second entry.
   const ScreenFile lit = historyScreen(dir, 9);
-  EXPECT_EQ(lit.coloursAt(11, 34, 35), "14/1");
-  EXPECT_EQ(lit.coloursAt(10, 34, 35), "0/6");
+  EXPECT_EQ(lit.coloursAt(9, 34, 35), "14/1");
+  EXPECT_EQ(lit.coloursAt(8, 34, 35), "0/6");
   EXPECT_EQ(dir.read("catalog.dat"),
             kAcme + "\r\n" + catalogueRecord("NEW", "BEARINGS", "0121", "JANUARY..", "2000") + "\r\n");
 
@@ -197,6 +248,178 @@ TEST(ProductHelp, TheBoxListsTheMatchesInTheFilesOrderAndGoesWhole) {
   ASSERT_TRUE(phone && plainPhone);
   EXPECT_EQ(differences(*plainPhone, *phone), "");
   EXPECT_NE(phone->row(21).find(kTypingHint), std::string::npos) << phone->row(21);
+}
+
+// Each type is listed once, where its first line stands, as the box compares lines: in the
+// capitals of code page 437, without trailing blanks, as far as the field holds. "N MORE" counts
+// types, not lines.
+TEST(ProductHelp, EachTypeIsListedOnceWhereItsFirstLineStands) {
+  const std::string cutter(40, 'C');  // two lines alike in the 35 characters of the field
+  std::string fourteen;               // fourteen types, each twice, the second time after the others
+  for (int round = 0; round < 2; ++round) {
+    for (char c = 'A'; c <= 'N'; ++c) fourteen += helpLine(std::string("B") + c + " TYPE");
+  }
+  const struct {
+    const char* label;
+    std::string helpFile;
+    std::vector<std::string> listed;  // the box's lines after "b"
+    std::string bottom;
+  } cases[] = {
+      {"the same type again, in small letters, with blanks behind it",
+       helpLine("BOLTS") + helpLine("BEARINGS") + helpLine("bolts") + "BOLTS\r\n" + helpLine("BEARINGS") + "BOLTS" +
+           std::string(50, ' ') + "\r\n" + helpLine("BOLT CUTTERS"),
+       {"BOLTS", "BEARINGS", "BOLT CUTTERS"},
+       kBox},
+      {"code page 437 letters in both cases are one type",
+       helpLine("b\x81rsten") + helpLine("B\x9aRSTEN"),
+       {"bürsten"},
+       kBox},
+      {"alike as far as the field holds",
+       "B" + cutter + "1\r\nB" + cutter + "2\r\n",
+       {"B" + cutter.substr(0, 34)},
+       kBox},
+      {"blank lines are no type", "\r\n" + helpLine("") + helpLine("BOLTS") + "\r\n", {"BOLTS"}, kBox},
+      {"the more counted in types",
+       fourteen,
+       {"BA TYPE", "BB TYPE", "BC TYPE", "BD TYPE", "BE TYPE", "BF TYPE", "BG TYPE", "BH TYPE", "BI TYPE", "BJ TYPE",
+        "BK TYPE"},
+       boxBottom(" 3 MORE ")},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAcme + "\r\n");
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("records.hlp", c.helpFile);
+    const ProgramRun run = runMenu(dir, "Anew\rb" + kDown + "\r\x1b");
+    const std::optional<int> wait = waitShowingTypes(dir, run.screen.waits, "B");
+    ASSERT_TRUE(wait) << c.label << run.result.standardError;
+    const ScreenFile typed = historyScreen(dir, *wait);
+    EXPECT_EQ(boxLines(typed), c.listed) << c.label << "\n" << boxAt(typed);
+    EXPECT_EQ(typed.textAt(13, 33, 37), c.bottom) << c.label;
+    // Down and Enter take the first type as the box shows it.
+    const std::optional<ScreenFile> taken = firstWaitOnRow(dir, run.screen.waits, 17);
+    ASSERT_TRUE(taken) << c.label;
+    EXPECT_EQ(withoutTrailingBlanks(taken->textAt(16, 34, 35)), c.listed.front()) << c.label;
+    // records.hlp stays as it was.
+    EXPECT_EQ(dir.read("records.hlp"), c.helpFile) << c.label;
+  }
+}
+
+// A long list of whole-width types, each twice: every type is kept, the last as well as the first,
+// and counted once.
+TEST(ProductHelp, FortyThousandTypesEachTwiceAreKeptAndCountedOnce) {
+  std::string helpFile;
+  char type[40];
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40000; ++i) {
+      std::snprintf(type, sizeof type, "B%05d TYPE OF THE WIDEST KIND MADE", i);
+      helpFile += helpLine(type);
+    }
+  }
+  const struct {
+    std::string typed;
+    std::vector<std::string> listedFirst;  // the first lines of the box
+    std::string bottom;
+  } cases[] = {
+      {"b", {"B00000 TYPE OF THE WIDEST KIND MADE", "B00001 TYPE OF THE WIDEST KIND MADE"}, boxBottom(" 39989 MORE ")},
+      {"b39999", {"B39999 TYPE OF THE WIDEST KIND MADE"}, kBox},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAcme + "\r\n");
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("records.hlp", helpFile);
+    const ProgramRun run = runMenu(dir, "Anew\r" + c.typed + kDown + "\r\r\r\r");
+    const std::optional<int> wait = waitShowingTypes(dir, run.screen.waits, capitals(c.typed));
+    ASSERT_TRUE(wait) << c.typed << run.result.standardError;
+    const ScreenFile typed = historyScreen(dir, *wait);
+    const std::vector<std::string> listed = boxLines(typed);
+    ASSERT_GE(listed.size(), c.listedFirst.size()) << c.typed << "\n" << boxAt(typed);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + static_cast<long>(c.listedFirst.size())),
+              c.listedFirst)
+        << c.typed;
+    EXPECT_EQ(typed.textAt(13, 33, 37), c.bottom) << c.typed;
+    EXPECT_EQ(dir.read("catalog.dat"),
+              kAcme + "\r\n" + catalogueRecord("NEW", c.listedFirst.front(), "", "?????????", "????") + "\r\n")
+        << c.typed;
+  }
+}
+
+// Lines far longer than a type (up to the longest line a file of the suite may hold) are cut to
+// the field: they are matched and taken by their first 35 characters, and the rest costs nothing.
+TEST(ProductHelp, VeryLongLinesAreMatchedAndTakenByWhatTheFieldHolds) {
+  const std::string zinc = "ZINC PLATED FASTENERS, FIXINGS, NUT";
+  const std::string zebra = "ZEBRA CROSSING BEACONS AND BOLLARDS";
+  ASSERT_EQ(zinc.size(), 35u);
+  ASSERT_EQ(zebra.size(), 35u);
+  const std::string helpFile = helpLine("ALPHA") + zinc + std::string(300000, 'x') + "\r\n" + zinc +
+                               std::string(200000, 'y') + "\r\n" + zebra + std::string(1024 * 1024 - 35, 'z') + "\r\n" +
+                               helpLine("ZIRCONIA");
+  const struct {
+    std::string typed;
+    std::vector<std::string> listed;
+    std::string saved;
+  } cases[] = {
+      {"z", {zinc, zebra, "ZIRCONIA"}, zinc},
+      {"zeb", {zebra}, zebra},
+      // The whole field typed matches the long line still.
+      {"zinc plated fasteners, fixings, nut", {zinc}, zinc},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kAcme + "\r\n");
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("records.hlp", helpFile);
+    const ProgramRun run = runMenu(dir, "Anew\r" + c.typed + kDown + "\r\r\r\r");
+    ASSERT_EQ(dir.read("started.log"), "kiv-e\n") << c.typed << run.result.standardError;
+    const std::optional<int> wait = waitShowingTypes(dir, run.screen.waits, capitals(c.typed));
+    ASSERT_TRUE(wait) << c.typed;
+    EXPECT_EQ(boxLines(historyScreen(dir, *wait)), c.listed) << c.typed << "\n" << boxAt(historyScreen(dir, *wait));
+    EXPECT_EQ(dir.read("catalog.dat"),
+              kAcme + "\r\n" + catalogueRecord("NEW", c.saved, "", "?????????", "????") + "\r\n")
+        << c.typed;
+  }
+}
+
+// On the demo's catalogue, after a record that took its type from the help: records.hlp, as H
+// makes it, holds that type twice, the box once; and the name just typed stands as it would
+// without help, cell for cell.
+TEST(ProductHelp, OnTheDemoNoTypeShowsTwiceAndTheNameStaysInSight) {
+  const std::string bolts = "BOLTS, NUTS, WASHERS, RIVETS";
+  ScratchDirectory made(false);
+  made.write("catalog.dat", readWholeFile(std::string(KIV_SOURCE_DIR) + "/demo-data/catalog.dat"));
+  made.write("setup.dat", "LPT1Y\r\n");
+  // The help as H builds it, then a record whose type is taken from it, then the help built again.
+  writeStub(made, "catalog");
+  ASSERT_EQ(runProgram(made, "kiv-h", {.keys = "\x1bN"}).exitStatus, 0);
+  std::remove(made.file("catalog").c_str());
+  runMenu(made, "Abolton bolt co\rbol" + kDown + "\r\r\r\r");
+  ASSERT_NE(made.read("catalog.dat").find(catalogueRecord("BOLTON BOLT CO", bolts, "", "?????????", "????")),
+            std::string::npos);
+  writeStub(made, "catalog");
+  ASSERT_EQ(runProgram(made, "kiv-h", {.keys = "\x1bN"}).exitStatus, 0);
+  const std::string helpFile = made.read("records.hlp");
+  ASSERT_NE(helpFile.find(helpLine(bolts)), helpFile.rfind(helpLine(bolts))) << "records.hlp holds it once";
+
+  // The same keys with help on and off.
+  const std::string keys = "Anew\rb\x1b\x1b";
+  ScreenFile shown[2];
+  for (const bool help : {true, false}) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", made.read("catalog.dat"));
+    dir.write("records.hlp", helpFile);
+    dir.write("setup.dat", help ? "LPT1Y\r\n" : "LPT1N\r\n");
+    const ProgramRun run = runMenu(dir, keys);
+    const std::optional<int> wait = waitShowingTypes(dir, run.screen.waits, "B");
+    ASSERT_TRUE(wait) << help << run.result.standardError;
+    shown[help ? 0 : 1] = historyScreen(dir, *wait);
+  }
+  const std::vector<std::string> listed = boxLines(shown[0]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"BALL BEARINGS, ROLLER BEARINGS", "BEAKERS, FLASKS, PIPETTES",
+                                              "BELT CONVEYORS, ROLLERS", bolts, "BOILERS, RADIATORS, VALVES"}))
+      << boxAt(shown[0]);
+  EXPECT_EQ(recordBoxDifferences(shown[1], shown[0]), "");
+  EXPECT_EQ(shown[0].textAt(15, 34, 3), "NEW");
 }
 
 TEST(ProductHelp, AmendingOffersItToo) {

@@ -528,6 +528,37 @@ TEST(RealTerminal, CtrlZThenFgBringsTheSearchScreenBackWithoutAKey) {
   }
 }
 
+// The search field echoes its editing at once: after Left and Backspace the terminal shows the
+// text over the field's dots, the dot back where the line was shorter, and the cursor where the
+// next character goes, cell for cell as the scripted console keeps the same line.
+TEST(RealTerminal, TheSearchFieldShowsEachEditAsItIsTyped) {
+  ScratchDirectory dir(false);
+  writeDemoCatalogue(dir);
+  ScratchDirectory scripted(false);
+  writeDemoCatalogue(scripted);
+  runProgram(scripted, "kiv-g", {.keys = "pumxs\x1b[D\x7f"});
+  const ScreenFile expected = loadScreen(scripted);
+  ASSERT_NE(expected.row(10).find("SEARCH FOR pums" + std::string(31, '.') + " ║"), std::string::npos)
+      << expected.row(10);
+  ASSERT_EQ(std::make_pair(expected.cursorRow, expected.cursorColumn), std::make_pair(10, 32));
+
+  writeMenuStub(dir);
+  TmuxSession tmux(shellFor(dir, "kiv-g"));
+  ASSERT_TRUE(tmux.waitForText("SEARCH FOR")) << readWholeFile(dir.file("stderr.txt"));
+  tmux.type("pumxs");
+  tmux.sendKeys("Left");
+  tmux.sendKeys("BSpace");
+  EXPECT_TRUE(waitUntil([&] {
+    const ScreenFile shown = tmux.screen();
+    return differences(expected, shown).empty() && shown.cursorColumn == 32;
+  })) << differences(expected, tmux.screen()) << tmux.text();
+  EXPECT_TRUE(tmux.screen().cursorShown);
+  tmux.type("p");
+  tmux.sendKeys("Enter");
+  EXPECT_TRUE(tmux.waitForText("RECORDS FOUND:")) << tmux.text();
+  EXPECT_NE(tmux.rowText(10).find("SEARCH FOR PUMPS..."), std::string::npos) << tmux.rowText(10);
+}
+
 TEST(RealTerminal, AProgramContinuedAfterAStopThatCtrlZDidNotBringRepaintsItsScreen) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kRecord + "\r\n");

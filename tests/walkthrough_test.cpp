@@ -211,10 +211,10 @@ TEST_F(Walkthrough, TheEditorAndTheLongLists) {
   backAtTheMenu(tmux);
   tmux.recordOutput(dir.file("output.log"));
 
-  // A name typed with the cursor keys; ø is not in the code page and is refused with a bell.
+  // A name typed with the cursor keys; 日 has no form in the code page and is refused with a bell.
   tmux.sendKeys("A");
   ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
-  tmux.type("müler gmbhø");
+  tmux.type("müler gmbh日");
   tmux.sendKeys("Home");
   tmux.type("the ");
   tmux.sendKeys("Right Right");
@@ -306,17 +306,48 @@ TEST(WalkthroughFromNothing, ProductHelpTakesTheTypeChosenWithTheArrowKeys) {
   tmux.sendKeys("Enter");
   ASSERT_TRUE(tmux.waitForText("PRODUCT HELP")) << tmux.text();
   tmux.type("bo");
-  // The box lists the two types that begin with BO, right above the field.
-  ASSERT_TRUE(waitUntil([&] { return tmux.rowText(13).find("BOLTS") != std::string::npos; })) << tmux.text();
-  EXPECT_NE(tmux.rowText(14).find("BOLT CUTTERS"), std::string::npos) << tmux.text();
+  // The box lists the two types that begin with BO, right above the record box, the name in sight.
+  ASSERT_TRUE(waitUntil([&] { return tmux.rowText(11).find("BOLTS") != std::string::npos; })) << tmux.text();
+  EXPECT_NE(tmux.rowText(12).find("BOLT CUTTERS"), std::string::npos) << tmux.text();
+  EXPECT_NE(tmux.rowText(15).find("ACME"), std::string::npos) << tmux.text();
   EXPECT_EQ(tmux.text().find("BEARINGS"), std::string::npos) << tmux.text();
   tmux.sendKeys("Down");
-  ASSERT_TRUE(waitUntil([&] { return tmux.capture()[12][33].background == 1; })) << tmux.text();
+  ASSERT_TRUE(waitUntil([&] { return tmux.capture()[10][33].background == 1; })) << tmux.text();
   tmux.sendKeys("Enter");
   ASSERT_TRUE(waitUntil([&] { return tmux.text().find("PRODUCT HELP") == std::string::npos; })) << tmux.text();
   tmux.sendKeys("Enter Enter Enter");
   ASSERT_TRUE(tmux.waitForText("THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
   EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("ACME", "BOLTS", "", "?????????", "????") + "\r\n");
+}
+
+// Letters the code page lacks, typed in a real terminal, are stored as their nearest ones and the
+// hint row says so; a character with no such form is refused and the hint row says that.
+TEST(WalkthroughFromNothing, LettersOutsideTheCodePageAreStoredAsTheirNearestOnes) {
+  ScratchDirectory dir(false);
+  TmuxSession tmux("cd '" + dir.path() + "' && '" + binDirectory() + "/catalog' 2> stderr.txt; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("NO CATALOGUE IN THIS FOLDER YET")) << tmux.text();
+  tmux.sendKeys("A");
+  ASSERT_TRUE(tmux.waitForText("CREATE NEW REFERENCE"));
+  tmux.type("Ł");
+  ASSERT_TRUE(tmux.waitForText("U+0141 IS STORED AS L")) << tmux.text();
+  tmux.type("ódź €");
+  ASSERT_TRUE(tmux.waitForText("U+20AC IS STORED AS EUR")) << tmux.text();
+  tmux.type("uro 日");
+  ASSERT_TRUE(tmux.waitForText("U+65E5 CANNOT BE STORED IN THIS CATALOGUE")) << tmux.text();
+  // The next key puts the hint back.
+  tmux.type("本 ñandú");
+  ASSERT_TRUE(tmux.waitForText("TYPE EACH FIELD AND PRESS ENTER")) << tmux.text();
+  EXPECT_NE(tmux.rowText(15).find("LóDZ EURURO  ÑANDú"), std::string::npos) << tmux.text();
+  // A field transliteration would make too long takes nothing more.
+  tmux.sendKeys("Enter");
+  tmux.type(std::string(33, 'x') + "€");
+  tmux.sendKeys("Enter Enter Enter Enter");
+  ASSERT_TRUE(tmux.waitForText("THE NEW RECORD IS SAVED : PRESS THE KEY OF A MENU ENTRY")) << tmux.text();
+  EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("L\xA2"
+                                                     "DZ EURURO  \xA5"
+                                                     "AND\xA3",
+                                                     std::string(33, 'X'), "", "?????????", "????") +
+                                         "\r\n");
 }
 
 }  // namespace

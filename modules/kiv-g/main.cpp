@@ -1,12 +1,14 @@
-// kiv-g, the search module: the user types a piece of text; every record of catalog.dat whose
-// line holds it goes into output.prn as a catalogue entry while the count runs on the screen.
-// The records found are shown one per key, printed on request, and kept in output.prn behind
-// the title " SELECTED RECORDS "; then the menu again.
+// kiv-g, the search module: the user types a piece of text (Escape goes back to the menu); every
+// record of catalog.dat whose line holds it goes into output.prn as a catalogue entry while the
+// count runs on the screen. The records found are shown one per key, printed on request, and kept
+// in output.prn behind the title " SELECTED RECORDS "; then the menu again.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "catalogue.h"
+#include "line_editor.h"
 #include "numbers.h"
 #include "printer.h"
 #include "printing_module_main.h"
@@ -33,17 +35,25 @@ void drawSearchScreen(TextConsole& console) {
             colours::kFrame);
 }
 
+// The search field over the dots of the field row. Its text may run past them: a text too long is
+// refused only once it is entered, and what was typed past the frame's shadow stays on the screen.
+// The whole line is one key wait, as a typed line of the scripted console.
+constexpr LineField kSearchField{.place = {10, 29, kLongestSearchText}, .waits = LineWaits::kWholeLine};
+
 // The text is taken as typed, blanks and commas included; only its letters are made capitals.
-// A text too long for the field is refused with a beep and asked for again.
-std::string readSearchText(TextConsole& console) {
-  showHintLine(console, "TYPE THE TEXT TO LOOK FOR (UP TO 35 CHARACTERS) : ENTER SEARCHES");
+// A text too long for the field is refused with a beep and asked for again. std::nullopt when the
+// user leaves with Escape.
+std::optional<std::string> readSearchText(TextConsole& console) {
+  showHintLine(console, "TYPE UP TO 35 CHARACTERS TO LOOK FOR : ENTER SEARCHES : ESC LEAVES");
   for (;;) {
     console.setColour(colours::kValue);
     console.moveCursor(10, 29);
-    // Sets the cursor's shape; the typed line shows it only while the text is typed.
+    // Sets the cursor's shape; the line editor shows it only while the text is typed.
     console.showCursor();
     console.hideCursor();
-    const std::string text = upperCase(console.readLine());
+    const std::optional<std::string> typed = editLine(console, kSearchField, "");
+    if (!typed) return std::nullopt;
+    const std::string text = upperCase(*typed);
     if (text.size() <= kLongestSearchText) {
       console.hideCursor();
       writeAt(console, 10, 29, text, colours::kValue);
@@ -223,7 +233,9 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
 void searchCatalogue(Frame& frame) {
   TextConsole& console = frame.console();
   drawSearchScreen(console);
-  const std::string searchText = readSearchText(console);
+  const std::optional<std::string> searchText = readSearchText(console);
+  // Escape: back to the menu with nothing searched and output.prn as it was.
+  if (!searchText) frame.startProgram("catalog");
   showSearching(console);
   // Counts are kept wider than the 16 bits of the old design, so a catalogue past 32,767 lines
   // shows its true figures.
@@ -233,7 +245,7 @@ void searchCatalogue(Frame& frame) {
   // show; the save of output.prn is then the step that says the folder cannot take it.
   WorkFileDraft selection(frame.files(), "output.prn", WorkFileDraft::Start::kEmpty,
                           WorkFileDraft::WhereRefused::kKeepUnnamed);
-  const long long found = selectRecords(frame.files(), console, searchText, selection);
+  const long long found = selectRecords(frame.files(), console, *searchText, selection);
   eraseSearching(console);
   if (found == 0) reportNothingFound(frame);
 

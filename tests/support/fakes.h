@@ -88,20 +88,20 @@ class FakePrinter final : public PrinterDevice {
         resume_(resume),
         handOversToFail_(handOversToFail),
         handedOver_(handedOver) {}
-  void send(std::string_view bytes) override {
+  void send(std::string_view bytes, PrintoutProgress& progress) override {
     const int number = ++*sends_;
     for (int f : *failing_) {
       if (f == number) {
         // Switched off in the middle of the send: what went before stays printed.
         const std::size_t taken = std::min(*takenBeforeFailing_, bytes.size());
-        received_->append(bytes.substr(0, taken));
+        take(bytes.substr(0, taken), progress);
         throw PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {}, taken, *resume_);
       }
     }
-    received_->append(bytes);
+    take(bytes, progress);
   }
   // A printout ends: what arrived since the last one is handed over, unless the hand-over fails.
-  void finishPrintout() override {
+  void finishPrintout(PrintoutProgress&) override {
     if (*handOversToFail_ > 0) {
       --*handOversToFail_;
       throw Error(ErrorKind::kPrintService, "LPT1", "submit the job", "refused");
@@ -112,6 +112,11 @@ class FakePrinter final : public PrinterDevice {
   void close() override {}
 
  private:
+  void take(std::string_view bytes, PrintoutProgress& progress) {
+    received_->append(bytes);
+    progress.tookLines(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+
   std::size_t handedUpTo_ = 0;
   std::string* received_;
   std::vector<int>* failing_;
@@ -120,6 +125,23 @@ class FakePrinter final : public PrinterDevice {
   const PrinterResume* resume_;
   int* handOversToFail_;
   std::vector<std::string>* handedOver_;
+};
+
+// A printout's progress that keeps what the printer tells it, and says to go on until the ask it
+// is to stop at.
+class RecordingProgress final : public PrintoutProgress {
+ public:
+  long long lines = 0;
+  int asked = 0;
+  int stopAtAsk = 0;  // the ask, from 1, that is answered no; 0 for none
+  std::vector<std::string> words;
+
+  void tookLines(long long taken) noexcept override { lines += taken; }
+  bool goOn() noexcept override {
+    ++asked;
+    return stopAtAsk == 0 || asked < stopAtAsk;
+  }
+  void tell(std::string_view told) noexcept override { words.emplace_back(told); }
 };
 
 // The ports of the fake machine: every port prints into one string.

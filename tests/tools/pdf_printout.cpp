@@ -17,13 +17,13 @@
 int main(int argc, char** argv) {
   const std::string printout{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   try {
-    kiv::PaperSize paper = kiv::systemPaper();
+    kiv::PaperChoice paper = kiv::systemPaper();
     if (argc > 1) {
       const auto media = kiv::paperOfMedia(argv[1]);
       if (!media) throw kiv::Error(kiv::ErrorKind::kPrinter, std::string("no such media: ") + argv[1]);
-      paper = *media;
+      paper = {*media, ""};
     }
-    const std::string document = kiv::printoutAsPdf(printout, paper);
+    const std::string document = kiv::printoutAsPdf(printout, kiv::fittedPaper(paper).paper);
     std::cout << document << std::flush;
     return std::cout ? 0 : 1;
   } catch (const kiv::Error& error) {

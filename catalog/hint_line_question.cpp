@@ -1,0 +1,54 @@
+#include "hint_line_question.h"
+
+#include "cp437.h"
+#include "screen_kit.h"
+#include "transliteration.h"
+
+namespace kiv {
+
+bool askOnHintLine(TextConsole& console, std::string_view question) {
+  showHintLine(console, question, Colours{14, 6});
+  for (;;) {
+    const Key key = console.readKey();
+    if (key.isEscape()) return false;
+    if (key.hasCharacter && (key.character == 'Y' || key.character == 'y')) return true;
+    if (key.hasCharacter && (key.character == 'N' || key.character == 'n')) return false;
+    console.beep();
+  }
+}
+
+std::string screenText(std::string_view utf8) {
+  std::string out;
+  const auto emit = [&](char32_t character) {
+    const std::optional<std::uint8_t> byte = unicodeToCp437(character);
+    if (byte && *byte >= 0x20 && character >= 0x20) {
+      out += static_cast<char>(*byte);
+    } else {
+      out += codePointName(character);
+    }
+  };
+  Utf8Decoder decoder;
+  bool pending = false;  // a character begun
+  for (const char c : utf8) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    Utf8Decoder::Step step = decoder.take(byte);
+    if (step == Utf8Decoder::Step::kBroken && pending) {
+      out += '?';
+      // The byte that broke the character may begin the next one.
+      step = decoder.take(byte);
+    }
+    pending = step == Utf8Decoder::Step::kMore;
+    if (step == Utf8Decoder::Step::kCharacter) emit(decoder.codePoint());
+    if (step == Utf8Decoder::Step::kBroken || step == Utf8Decoder::Step::kRefused) out += '?';
+  }
+  if (pending) out += '?';
+  return out;
+}
+
+std::string countWithCommas(long long count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return count < 0 ? "-" + digits : digits;
+}
+
+}  // namespace kiv

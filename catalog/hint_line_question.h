@@ -1,0 +1,23 @@
+// Questions the menu program asks on the suite's hint line, below its screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text_console.h"
+
+namespace kiv {
+
+// The question in the hint line's notice colours, then keys until Y or N in either case; Escape
+// counts as N, other keys beep. True for Y.
+bool askOnHintLine(TextConsole& console, std::string_view question);
+
+// Text of outside origin (UTF-8: a file's name, an import's report) as the screen shows it: each
+// character the code page holds as itself, any other by its code point ("U+65E5"), and bytes that
+// are not UTF-8 as "?".
+std::string screenText(std::string_view utf8);
+
+// The count with a comma between thousands: "4,120".
+std::string countWithCommas(long long count);
+
+}  // namespace kiv

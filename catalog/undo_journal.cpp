@@ -1,0 +1,326 @@
+#include "undo_journal.h"
+
+#include <cerrno>
+#include <charconv>
+#include <stdexcept>
+
+namespace kiv {
+namespace {
+
+constexpr std::string_view kJournal = "catalog.undo";
+constexpr std::string_view kHeading = "KIV-UNDO 1\n";
+// The bytes of a change put in that the journal keeps to show: a few records.
+constexpr std::size_t kShownBytes = 4096;
+// Longer than any journal of 100 changes of records (each takes out one line at most, or what
+// a line of catalog.dat can hold): a longer file is none of the suite's.
+constexpr std::size_t kLongestJournal = 64 * 1024 * 1024;
+constexpr std::size_t kBlock = 64 * 1024;
+
+constexpr const char* kKindNames[] = {"add", "amend", "delete", "import"};
+
+// A file of the data folder read as raw bytes, block by block; closed when it goes.
+class RawReader {
+ public:
+  RawReader(Files& files, std::string_view name) : files_(files), name_(files.resolve(name)) {
+    fd_ = files_.attempt([&] { return files_.openPlainForReading(name_); });
+  }
+  ~RawReader() {
+    if (fd_ >= 0) files_.fileSystem().close(fd_);
+  }
+  RawReader(const RawReader&) = delete;
+  RawReader& operator=(const RawReader&) = delete;
+
+  // The next block; empty at the end of the file.
+  std::string_view next() {
+    if (buffer_.empty()) buffer_.resize(kBlock);
+    const ssize_t got = files_.attempt([&] {
+      const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0) throwSystemError(name_, "read", errno);
+      return n;
+    });
+    return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
+  }
+  void close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (files_.fileSystem().close(fd) != 0) throwSystemError(name_, "close", errno);
+  }
+
+ private:
+  Files& files_;
+  std::string name_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+};
+
+std::string hex(const std::array<std::uint8_t, 32>& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : digest) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string formatEntry(const JournalEntry& e) {
+  std::string out = "change ";
+  out += kKindNames[static_cast<int>(e.kind)];
+  for (const long long n : {e.line, e.records, e.offset, static_cast<long long>(e.removed.size()), e.insertedLength,
+                            static_cast<long long>(e.shown.size()), e.before.size}) {
+    out += ' ' + std::to_string(n);
+  }
+  out += ' ' + hex(e.before.digest) + ' ' + std::to_string(e.after.size) + ' ' + hex(e.after.digest) + '\n';
+  out += e.removed;
+  out += e.shown;
+  out += '\n';
+  return out;
+}
+
+// Reads the journal's text strictly: any departure from the form is the journal's fault.
+class JournalParser {
+ public:
+  explicit JournalParser(std::string_view text) : text_(text) {}
+
+  std::vector<JournalEntry> entries() {
+    if (!text_.starts_with(kHeading)) fail();
+    text_.remove_prefix(kHeading.size());
+    std::vector<JournalEntry> all;
+    while (!text_.empty()) all.push_back(entry());
+    return all;
+  }
+
+ private:
+  [[noreturn]] static void fail() {
+    throw JournalUnreadable(std::string(kJournal) + ": cannot read the undo journal: it is not as the suite writes it");
+  }
+  std::string_view word(char end = ' ') {
+    const std::size_t at = text_.find(end);
+    if (at == std::string_view::npos || at == 0) fail();
+    const std::string_view w = text_.substr(0, at);
+    text_.remove_prefix(at + 1);
+    return w;
+  }
+  long long number(char end = ' ') {
+    const std::string_view w = word(end);
+    long long n = 0;
+    const auto [rest, error] = std::from_chars(w.data(), w.data() + w.size(), n);
+    if (error != std::errc() || rest != w.data() + w.size() || n < 0) fail();
+    return n;
+  }
+  std::array<std::uint8_t, 32> digest(char end) {
+    const std::string_view w = word(end);
+    if (w.size() != 64) fail();
+    std::array<std::uint8_t, 32> d{};
+    for (std::size_t i = 0; i < 32; ++i) {
+      unsigned value = 0;
+      const auto [rest, error] = std::from_chars(w.data() + 2 * i, w.data() + 2 * i + 2, value, 16);
+      if (error != std::errc() || rest != w.data() + 2 * i + 2) fail();
+      d[i] = static_cast<std::uint8_t>(value);
+    }
+    return d;
+  }
+  std::string bytes(long long length) {
+    if (static_cast<unsigned long long>(length) > text_.size()) fail();
+    std::string b(text_.substr(0, static_cast<std::size_t>(length)));
+    text_.remove_prefix(static_cast<std::size_t>(length));
+    return b;
+  }
+  JournalEntry entry() {
+    if (word() != "change") fail();
+    JournalEntry e;
+    const std::string_view kind = word();
+    bool known = false;
+    for (int k = 0; k < 4; ++k) {
+      if (kind == kKindNames[k]) e.kind = static_cast<ChangeKind>(k), known = true;
+    }
+    if (!known) fail();
+    e.line = number();
+    e.records = number();
+    e.offset = number();
+    const long long removed = number();
+    e.insertedLength = number();
+    const long long shown = number();
+    e.before.size = number();
+    e.before.digest = digest(' ');
+    e.after.size = number();
+    e.after.digest = digest('\n');
+    if (e.offset + removed > e.before.size || e.offset + e.insertedLength > e.after.size || shown > e.insertedLength) {
+      fail();
+    }
+    e.removed = bytes(removed);
+    e.shown = bytes(shown);
+    if (bytes(1) != "\n") fail();
+    return e;
+  }
+
+  std::string_view text_;
+};
+
+// Drops the newest changes that the catalogue in this state never took, or that were undone:
+// the catalogue is as they found it, not as they left it.
+void dropChangesNotTaken(std::vector<JournalEntry>& entries, const ContentState& now) {
+  while (!entries.empty() && entries.back().after != now && entries.back().before == now) entries.pop_back();
+}
+
+void writeJournal(Files& files, const std::vector<JournalEntry>& entries) {
+  ReplacementFile fresh = files.startAfresh(kJournal);
+  fresh.write(kHeading);
+  const std::size_t first = entries.size() > kJournalChanges ? entries.size() - kJournalChanges : 0;
+  for (std::size_t i = first; i < entries.size(); ++i) fresh.write(formatEntry(entries[i]));
+  fresh.commit();
+}
+
+}  // namespace
+
+ContentDigest::ContentDigest() { sha256_init(&context_); }
+
+void ContentDigest::add(std::string_view bytes) {
+  sha256_update(&context_, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  size_ += static_cast<long long>(bytes.size());
+}
+
+ContentState ContentDigest::state() const {
+  sha256_ctx copy = context_;
+  ContentState state;
+  state.size = size_;
+  sha256_digest(&copy, state.digest.size(), state.digest.data());
+  return state;
+}
+
+void ChangeRecorder::keep(std::string_view bytes) {
+  before_.add(bytes);
+  after_.add(bytes);
+  if (entry_.removed.empty() && entry_.insertedLength == 0) {
+    entry_.offset += static_cast<long long>(bytes.size());
+  } else {
+    placed_ = true;
+  }
+}
+
+void ChangeRecorder::remove(std::string_view bytes) {
+  if (placed_) throw std::logic_error("a change of the catalogue in two places");
+  before_.add(bytes);
+  entry_.removed.append(bytes);
+}
+
+void ChangeRecorder::insert(std::string_view bytes) {
+  if (placed_) throw std::logic_error("a change of the catalogue in two places");
+  after_.add(bytes);
+  entry_.insertedLength += static_cast<long long>(bytes.size());
+  if (entry_.shown.size() < kShownBytes) entry_.shown.append(bytes.substr(0, kShownBytes - entry_.shown.size()));
+}
+
+JournalEntry ChangeRecorder::finish() const {
+  JournalEntry entry = entry_;
+  entry.before = before_.state();
+  entry.after = after_.state();
+  return entry;
+}
+
+std::vector<JournalEntry> readJournal(Files& files) {
+  if (!files.exists(kJournal)) return {};
+  RawReader reader(files, kJournal);
+  std::string text;
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
+    text.append(block);
+    if (text.size() > kLongestJournal) JournalParser("").entries();  // fails: no journal is that long
+  }
+  reader.close();
+  return JournalParser(text).entries();
+}
+
+void journalChange(Files& files, const JournalEntry& entry) {
+  if (entry.before == entry.after) return;  // nothing to undo
+  std::vector<JournalEntry> entries;
+  try {
+    entries = readJournal(files);
+  } catch (const JournalUnreadable&) {
+    // What cannot be read cannot be undone; the change made now can.
+    entries.clear();
+  }
+  dropChangesNotTaken(entries, entry.before);
+  entries.push_back(entry);
+  writeJournal(files, entries);
+}
+
+ContentState catalogueState(Files& files) {
+  ContentDigest digest;
+  if (!files.exists("catalog.dat")) return digest.state();
+  RawReader reader(files, "catalog.dat");
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) digest.add(block);
+  reader.close();
+  return digest.state();
+}
+
+std::optional<LastChange> lastChange(Files& files) {
+  std::vector<JournalEntry> entries = readJournal(files);
+  if (entries.empty()) return std::nullopt;
+  const ContentState now = catalogueState(files);
+  dropChangesNotTaken(entries, now);
+  if (entries.empty()) return std::nullopt;
+  return LastChange{entries.back(), entries.back().after == now};
+}
+
+std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
+  const auto changedSince = [] {
+    return ChangedSince("catalog.dat: the catalogue changed since this change was made");
+  };
+  if (!files.exists("catalog.dat")) throw changedSince();
+  ReplacementFile fresh = files.startReplacement("catalog.dat");
+  RawReader reader(files, "catalog.dat");
+  ContentDigest read;
+  ContentDigest written;
+  const auto put = [&](std::string_view bytes) {
+    fresh.write(bytes);
+    written.add(bytes);
+  };
+  // The bytes before the change and after what it put in are copied; in its place go the bytes
+  // it took out.
+  const long long insertedEnd = entry.offset + entry.insertedLength;
+  long long at = 0;
+  bool restored = false;
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
+    read.add(block);
+    const long long start = at;
+    at += static_cast<long long>(block.size());
+    const auto part = [&](long long from, long long to) {
+      from = std::max(from, start);
+      to = std::min(to, at);
+      return from < to ? block.substr(static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - from))
+                       : std::string_view();
+    };
+    put(part(0, entry.offset));
+    if (!restored && at >= entry.offset) {
+      put(entry.removed);
+      restored = true;
+    }
+    put(part(insertedEnd, at));
+  }
+  if (!restored && at == entry.offset) {
+    put(entry.removed);
+    restored = true;
+  }
+  reader.close();
+  if (!restored || read.state() != entry.after) throw changedSince();
+  if (written.state() != entry.before) {
+    throw JournalUnreadable(std::string(kJournal) + ": the change does not fit the catalogue it names");
+  }
+  fresh.commit();
+  // The catalogue is as it was: the change, no longer taken, goes from the journal.
+  std::vector<JournalEntry> entries;
+  try {
+    entries = readJournal(files);
+  } catch (const JournalUnreadable&) {
+    entries.clear();
+  }
+  dropChangesNotTaken(entries, entry.before);
+  try {
+    writeJournal(files, entries);
+  } catch (const Error& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kiv
