@@ -27,6 +27,7 @@ class Frame {
   TextConsole& console() { return console_; }
   Files& files() { return files_; }
   int currentYear() { return platform_.clock.currentYear(); }
+  Clock& clock() { return platform_.clock; }
 
   // The first steps of every module: no file open, the 80 x 25 screen selected as the previous
   // program left it.

@@ -60,8 +60,8 @@ enum class Pass { kPrinted, kStopped, kLost };
 // next change).
 class PrintoutWatch final : public PrintoutProgress {
  public:
-  PrintoutWatch(TextConsole& console, const PrintPanel& panel, long long total)
-      : console_(console), panel_(panel), total_(total) {}
+  PrintoutWatch(TextConsole& console, const PrintPanel& panel, long long total, Clock& clock)
+      : console_(console), panel_(panel), total_(total), clock_(clock), lastShown_(clock.now()) {}
 
   void tookLines(long long lines) noexcept override {
     taken_ = std::min(total_, taken_ + lines);
@@ -70,7 +70,7 @@ class PrintoutWatch final : public PrintoutProgress {
   bool goOn() noexcept override {
     guarded([&] {
       if (!stopped_ && console_.takeTypedKeyIf(stopsPrintout)) stopped_ = true;
-      const auto now = std::chrono::steady_clock::now();
+      const Clock::Steady::time_point now = clock_.now();
       if (now - lastShown_ >= kPrintoutPace) {
         console_.showNow();
         lastShown_ = now;
@@ -124,7 +124,8 @@ class PrintoutWatch final : public PrintoutProgress {
   long long shown_ = -1;
   bool stopped_ = false;
   std::exception_ptr failure_;
-  std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
+  Clock& clock_;
+  Clock::Steady::time_point lastShown_;
 };
 
 // One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
@@ -141,7 +142,7 @@ Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
-  PrintoutWatch watch(console, panel, total);
+  PrintoutWatch watch(console, panel, total, frame.clock());
   const auto passOf = [&](Sent sent) {
     if (sent == Sent::kStopped) watch.rethrowFailure();
     return sent == Sent::kPrintoutLost ? Pass::kLost : Pass::kStopped;
