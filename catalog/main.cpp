@@ -6,8 +6,9 @@
 #include "catalogue_look.h"
 #include "csv_commands.h"
 #include "csv_screen.h"
-#include "menu_notice.h"
+#include "menu_notice_handoff.h"
 #include "module_main.h"
+#include "printers_screen.h"
 #include "record_editor.h"
 #include "screen_kit.h"
 #include "undo_screen.h"
@@ -58,13 +59,18 @@ void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
   // What the record editor last changed, or what the module before told (a printout stopped),
   // shown in the prompt until the next key.
-  std::string confirmation = menuNoticeText(takeMenuNotice());
+  std::string confirmation = takeMenuNotice();
   // A catalog.dat that is no catalogue (a CSV file saved under its name) is said at the start, in
   // place of the prompt.
   std::string startWord = confirmation.empty() ? notACatalogueWord(frame.files()) : "";
   for (;;) {
     drawMainMenu(frame);
-    if (!confirmation.empty()) showHintLine(console, confirmation + " : " + kPrompt, kNotice);
+    if (!confirmation.empty()) {
+      // A notice too long to be followed by the prompt (a printout's, which names where it went)
+      // stands alone.
+      const std::string withPrompt = confirmation + " : " + kPrompt;
+      showHintLine(console, withPrompt.size() <= kHintLineWidth ? withPrompt : confirmation, kNotice);
+    }
     if (!startWord.empty()) showHintLine(console, startWord, kNotice);
     bool redraw = false;
     while (!redraw) {
@@ -78,6 +84,11 @@ void mainMenu(Frame& frame) {
         if (key == "A" && createRecord(frame)) confirmation = "THE NEW RECORD IS SAVED";
         if (key == "B" && deleteRecord(frame)) confirmation = "THE RECORD IS DELETED";
         if (key == "C" && amendRecord(frame)) confirmation = "THE RECORD IS AMENDED";
+        redraw = true;
+        continue;
+      }
+      if (key == "P") {
+        showPrintersScreen(frame);
         redraw = true;
         continue;
       }
@@ -106,7 +117,8 @@ int main(int argc, char** argv) {
       "the folder that holds catalog.dat, in a terminal of at least 80 x 25: its\n"
       "record editor creates, deletes and amends the records (A, B, C), the modules\n"
       "kiv-a to kiv-j that it starts search, count, list and print them and keep the\n"
-      "setup (D to I), and X makes the backup catalog.bak and leaves.\n"
+      "setup (D to I), and X makes the backup catalog.bak and leaves. P shows where\n"
+      "each printer port leads and chooses a print queue, a PDF folder or a file.\n"
       "\n"
       "The record editor: Left, Right, Home, End, Delete and Backspace edit a field,\n"
       "Enter takes it and Escape leaves without a change. To delete or amend, type\n"

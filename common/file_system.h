@@ -98,6 +98,8 @@ class FileSystem {
   virtual int changeMode(int fd, unsigned permissions) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
+  // A new folder with the permissions (less the umask); EEXIST when the name is taken.
+  virtual int makeFolder(const std::string& path, unsigned permissions) = 0;
   // A file that no folder holds, open for reading and writing (appending with Open::kAppend),
   // gone with its last descriptor (memfd_create); the name only labels it in /proc.
   virtual int createUnnamed(const std::string& name, unsigned flags = Open::kAppend) = 0;

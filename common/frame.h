@@ -38,6 +38,8 @@ class Frame {
   // cannot be started; never returns otherwise.
   [[noreturn]] void startProgram(std::string_view name);
   bool programExists(std::string_view name) { return platform_.launcher.programExists(name); }
+  // The words the menu's prompt says when the menu program starts next.
+  void handDownMenuNotice(std::string_view words) { platform_.launcher.handDownMenuNotice(words); }
   // Leaves the suite for the operating system, the last step of a module that starts no other
   // program: the colours 7/8, every file closed and the screen shown as the shell gets it. No
   // failure: the module's steps end after it, and the program's entry point puts the terminal

@@ -78,4 +78,14 @@ long long roundedShare(long long part, long long whole, long long scale) {
   return quotient;
 }
 
+std::string groupedNumber(long long value) {
+  const std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ULL : static_cast<unsigned long long>(value));
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return value < 0 ? "-" + out : out;
+}
+
 }  // namespace kiv

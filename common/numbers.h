@@ -10,6 +10,8 @@ namespace kiv {
 // The same form on the screen and in files. Counts are kept wider than 16 bits, so a catalogue
 // past 32,767 lines shows its true figure in this form.
 std::string formatNumber(long long value);
+// The number with its thousands set off by commas, as the suite's notices give amounts: "4,120".
+std::string groupedNumber(long long value);
 
 // A count from 0 up in formatNumber's form, brought up by one without formatting it afresh, for
 // a figure that runs on every line of a file. Mostly only its last digit changes, so the figure

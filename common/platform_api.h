@@ -90,6 +90,9 @@ class Launcher {
   // Replaces the running program by the named one, with no arguments. Returns only by throwing
   // Error (program not found, exec failed).
   [[noreturn]] virtual void startProgram(std::string_view name) = 0;
+  // The words the menu's prompt should say when the menu program starts next (menu_notice.h):
+  // screen text, cut to kMenuNoticeWidth characters; empty words say nothing.
+  virtual void handDownMenuNotice(std::string_view words) = 0;
 };
 
 // Where a failed send is taken up again once the user has the step retried.
@@ -119,6 +122,9 @@ struct PrinterReason {
   std::string port;
   PortDestination destination;
   std::string cause;
+  // The variable that sets the port for this run ("KIV_LPT1"); empty when the user's settings or
+  // the default lead it where it leads.
+  std::string variable;
 
   bool empty() const { return cause.empty(); }
 };
@@ -138,6 +144,16 @@ class PrinterFailure : public Error {
   std::size_t accepted_;
   PrinterResume resume_;
   PrinterReason reason_;
+};
+
+// What a printer did with the last printout it handed over, as far as it can tell: where it went
+// (the queue the service chose for the default, the folder), the document's name in a folder of
+// PDF documents, its pages where the printer laid them out, the print service's job.
+struct PrintoutReceipt {
+  PortDestination destination;
+  std::string document;  // empty when the printout made no document of a name
+  long long pages = 0;   // 0 when the printer does not lay out pages
+  int job = 0;           // 0 when no print service took it
 };
 
 // How a printer comes on with a printout, told as it goes: the lines it has taken, a word for the
@@ -186,6 +202,11 @@ class PrinterDevice {
   // the bytes as they come has them already and returns false, so that the caller ends the page
   // as a printout ends.
   virtual bool dropPrintout() noexcept { return false; }
+  // What became of the last printout that finishPrintout handed over.
+  virtual PrintoutReceipt receipt() const { return {}; }
+  // Whether the printer prints the bytes as they come (a device, a file), rather than gathering
+  // the printout to hand it over whole (a queue, a document).
+  virtual bool printsAsItComes() const { return true; }
   // Closes the device if it is open; a printout not yet handed over is dropped. Throws Error
   // when closing fails.
   virtual void close() = 0;
@@ -197,6 +218,9 @@ class PrinterPorts {
   // The printer on one of the port names (printer_port_names.h). Always succeeds: nothing is
   // opened yet.
   virtual std::unique_ptr<PrinterDevice> open(std::string_view port) = 0;
+  // What keeps the user's printer settings from counting, in words that name the file and the
+  // line (printer_settings.h); empty when nothing does.
+  virtual std::string settingsProblem() const { return {}; }
 };
 
 // The date and the time as the machine tells them.

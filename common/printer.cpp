@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 
 #include "catalogue.h"
 #include "menu_notice.h"
 #include "numbers.h"
 #include "screen_kit.h"
+#include "text.h"
 
 namespace kiv {
 
@@ -39,6 +41,52 @@ constexpr std::size_t kLongestRun = 64 * 1024;
 
 bool stopsPrintout(const Key& key) {
   return key.isEscape() || (key.hasCharacter && (key.character == 'X' || key.character == 'x'));
+}
+
+// Where a printout went, in few words: a path as it is; a document as its folder and name; a
+// queue as "QUEUE office", "TEXT QUEUE office" or "RAW QUEUE office".
+struct Place {
+  std::string kind;  // before the name, with its blank
+  std::string name;
+};
+Place placeOf(const PortDestination& destination, std::string_view document) {
+  if (destination.kind.empty()) return {"", destination.name};
+  if (destination.kind == "THE PDF FOLDER") {
+    return {"", document.empty() ? destination.name : destination.name + "/" + std::string(document)};
+  }
+  const struct {
+    std::string_view kind;
+    std::string_view words;
+  } kQueues[] = {{"THE PRINT QUEUE", "QUEUE"},
+                 {"THE PRINT QUEUE FOR TEXT", "TEXT QUEUE"},
+                 {"THE PRINT QUEUE FOR RAW BYTES", "RAW QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE", "DEFAULT QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE FOR TEXT", "DEFAULT TEXT QUEUE"},
+                 {"THE DEFAULT PRINT QUEUE FOR RAW BYTES", "DEFAULT RAW QUEUE"}};
+  std::string kind = destination.kind;
+  for (const auto& queue : kQueues) {
+    if (kind == queue.kind) kind = queue.words;
+  }
+  return {kind + (destination.name.empty() ? "" : " "), destination.name};
+}
+
+// "<what> WENT TO <port> = <place><tail>" in at most the hint line's width, the place's name
+// shortened from its front when the whole would not fit, and "WENT " left out when even that is
+// not enough; without a place to name, "<what> WENT TO <port><tail>".
+std::string noticeWithPlace(const std::string& what, std::string_view port, const Place& place,
+                            const std::string& tail) {
+  for (const char* went : {" WENT TO ", " TO "}) {
+    const std::string head = what + went + std::string(port);
+    if (place.kind.empty() && place.name.empty()) {
+      if (head.size() + tail.size() <= kHintLineWidth) return head + tail;
+      continue;
+    }
+    const std::string before = head + " = " + place.kind;
+    const std::size_t others = before.size() + tail.size();
+    // A name shortened below a few characters tells nothing.
+    if (others + 8 <= kHintLineWidth) return before + shortenedFromTheFront(place.name, kHintLineWidth - others) + tail;
+  }
+  return shortenedFromTheFront(what + tail, kHintLineWidth);
 }
 
 // Back to the menu program, everything closed as it can be: the user has given up the printout.
@@ -184,6 +232,35 @@ Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
 
 }  // namespace
 
+std::string_view printoutName(std::string_view title) {
+  const struct {
+    std::string_view title;
+    std::string_view name;
+  } kNames[] = {{kAlphabeticalListTitle, "ALPHABETICAL LIST"},
+                {kDateOrderListTitle, "DATE ORDER LIST"},
+                {kSelectedRecordsTitle, "SELECTED RECORDS"},
+                {kProductTypesTitle, "PRODUCT TYPE LIST"}};
+  for (const auto& known : kNames) {
+    if (title == known.title) return known.name;
+  }
+  return "PRINTOUT";
+}
+
+std::string printoutNotice(std::string_view what, std::string_view port, const PrintoutReceipt& receipt,
+                           long long lines) {
+  std::string amount = receipt.pages > 0 ? groupedNumber(receipt.pages) + (receipt.pages == 1 ? " PAGE" : " PAGES")
+                                         : groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES");
+  if (receipt.job != 0) amount += " : JOB " + std::to_string(receipt.job);
+  return noticeWithPlace(std::string(what), port, placeOf(receipt.destination, receipt.document), " : " + amount);
+}
+
+std::string givenUpNotice(const PrinterChannel& printer) {
+  const long long lines = printer.linesTaken();
+  if (lines == 0 || !printer.printsAsItComes()) return "NOTHING WAS PRINTED";
+  return noticeWithPlace("ONLY " + groupedNumber(lines) + (lines == 1 ? " LINE" : " LINES"), printer.named(),
+                         placeOf(printer.destination(), ""), "");
+}
+
 std::string destinationText(const PortDestination& destination, std::size_t room) {
   std::string text = destination.kind;
   if (destination.name.empty()) return text;
@@ -195,7 +272,9 @@ std::string destinationText(const PortDestination& destination, std::size_t room
 
 std::string printerReasonLine(const PrinterReason& reason) {
   if (reason.port.empty()) return shortenedFromTheFront(reason.cause, kHintLineWidth);
-  const std::string variable = " : KIV_" + reason.port + " CHANGES IT";
+  // The port's variable, for the run that has it, else the menu's printers screen.
+  const std::string variable =
+      " : " + (!reason.variable.empty() ? reason.variable : std::string("P IN THE MENU")) + " CHANGES IT";
   const auto line = [&](std::size_t room, bool withVariable) {
     return reason.port + " IS " + destinationText(reason.destination, room) + " : " + reason.cause +
            (withVariable ? variable : "");
@@ -216,13 +295,31 @@ std::string printerErrorHint(const Error& error) {
   return shortenedFromTheFront(error.what(), kHintLineWidth);
 }
 
-void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
-  showHintLine(console, kPrintingHint);
+std::string printingHint(std::string_view settingsProblem) {
+  if (settingsProblem.empty()) return kPrintingHint;
+  const std::string keys = "ESC OR X STOPS : ";
+  return keys + shortenedFromTheFront(settingsProblem, kHintLineWidth - keys.size());
+}
+
+namespace {
+
+void drawPrintingStart(TextConsole& console, const PrintPanel& panel, std::string_view hint) {
+  showHintLine(console, hint);
   writeFrameRow(console, panel, panel.statusRow);
   writeFrameRow(console, panel, panel.errorRow);
   showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
   console.showNow();
+}
+
+}  // namespace
+
+void showPrintingStart(Frame& frame, const PrintPanel& panel) {
+  drawPrintingStart(frame.console(), panel, printingHint(frame.printer().settingsProblem()));
+}
+
+void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
+  drawPrintingStart(console, panel, kPrintingHint);
 }
 
 PrinterSetup readPrinterSetup(Files& files) {
@@ -252,14 +349,17 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel) {
 }
 
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel) {
-  TextConsole& console = frame.console();
   Files& files = frame.files();
   std::string_view line;
 
   long long total = 0;
+  // The second line of a title block holds the title between its frame characters.
+  std::string title;
   {
     LineReader counting = files.openForReading(name);
-    while (counting.next(line)) ++total;
+    while (counting.next(line)) {
+      if (++total == 2 && line.size() >= 2) title = line.substr(1, line.size() - 2);
+    }
     counting.close();
   }
 
@@ -269,12 +369,15 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
       // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
       // prompt), then the module goes on as after X at the prompt, the menu told why.
       frame.printer().stopPrintout();
-      handDownMenuNotice(MenuNotice::kPrintoutStopped);
+      frame.handDownMenuNotice(menuNoticeText(MenuNotice::kPrintoutStopped));
       leaveForMenu(frame);
     }
     // The printer lost what it had taken: the printout goes again from its first line, and the
     // figure with it.
-    showPrintingStart(console, panel);
+    showPrintingStart(frame, panel);
+  }
+  if (const std::optional<PrintoutReceipt>& receipt = frame.printer().receipt()) {
+    frame.handDownMenuNotice(printoutNotice(printoutName(title), frame.printer().named(), *receipt, total));
   }
   frame.closeAll();
 }
@@ -290,7 +393,12 @@ void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view re
   console.moveCursor(panel.errorRow, panel.errorColumn);
   console.writeLine(panel.errorText);
   showHintLine(console, reason);
-  if (console.readKeyUpper() == "X") leaveForMenu(frame);
+  if (console.readKeyUpper() == "X") {
+    // A printout of this run handed over before (kiv-g's saving steps come after its printout)
+    // has its notice already.
+    if (!frame.printer().receipt()) frame.handDownMenuNotice(givenUpNotice(frame.printer()));
+    leaveForMenu(frame);
+  }
   writeFrameRow(console, panel, panel.errorRow);
   hint.restore(console);
 }

@@ -45,8 +45,31 @@ struct PrintPanel {
 // The hint line while a printout runs: the keys that stop it.
 extern const char* const kPrintingHint;
 
-// The printer's reason as the hint line says it: "LPT1 IS /dev/lp0 : NO SUCH DEVICE", with the
-// variable that changes the port where room allows ("... : KIV_LPT1 CHANGES IT"), the name
+// The titles of the printable files (writeTitleBlock), by which a printout is named in the
+// menu's notice.
+inline constexpr std::string_view kAlphabeticalListTitle = " MANUFACTURERS IN ALPHABETICAL ORDER ";
+inline constexpr std::string_view kDateOrderListTitle = " MANUFACTURERS CATALOGUES IN DATE ORDER ";
+inline constexpr std::string_view kSelectedRecordsTitle = " SELECTED RECORDS ";
+inline constexpr std::string_view kProductTypesTitle = " PRODUCT TYPES IN ALPHABETICAL ORDER ";
+// What the notice calls the printout of a file that begins with the title block of the title:
+// "DATE ORDER LIST" for the date-order list; "PRINTOUT" for a title of no known list.
+std::string_view printoutName(std::string_view title);
+
+// The menu's word of a printout handed over, at most kHintLineWidth characters: what was
+// printed, where it went and how much, "<WHAT> WENT TO <PORT> = <WHERE> : <HOW MUCH>": "DATE
+// ORDER LIST WENT TO LPT1 = printer-lpt1.txt : 4,120 LINES", "... = QUEUE Office_Laser : 4 PAGES
+// : JOB 17", "... = TEXT QUEUE office : 9 LINES : JOB 3", "... = printouts/printout-2027-01-04-
+// 101200.pdf : 2,521 PAGES"; the place's name shortened from its front where the whole would not
+// fit, and "WENT " left out where even that is not enough.
+std::string printoutNotice(std::string_view what, std::string_view port, const PrintoutReceipt& receipt,
+                           long long lines);
+// The menu's word of a printout given up at a printer error: "NOTHING WAS PRINTED", or, when a
+// printer that prints as the lines come had taken some, how many of the lines went and where.
+std::string givenUpNotice(const PrinterChannel& printer);
+
+// The printer's reason as the hint line says it: "LPT1 IS /dev/lp0 : NO SUCH DEVICE", with what
+// changes the port where room allows ("... : KIV_LPT1 CHANGES IT" where that variable is set,
+// else "... : P IN THE MENU CHANGES IT"), the name
 // shortened from its front when even the plain line is too long. At most kHintLineWidth
 // characters.
 std::string printerReasonLine(const PrinterReason& reason);
@@ -60,6 +83,11 @@ std::string printerErrorHint(const Error& error);
 // The start of a printout on the panel: the printing hint, its status row and prompt row erased
 // to blank frame rows, "Printing..." at the label column and "0% Complete".
 void showPrintingStart(TextConsole& console, const PrintPanel& panel);
+// The same, the hint naming what keeps the user's printer settings from counting, if anything
+// does, beside the keys that stop the printout.
+void showPrintingStart(Frame& frame, const PrintPanel& panel);
+// The printing hint with what keeps the printer settings from counting (empty: the plain hint).
+std::string printingHint(std::string_view settingsProblem);
 
 // What setup.dat says of the printer: the port its first four characters name, or, when its
 // last line is empty, the hint that the bad-setup screen gives (what the file holds, and how to
@@ -86,7 +114,8 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
 
 // Prints the file through the printer channel: a counting pass, then every line with CR LF and
 // the progress figure, "100 % Complete", the form feed with CR LF (the printout handed over),
-// and every file and device closed. A printer that lost the printout gets it again from its
+// and every file and device closed; the menu's notice then says what was printed (named by the
+// file's title block), where and how much (printoutNotice). A printer that lost the printout gets it again from its
 // first line, the figure starting again. Leaves the program when the user answers a printer
 // error with X, and when the user stops the printout with Escape or X (looked for between runs
 // of lines, without waiting): a printer that prints as the bytes come gets nothing after the
@@ -95,7 +124,8 @@ void armPrinterErrorHandling(Frame& frame, const PrintPanel& panel);
 void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel);
 
 // The printer-error prompt, the reason on the hint line while it waits; X closes everything
-// and starts the menu program, any other key puts the hint line back as it was and returns so
+// and starts the menu program (with givenUpNotice, unless a printout of this run was handed
+// over), any other key puts the hint line back as it was and returns so
 // that the failed step is done again.
 void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view reason = {});
 

@@ -23,6 +23,22 @@ class FormFeedProgress final : public PrintoutProgress {
   PrintoutProgress* printout_;
 };
 
+// The printout's progress, the lines the printer takes counted on the way.
+class CountingProgress final : public PrintoutProgress {
+ public:
+  CountingProgress(PrintoutProgress& printout, long long& count) : printout_(printout), count_(count) {}
+  void tookLines(long long lines) noexcept override {
+    count_ += lines;
+    printout_.tookLines(lines);
+  }
+  bool goOn() noexcept override { return printout_.goOn(); }
+  void tell(std::string_view words) noexcept override { printout_.tell(words); }
+
+ private:
+  PrintoutProgress& printout_;
+  long long& count_;
+};
+
 // The setup line begins with the text named, which is none of the port names.
 PrinterFailure noPortSetUp(std::string_view named) {
   std::string names;
@@ -40,13 +56,16 @@ void PrinterChannel::open(std::string_view port) {
   if (device_) device_->close();
   device_.reset();
   begun_ = false;
+  linesTaken_ = 0;
+  receipt_.reset();
   named_ = port;
   if (isPrinterPortName(port)) device_ = ports_.open(port);
 }
 
-Sent PrinterChannel::sendLines(std::string_view lines, PrintoutProgress& progress) {
+Sent PrinterChannel::sendLines(std::string_view lines, PrintoutProgress& printout) {
   bool lost = false;
   begun_ = true;
+  CountingProgress progress(printout, linesTaken_);
   try {
     steps_.attempt([&] {
       // The retry after a lost printout sends nothing here: the caller starts the printout again.
@@ -76,18 +95,25 @@ Sent PrinterChannel::sendLines(std::string_view lines, PrintoutProgress& progres
   } catch (const PrintoutStopped&) {
     return Sent::kStopped;
   }
-  return lost ? Sent::kPrintoutLost : Sent::kTaken;
+  if (lost) {
+    linesTaken_ = 0;
+    return Sent::kPrintoutLost;
+  }
+  return Sent::kTaken;
 }
 
 Sent PrinterChannel::endPrintout(PrintoutProgress& progress) {
   FormFeedProgress formFeed(&progress);
   if (sendLines("\f\r\n", formFeed) == Sent::kPrintoutLost) return Sent::kPrintoutLost;
   try {
-    steps_.attempt([&] { device_->finishPrintout(progress); });
+    CountingProgress counting(progress, linesTaken_);
+    steps_.attempt([&] { device_->finishPrintout(counting); });
   } catch (const PrintoutStopped&) {
     return Sent::kStopped;
   }
   begun_ = false;
+  linesTaken_ = 0;
+  receipt_ = device_->receipt();
   return Sent::kTaken;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,12 +49,29 @@ class PrinterChannel {
   // is dropped.
   void close();
 
+  // What the setup named, a port or not.
+  const std::string& named() const { return named_; }
+  // The lines the printer has taken of the printout under way (0 once it is handed over or
+  // begins again from its first line).
+  long long linesTaken() const { return linesTaken_; }
+  // Whether the printer prints lines as they come, so that those it took are on paper even when
+  // the printout goes no further; a queue or document destination gathers them first.
+  bool printsAsItComes() const { return device_ && device_->printsAsItComes(); }
+  // Where the port leads, as far as its printer can tell before a printout is handed over.
+  PortDestination destination() const { return device_ ? device_->receipt().destination : PortDestination{}; }
+  // What became of the last printout handed over by endPrintout, if one was.
+  const std::optional<PrintoutReceipt>& receipt() const { return receipt_; }
+  // What keeps the user's printer settings from counting; empty when nothing does.
+  std::string settingsProblem() const { return ports_.settingsProblem(); }
+
  private:
   StepRunner& steps_;
   PrinterPorts& ports_;
   std::unique_ptr<PrinterDevice> device_;
   bool begun_ = false;  // bytes of the printout have been sent since the last one ended
   std::string named_;  // what the setup names, a port or not
+  long long linesTaken_ = 0;
+  std::optional<PrintoutReceipt> receipt_;
 };
 
 }  // namespace kiv

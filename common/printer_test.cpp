@@ -195,10 +195,11 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     std::string keys;
     std::string received;
     std::size_t prompts;
+    std::string notice = "NOTHING WAS PRINTED";  // for the menu
   } cases[] = {
       {"printer off before the first line", "LPT1\r\n", {1}, "X", "", 1},
       {"lower-case x", "LPT1\r\n", {1}, "x", "", 1},
-      {"off during the form feed", "LPT1\r\n", {3}, "X", "A\r\nB\r\n", 1},
+      {"off during the form feed", "LPT1\r\n", {3}, "X", "A\r\nB\r\n", 1, "ONLY 2 LINES WENT TO LPT1"},
       {"a port that is none of the four", "PRN1Y\r\n", {}, "abX", "", 3},
       {"lower-case lpt1 is no port", "lpt1\r\n", {}, "X", "", 1},
   };
@@ -212,6 +213,7 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     caseDir.write("output.prn", "A\r\nB\r\n");
     const std::string started = printOutput(module);
     EXPECT_EQ(started, "catalog") << c.label;
+    EXPECT_EQ(machine.launcher.notice, c.notice) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
     EXPECT_TRUE(machine.keyboard.keys.empty()) << c.label;
@@ -229,12 +231,12 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     std::uint8_t key;
     std::string received;
     const char* started;
-    MenuNotice notice;
+    std::string notice;
   } cases[] = {
-      {"Escape", 27, "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"X", 'X', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"x", 'x', "A\r\n\f\r\n", "catalog", MenuNotice::kPrintoutStopped},
-      {"another key", 'k', "A\r\nB\r\nC\r\n\f\r\n", "", MenuNotice::kNone},
+      {"Escape", 27, "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"X", 'X', "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"x", 'x', "A\r\n\f\r\n", "catalog", "THE PRINTOUT WAS STOPPED"},
+      {"another key", 'k', "A\r\nB\r\nC\r\n\f\r\n", "", "PRINTOUT WENT TO LPT1 : 3 LINES"},
   };
   for (const auto& c : cases) {
     ScratchDirectory caseDir;
@@ -244,12 +246,11 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     machine.keyboard.typedAhead = 1;
     caseDir.write("setup.dat", "LPT1Y\r\n");
     caseDir.write("output.prn", "A\r\nB\r\nC\r\n");
-    ::unsetenv(kMenuNoticeVariable);
     const std::string started = printOutput(module);
     EXPECT_EQ(started, c.started) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
-    EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
-    EXPECT_EQ(machine.keyboard.keys.size(), c.notice == MenuNotice::kNone ? 1u : 0u) << c.label;
+    EXPECT_EQ(machine.launcher.notice, c.notice) << c.label;
+    EXPECT_EQ(machine.keyboard.keys.size(), c.started[0] == '\0' ? 1u : 0u) << c.label;
     EXPECT_TRUE(machine.display.waits.empty()) << c.label << ": no key wait, no prompt";
   }
 }
@@ -340,7 +341,8 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   EXPECT_EQ(fake.display.waits.size(), 2u);  // one retry, then X
 }
 
-// The printer's reason on the hint line: the variable that changes the port where room allows,
+// The printer's reason on the hint line: what changes the port (its variable where that is set,
+// else the menu's printers screen) where room allows,
 // then the plain line, then the name shortened from its front; a reason without a port is its
 // cause alone; a failure without a reason says its own words.
 TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
@@ -349,18 +351,21 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
     PrinterReason reason;
     std::string line;
   } cases[] = {
-      {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : KIV_LPT1 CHANGES IT"},
+      {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : P IN THE MENU CHANGES IT"},
+      {{"COM2", {"", "/dev/ttyS1"}, "NO SUCH DEVICE", "KIV_COM2"},
+       "COM2 IS /dev/ttyS1 : NO SUCH DEVICE : KIV_COM2 CHANGES IT"},
       {{"LPT1", {"THE PRINT QUEUE", "nosuch"}, "THE PRINT SERVICE HAS NO SUCH QUEUE"},
        "LPT1 IS THE PRINT QUEUE nosuch : THE PRINT SERVICE HAS NO SUCH QUEUE"},
       {{"LPT2", {"THE PDF FOLDER", "printouts"}, "NO SPACE LEFT ON THE DISK"},
        "LPT2 IS THE PDF FOLDER printouts : NO SPACE LEFT ON THE DISK"},
       {{"COM1", {"THE DEFAULT PRINT QUEUE", ""}, "THE PRINT SERVICE CANNOT BE REACHED"},
        "COM1 IS THE DEFAULT PRINT QUEUE : THE PRINT SERVICE CANNOT BE REACHED"},
-      {{"COM2", {"", longPath}, "NO RIGHT TO WRITE THERE"},
+      {{"COM2", {"", longPath}, "NO RIGHT TO WRITE THERE", "KIV_COM2"},
        "COM2 IS ..." + longPath.substr(longPath.size() - 34) + " : NO RIGHT TO WRITE THERE"},
       {{"", {}, "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
        "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
   };
+  // A port set by its variable for this run (KIV_COM2) is changed there.
   for (const auto& c : cases) {
     const std::string line = printerReasonLine(c.reason);
     EXPECT_EQ(line, c.line);
@@ -382,6 +387,60 @@ TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   const std::string bar(18, '\xCD');
   EXPECT_EQ(dir.read("output.prn"),
             "\xC9" + bar + "\xBB\r\n\xBA SELECTED RECORDS \xBA\r\n\xC8" + bar + "\xBC\r\n\r\n\r\n\r\n");
+}
+
+// The menu's word of a printout fits its prompt line: the place's name gives way from its front,
+// then "WENT ", then the place itself; what was printed and how much always stand whole.
+TEST(PrintoutNotice, SaysWhatWhereAndHowMuchWithinTheLine) {
+  const std::string department(40, 'q');
+  const struct {
+    const char* what;
+    const char* port;
+    PrintoutReceipt receipt;
+    long long lines;
+    std::string notice;
+  } cases[] = {
+      {"DATE ORDER LIST",
+       "LPT1",
+       {{"", "printer-lpt1.txt"}, "", 0, 0},
+       4120,
+       "DATE ORDER LIST WENT TO LPT1 = printer-lpt1.txt : 4,120 LINES"},
+      {"DATE ORDER LIST", "LPT1", {{"", "/dev/lp0"}, "", 0, 0}, 1, "DATE ORDER LIST WENT TO LPT1 = /dev/lp0 : 1 LINE"},
+      {"DATE ORDER LIST",
+       "LPT1",
+       {{"THE PRINT QUEUE", "Office_Laser"}, "", 4, 17},
+       200,
+       "DATE ORDER LIST WENT TO LPT1 = QUEUE Office_Laser : 4 PAGES : JOB 17"},
+      {"SELECTED RECORDS",
+       "COM1",
+       {{"THE PRINT QUEUE FOR RAW BYTES", "plotter"}, "", 0, 3},
+       21,
+       "SELECTED RECORDS WENT TO COM1 = RAW QUEUE plotter : 21 LINES : JOB 3"},
+      {"DATE ORDER LIST",
+       "LPT1",
+       {{"THE PDF FOLDER", "printouts"}, "printout-2027-01-04-101200.pdf", 2521, 0},
+       163000,
+       "DATE ORDER LIST WENT TO LPT1 = ...t-2027-01-04-101200.pdf : 2,521 PAGES"},
+      {"DATE ORDER LIST",
+       "COM2",
+       {{"THE PRINT QUEUE FOR TEXT", department}, "", 0, 123},
+       32767,
+       "DATE ORDER LIST TO COM2 = TEXT QUEUE ...qqqqqq : 32,767 LINES : JOB 123"},
+      {"PRODUCT TYPE LIST",
+       "COM2",
+       {{"THE PRINT QUEUE FOR RAW BYTES", department}, "", 0, 1234567},
+       1234567,
+       "PRODUCT TYPE LIST : 1,234,567 LINES : JOB 1234567"},
+      {"PRINTOUT", "LPT2", {}, 2, "PRINTOUT WENT TO LPT2 : 2 LINES"},
+  };
+  for (const auto& c : cases) {
+    const std::string notice = printoutNotice(c.what, c.port, c.receipt, c.lines);
+    EXPECT_EQ(notice, c.notice) << c.what;
+    EXPECT_LE(notice.size(), kHintLineWidth) << c.notice;
+  }
+  EXPECT_EQ(printoutName(kDateOrderListTitle), "DATE ORDER LIST");
+  EXPECT_EQ(printoutName(kProductTypesTitle), "PRODUCT TYPE LIST");
+  EXPECT_EQ(printoutName(" SOMETHING ELSE "), "PRINTOUT");
 }
 
 }  // namespace

@@ -1,20 +1,15 @@
 #include "cups_printers.h"
 
 #include <cups/cups.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "cp437.h"
 #include "error.h"
 #include "pdf_printer.h"
 #include "printer_ports.h"
+#include "printout_pages.h"
 #include "text.h"
 
 namespace kiv {
@@ -26,109 +21,11 @@ constexpr const char* kJobTitle = "Catalogue printout";
 // reason for the user with the cause in plain words.
 [[noreturn]] void failPrinting(const Error& failure, const std::string& port, const PortDestination& destination,
                                std::string cause) {
-  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause)});
+  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause), portVariableSet(port)});
 }
 
 using Deadline = std::chrono::steady_clock::time_point;
-
-int millisecondsLeft(Deadline deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// The addresses of the server. A host name is looked up on a thread of its own, so that a name
-// service that does not answer (a resolver whose own time-outs run to half a minute) cannot hold
-// the step past its deadline; a lookup given up on ends by itself, its answer dropped. nullptr
-// when the name is unknown or not found in time (timedOut says which).
-http_addrlist_t* lookUp(const std::string& server, int port, Deadline deadline, bool& timedOut) {
-  timedOut = false;
-  const std::string service = std::to_string(port);
-  // A local socket's path needs no name service.
-  if (server.starts_with("/")) return httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;
-    http_addrlist_t* addresses = nullptr;
-  };
-  const auto lookup = std::make_shared<Lookup>();
-  // The thread takes no signal: the handlers that put the terminal back run on the main thread.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    std::thread([lookup, server, service] {
-      http_addrlist_t* found = httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
-      const std::lock_guard<std::mutex> lock(lookup->mutex);
-      if (lookup->abandoned) {
-        httpAddrFreeList(found);
-        return;
-      }
-      lookup->addresses = found;
-      lookup->finished = true;
-      lookup->done.notify_one();
-    }).detach();
-  } catch (const std::system_error&) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return httpAddrGetList(server.c_str(), AF_UNSPEC, service.c_str());
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  std::unique_lock<std::mutex> lock(lookup->mutex);
-  if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
-    lookup->abandoned = true;
-    timedOut = true;
-    return nullptr;
-  }
-  return lookup->addresses;
-}
-
-// A connection to the print service whose every step, the lookup of its name included, gives up
-// at the deadline.
-class Connection {
- public:
-  Connection(const CupsQueue::Place& place, Deadline deadline) : deadline_(deadline) {
-    // The library's own password prompt writes over the screen and waits for a line typed on
-    // the terminal, with no deadline: a queue that wants a password fails the step instead.
-    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
-                       nullptr);
-    const char* server = cupsServer();
-    const std::string reaching = std::string("reach the print service at ") + server;
-    // No server at the address, or none that takes the connection in time. The library leaves
-    // no errno that tells which.
-    const auto unreachable = [&](int err) {
-      failPrinting(systemError(place.subject, reaching, err, ErrorKind::kPrintService), place.port, place.destination,
-                   err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED");
-    };
-    bool timedOut = false;
-    http_addrlist_t* addresses = lookUp(server, ippPort(), deadline, timedOut);
-    if (addresses == nullptr) unreachable(timedOut ? ETIMEDOUT : EHOSTUNREACH);
-    errno = 0;
-    const int left = millisecondsLeft(deadline);
-    http_ =
-        left > 0 ? httpConnect2(server, ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1, left, nullptr) : nullptr;
-    const int err = left == 0 ? ETIMEDOUT : errno != 0 ? errno : ECONNREFUSED;
-    httpAddrFreeList(addresses);
-    if (http_ == nullptr) unreachable(err);
-    // Every wait for the server is cut into short ones, and the callback says "give up" once the
-    // deadline has passed. (The library adds waits of its own, such as a second for an early
-    // answer to a request, which a single time-out of the whole limit would come on top of.)
-    httpSetTimeout(
-        http_, 0.1,
-        [](http_t*, void* data) { return millisecondsLeft(*static_cast<const Deadline*>(data)) > 0 ? 1 : 0; },
-        &deadline_);
-  }
-  ~Connection() { httpClose(http_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  http_t* get() const { return http_; }
-
- private:
-  Deadline deadline_;
-  http_t* http_ = nullptr;
-};
+using Connection = PrintServiceConnection;
 
 bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
@@ -264,6 +161,7 @@ void CupsQueue::submit(std::string_view document, const char* format, PrintoutPr
     if (cupsWriteRequestData(http, chunk.data(), chunk.size()) != HTTP_STATUS_CONTINUE) refuse(lastFailure());
   }
   if (!succeeded(cupsFinishDocument(http, resolved_.c_str()))) refuse(lastFailure());
+  lastJob_ = job;
   incompleteJob_ = 0;
 }
 
@@ -289,6 +187,7 @@ bool CupsQueue::settleFailedSubmission(Deadline deadline) {
     if (jobState == IPP_JSTATE_PROCESSING || jobState == IPP_JSTATE_STOPPED || jobState == IPP_JSTATE_COMPLETED) {
       // The server took the whole document and only its answer was lost: the printout is on its
       // way, and a second job would print it twice.
+      lastJob_ = incompleteJob_;
       incompleteJob_ = 0;
       unansweredCreation_ = false;
       return true;
@@ -335,6 +234,11 @@ void CupsQueue::cancelIncompleteJob() noexcept {
   unansweredCreation_ = false;
 }
 
+void CupsPrinter::noteJob(long long pages) {
+  receipt_ = {
+      .destination = destinationOf(kind_ + queue_.resolved()), .document = {}, .pages = pages, .job = queue_.lastJob()};
+}
+
 void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {
   queue_.check();
   const PaperChoice paper = fittedPaper(queue_.paper());
@@ -344,14 +248,17 @@ void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {
 
 void CupsPdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
   queue_.submit(printoutAsPdf(printout, paper_, progress), CUPS_FORMAT_PDF, progress);
+  noteJob(static_cast<long long>(layOutPages(printout).pages.size()));
 }
 
 void CupsTextPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
   queue_.submit(printoutAsText(printout), CUPS_FORMAT_TEXT, progress);
+  noteJob(0);
 }
 
 void CupsRawPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
   queue_.submit(printout, CUPS_FORMAT_RAW, progress);
+  noteJob(0);
 }
 
 }  // namespace kiv

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "paper_size.h"
+#include "print_service.h"
 #include "spooled_printer.h"
 
 namespace kiv {
@@ -42,13 +43,13 @@ class CupsQueue {
   // The queue's default media (media-default) as the last check found it; this machine's paper
   // when the queue names none that has a size.
   PaperChoice paper() const;
+  // The queue the last check found (the default queue's name for the default), and the job of
+  // the last submission that the server took whole; 0 when none.
+  const std::string& resolved() const { return resolved_; }
+  int lastJob() const { return lastJob_; }
 
   // Where a request goes, for the failure that ends it.
-  struct Place {
-    const std::string& subject;
-    const std::string& port;
-    const PortDestination& destination;
-  };
+  using Place = PrintServicePlace;
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
@@ -70,6 +71,7 @@ class CupsQueue {
   std::string media_;     // its default media, "" when it has none
   std::chrono::milliseconds answerLimit_;
   int incompleteJob_ = 0;
+  int lastJob_ = 0;
   bool unansweredCreation_ = false;  // a request to create a job got no answer
 };
 
@@ -77,21 +79,26 @@ class CupsQueue {
 // incomplete is cancelled when the port closes.
 class CupsPrinter : public SpooledPrinter {
  public:
-  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-      : queue_(std::move(port), std::move(queue), answerLimit) {}
+  // kind is the destination's form without the queue ("cups:", "cups-text:", "cups-raw:").
+  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit, std::string kind)
+      : queue_(std::move(port), std::move(queue), answerLimit), kind_(std::move(kind)) {}
 
  protected:
   void checkDestination(PrintoutProgress&) override { queue_.check(); }
   void abandon() noexcept override { queue_.cancelIncompleteJob(); }
+  // The receipt of the job just submitted, on the queue it went to.
+  void noteJob(long long pages);
 
   CupsQueue queue_;
+  std::string kind_;
 };
 
 // cups:QUEUE, the printout as a PDF document (application/pdf) sized for the queue's paper, or
 // A4 when its pages do not fit on that.
 class CupsPdfPrinter final : public CupsPrinter {
  public:
-  using CupsPrinter::CupsPrinter;
+  CupsPdfPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups:") {}
 
  private:
   // The queue's check, and its paper chosen; the user told when it is not the queue's.
@@ -105,7 +112,8 @@ class CupsPdfPrinter final : public CupsPrinter {
 // cups-text:QUEUE, the printout as UTF-8 text.
 class CupsTextPrinter final : public CupsPrinter {
  public:
-  using CupsPrinter::CupsPrinter;
+  CupsTextPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups-text:") {}
 
  private:
   void handOver(std::string_view printout, PrintoutProgress& progress) override;
@@ -114,7 +122,8 @@ class CupsTextPrinter final : public CupsPrinter {
 // cups-raw:QUEUE, the bytes unchanged.
 class CupsRawPrinter final : public CupsPrinter {
  public:
-  using CupsPrinter::CupsPrinter;
+  CupsRawPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups-raw:") {}
 
  private:
   void handOver(std::string_view printout, PrintoutProgress& progress) override;

@@ -10,6 +10,7 @@
 
 #include "chain_handoff.h"
 #include "error.h"
+#include "menu_notice_handoff.h"
 #include "system_file_system.h"
 
 namespace kiv {
@@ -157,6 +158,8 @@ std::optional<std::string> ProgramLauncher::locate(std::string_view name) {
 }
 
 bool ProgramLauncher::programExists(std::string_view name) { return locate(name).has_value(); }
+
+void ProgramLauncher::handDownMenuNotice(std::string_view words) { kiv::handDownMenuNotice(words); }
 
 void ProgramLauncher::startProgram(std::string_view name) {
   const std::string program(name);

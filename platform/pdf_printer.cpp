@@ -430,8 +430,12 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   // second copy. The printout is one step of the printer's, so no policy of its own here.
   const std::string stem = folder_ + "/printout-" + localTimeNow("%Y-%m-%d-%H%M%S");
   StepRunner steps;
-  version.commitUnderNewName(
+  const std::string name = version.commitUnderNewName(
       steps, [&](int number) { return stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf"; });
+  receipt_ = {.destination = destinationOf("pdf:" + folder_),
+              .document = name.substr(name.rfind('/') + 1),
+              .pages = static_cast<long long>(layOutPages(printout).pages.size()),
+              .job = 0};
 }
 
 }  // namespace kiv

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdlib>
-#include <optional>
 
 #include "cp437.h"
 #include "printer_port_names.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -14,8 +14,15 @@ namespace {
 constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
                                                                              "/dev/ttyS1"};
 
-// UTF-8 text (a name from the environment or the file system) as code page 437 screen text; a
-// character the code page lacks, or a byte of no UTF-8, shows as "?".
+std::size_t indexOf(std::string_view port) {
+  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
+    if (port == kPrinterPortNames[i]) return i;
+  }
+  return kPrinterPortNames.size();
+}
+
+// UTF-8 text (a name from the environment, the settings or the file system) as code page 437
+// screen text; a character the code page lacks, or a byte of no UTF-8, shows as "?".
 std::string screenText(std::string_view text) {
   std::string out;
   if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
@@ -28,16 +35,52 @@ std::string screenText(std::string_view text) {
 
 }  // namespace
 
-std::string printerPortPath(std::string_view port) {
-  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
-    if (port == kPrinterPortNames[i]) {
-      // KIV_LPT1 for LPT1, and so on.
-      const std::string variable = "KIV_" + std::string(port);
-      const char* override = std::getenv(variable.c_str());
-      return override != nullptr && *override != '\0' ? override : kDefaultPaths[i];
+std::string defaultDevice(std::string_view port) {
+  const std::size_t i = indexOf(port);
+  return i < kDefaultPaths.size() ? kDefaultPaths[i] : "";
+}
+
+bool deviceIsThere(const std::string& path) {
+  FileSystem& fs = processFileSystem(FilePart::kPrinter);
+  FileStatus st;
+  if (path.empty() || fs.status(path, st) != 0 || st.kind != FileKind::kCharacterDevice) return false;
+  // The serial driver makes /dev/ttyS0 to /dev/ttyS3 whether or not a chip is there: only one
+  // that opens is a port. The parallel driver makes /dev/lp0 only for a port it found, and opens
+  // it whether or not the printer is on.
+  const int fd = fs.open(path, Open::kWrite | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
+  if (fd < 0) return false;
+  fs.close(fd);
+  return true;
+}
+
+std::string portVariable(std::string_view port) { return "KIV_" + std::string(port); }
+
+std::string portVariableSet(std::string_view port) {
+  if (port.empty()) return {};
+  const std::string name = portVariable(port);
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr && *value != '\0' ? name : std::string();
+}
+
+std::optional<PortRoute> chosenRouteOf(std::string_view port, const PrinterSettings& settings) {
+  if (indexOf(port) == kPrinterPortNames.size()) return PortRoute{};
+  const char* variable = std::getenv(portVariable(port).c_str());
+  if (variable != nullptr && *variable != '\0') return PortRoute{variable, RouteSource::kVariable};
+  if (const std::string& set = settings.destinationOf(port); !set.empty())
+    return PortRoute{set, RouteSource::kSettings};
+  return std::nullopt;
+}
+
+PortRoute routeOf(std::string_view port, const PrinterSettings& settings, const DefaultQueueQuestion& defaultQueue) {
+  if (std::optional<PortRoute> chosen = chosenRouteOf(port, settings)) return *chosen;
+  const std::string device = defaultDevice(port);
+  if (deviceIsThere(device)) return {device, RouteSource::kDefault, DefaultRoute::kDevice};
+  if (defaultQueue) {
+    if (const std::optional<std::string> queue = defaultQueue()) {
+      return {"cups:" + *queue, RouteSource::kDefault, DefaultRoute::kDefaultQueue};
     }
   }
-  return {};
+  return {"pdf:" + std::string(kDefaultPdfFolder), RouteSource::kDefault, DefaultRoute::kPdfFolder};
 }
 
 PortDestination destinationOf(std::string_view destination) {

@@ -61,13 +61,81 @@ std::string plainCause(int errnoValue, bool device) {
 void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
                          std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
   const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
-  PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device)};
+  PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device),
+                       portVariableSet(port)};
   throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), std::move(reason), accepted,
                        resume);
 }
 
+namespace {
+
+// A port on its default, or on a PDF folder of the user's settings: where it leads is found when
+// the first bytes of a printout are sent, so that making the ports asks nothing of the machine or
+// the print service, and a PDF folder missing is made then, only for a printout that goes there
+// (as a new folder of the data folder is likely to lack it).
+class FoundWhenSentPrinter final : public PrinterDevice {
+ public:
+  // Without a destination, the port's default.
+  FoundWhenSentPrinter(const DevicePrinterPorts& ports, std::string port, std::chrono::milliseconds answerLimit,
+                       std::string destination = {})
+      : ports_(ports), port_(std::move(port)), answerLimit_(answerLimit), destination_(std::move(destination)) {}
+
+  void send(std::string_view bytes, PrintoutProgress& progress) override {
+    if (!printer_) {
+      std::string destination = destination_;
+      if (destination.empty())
+        destination = routeOf(port_, {}, [this] { return defaultPrintQueue(answerLimit_); }).destination;
+      if (destination.starts_with("pdf:")) makeFolder(destination.substr(4));
+      printer_ = ports_.printerOn(port_, destination);
+    }
+    printer_->send(bytes, progress);
+  }
+  void finishPrintout(PrintoutProgress& progress) override {
+    if (printer_) printer_->finishPrintout(progress);
+  }
+  bool dropPrintout() noexcept override { return printer_ ? printer_->dropPrintout() : true; }
+  void close() override {
+    if (printer_) printer_->close();
+  }
+  PrintoutReceipt receipt() const override { return printer_ ? printer_->receipt() : PrintoutReceipt{}; }
+  // Before it is known where the port leads, nothing has been printed.
+  bool printsAsItComes() const override { return printer_ && printer_->printsAsItComes(); }
+
+ private:
+  void makeFolder(const std::string& folder) const {
+    FileSystem& fs = processFileSystem(FilePart::kPdf);
+    FileStatus st;
+    if (fs.status(folder, st) == 0) return;
+    if (fs.makeFolder(folder, 0777) != 0 && errno != EEXIST) {
+      throwPrinterFailure(port_ + " (PDF folder " + folder + ")", port_, destinationOf("pdf:" + folder),
+                          "make the folder", errno);
+    }
+  }
+
+  const DevicePrinterPorts& ports_;
+  std::string port_;
+  std::chrono::milliseconds answerLimit_;
+  std::string destination_;
+  std::unique_ptr<PrinterDevice> printer_;
+};
+
+}  // namespace
+
+DevicePrinterPorts::DevicePrinterPorts(std::chrono::milliseconds blockedLimit, std::chrono::milliseconds answerLimit)
+    : blockedLimit_(blockedLimit), answerLimit_(answerLimit), settings_(readPrinterSettings()) {}
+
 std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
-  const std::string destination = printerPortPath(port);
+  const std::optional<PortRoute> chosen = chosenRouteOf(port, settings_);
+  if (!chosen) return std::make_unique<FoundWhenSentPrinter>(*this, std::string(port), answerLimit_);
+  // A folder a variable names is the user's to make.
+  if (chosen->source == RouteSource::kSettings && chosen->destination.starts_with("pdf:")) {
+    return std::make_unique<FoundWhenSentPrinter>(*this, std::string(port), answerLimit_, chosen->destination);
+  }
+  return printerOn(port, chosen->destination);
+}
+
+std::unique_ptr<PrinterDevice> DevicePrinterPorts::printerOn(std::string_view port,
+                                                             const std::string& destination) const {
   const std::string_view named(destination);
   const auto after = [&](std::string_view kind) { return std::string(named.substr(kind.size())); };
   if (named.starts_with("cups:")) {

@@ -1,7 +1,6 @@
-// The four printer ports. LPT1, LPT2, COM1 and COM2 name device paths (/dev/lp0, /dev/lp1,
-// /dev/ttyS0, /dev/ttyS1), which KIV_LPT1 ... KIV_COM2 replace one by one with any path or with
-// a destination: cups:QUEUE, cups-text:QUEUE and cups-raw:QUEUE (cups_printers.h), pdf:FOLDER
-// (pdf_printer.h).
+// The four printer ports. LPT1, LPT2, COM1 and COM2 lead where printer_destinations.h says: a
+// path, or a destination: cups:QUEUE, cups-text:QUEUE and cups-raw:QUEUE (cups_printers.h),
+// pdf:FOLDER (pdf_printer.h).
 // What a path is decides how it is opened: an existing character device or named pipe for
 // writing, creating nothing and without blocking on open (a pipe with no reader is a printer
 // that is off); a terminal gets raw output, its speed left alone; anything else is a plain file,
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform_api.h"
+#include "print_service.h"
 #include "printer_destinations.h"
 #include "system_file_system.h"
 
@@ -36,6 +36,7 @@ class PathPrinter final : public PrinterDevice {
   // a write and while the device takes nothing, at the printout's pace.
   void send(std::string_view bytes, PrintoutProgress& progress) override;
   void close() override;
+  PrintoutReceipt receipt() const override { return {.destination = destination_}; }
 
  private:
   void open();
@@ -52,18 +53,26 @@ class PathPrinter final : public PrinterDevice {
   bool atLineStart_ = true;  // the last byte it took ended a line, or it took none since opening
 };
 
+// The ports as printer_destinations.h leads them: the variables, the user's printer settings
+// (read once, when the ports are made), the defaults. A port on its default finds its device, the
+// print service's default queue or the PDF folder when the first bytes of a printout are sent,
+// and makes that folder then when it is missing.
 class DevicePrinterPorts final : public PrinterPorts {
  public:
   // A write that stays blocked for longer than blockedLimit fails, and so does a request to the
   // print service that has no answer within answerLimit.
   explicit DevicePrinterPorts(std::chrono::milliseconds blockedLimit = std::chrono::seconds(5),
-                              std::chrono::milliseconds answerLimit = std::chrono::seconds(10))
-      : blockedLimit_(blockedLimit), answerLimit_(answerLimit) {}
+                              std::chrono::milliseconds answerLimit = kPrintServiceAnswerLimit);
   std::unique_ptr<PrinterDevice> open(std::string_view port) override;
+  std::string settingsProblem() const override { return settings_.problem; }
+
+  // The printer on the destination, as a variable names it.
+  std::unique_ptr<PrinterDevice> printerOn(std::string_view port, const std::string& destination) const;
 
  private:
   std::chrono::milliseconds blockedLimit_;
   std::chrono::milliseconds answerLimit_;
+  PrinterSettings settings_;
 };
 
 }  // namespace kiv

@@ -2,11 +2,10 @@
 #include "printer_ports.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,14 +48,61 @@ PrinterReason reasonOfSend(PrinterDevice& printer) {
   return {};
 }
 
-TEST(PrinterPorts, NamesMapToDefaultDevicesUnlessTheEnvironmentSaysOtherwise) {
-  EXPECT_EQ(printerPortPath("LPT1"), "/dev/lp0");
-  EXPECT_EQ(printerPortPath("LPT2"), "/dev/lp1");
-  EXPECT_EQ(printerPortPath("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(printerPortPath("COM2"), "/dev/ttyS1");
+TEST(PrinterPorts, TheVariableWinsOverTheSettingAndTheSettingOverTheDefault) {
+  EXPECT_EQ(defaultDevice("LPT1"), "/dev/lp0");
+  EXPECT_EQ(defaultDevice("LPT2"), "/dev/lp1");
+  EXPECT_EQ(defaultDevice("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(defaultDevice("COM2"), "/dev/ttyS1");
+  EXPECT_EQ(defaultDevice("lpt1"), "");
+  if (deviceIsThere("/dev/lp1")) GTEST_SKIP() << "this machine has a parallel port /dev/lp1";
+  PrinterSettings settings = parsePrinterSettings("LPT2 = cups:office\nCOM2 = printer-com2.txt\n", "");
   PortVariable com2("KIV_COM2", "/tmp/com2.txt");
-  EXPECT_EQ(printerPortPath("COM2"), "/tmp/com2.txt");
-  EXPECT_EQ(printerPortPath("LPT1"), "/dev/lp0");
+  int asked = 0;
+  const std::optional<std::string> noQueue;
+  const auto question = [&](std::optional<std::string> answer) -> DefaultQueueQuestion {
+    return [&asked, answer] {
+      ++asked;
+      return answer;
+    };
+  };
+  const struct {
+    const char* label;
+    std::string port;
+    std::optional<std::string> defaultQueue;
+    std::string destination;
+    RouteSource source;
+    bool asks;
+  } cases[] = {
+      {"the variable", "COM2", noQueue, "/tmp/com2.txt", RouteSource::kVariable, false},
+      {"the setting", "LPT2", noQueue, "cups:office", RouteSource::kSettings, false},
+      {"the default queue", "LPT1", "Office_Laser", "cups:Office_Laser", RouteSource::kDefault, true},
+      {"the PDF folder", "LPT1", noQueue, "pdf:printouts", RouteSource::kDefault, true},
+  };
+  for (const auto& c : cases) {
+    if (c.port == "LPT1" && deviceIsThere("/dev/lp0")) continue;
+    asked = 0;
+    const PortRoute route = routeOf(c.port, settings, question(c.defaultQueue));
+    EXPECT_EQ(route.destination, c.destination) << c.label;
+    EXPECT_EQ(route.source, c.source) << c.label;
+    EXPECT_EQ(asked, c.asks ? 1 : 0) << c.label;
+  }
+  // An empty variable counts as none.
+  PortVariable lpt2("KIV_LPT2", "");
+  EXPECT_EQ(routeOf("LPT2", settings, {}).destination, "cups:office");
+}
+
+// A printer device is there for the user when a character device at the path opens for writing;
+// a named pipe, a plain file or nothing at all is none, and neither is a device the user may
+// not write to.
+TEST(PrinterPorts, ADeviceIsThereWhenACharacterDeviceOpensForWriting) {
+  ScratchDirectory dir;
+  dir.write("plain", "");
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  EXPECT_TRUE(deviceIsThere("/dev/null"));
+  EXPECT_FALSE(deviceIsThere(dir.file("plain")));
+  EXPECT_FALSE(deviceIsThere(dir.file("pipe")));
+  EXPECT_FALSE(deviceIsThere(dir.file("missing")));
+  EXPECT_FALSE(deviceIsThere(""));
 }
 
 TEST(PrinterPorts, PlainFileIsCreatedAndAppendedTo) {
@@ -146,9 +192,6 @@ TEST(PrinterPorts, DestinationsAreToldInTheUsersWords) {
     EXPECT_EQ(destination.kind, c.kind) << c.destination;
     EXPECT_EQ(destination.name, c.name) << c.destination;
   }
-  PortVariable lpt2("KIV_LPT2", "pdf:printouts");
-  EXPECT_EQ(describePrinterPort("LPT2").kind, "THE PDF FOLDER");
-  EXPECT_EQ(describePrinterPort("LPT1").name, "/dev/lp0");
 }
 
 TEST(PrinterPorts, PrinterWhoseReaderHasGoneFailsTheSend) {

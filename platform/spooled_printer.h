@@ -24,6 +24,8 @@ class SpooledPrinter : public PrinterDevice {
   bool dropPrintout() noexcept override;
   // Drops a printout not handed over, as dropPrintout.
   void close() override;
+  PrintoutReceipt receipt() const override { return receipt_; }
+  bool printsAsItComes() const override { return false; }
 
  protected:
   // Throws PrinterFailure (nothing taken) when the destination cannot take a printout now; tells
@@ -39,6 +41,9 @@ class SpooledPrinter : public PrinterDevice {
   // Gives up what a failed or stopped hand-over may have left behind (a job created but not
   // complete).
   virtual void abandon() noexcept {}
+
+  // What the last hand-over made of the printout; handOver sets it.
+  PrintoutReceipt receipt_;
 
  private:
   std::string printout_;

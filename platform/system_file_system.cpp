@@ -197,6 +197,9 @@ class SystemFileSystem final : public FileSystem {
   }
   int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+  int makeFolder(const std::string& path, unsigned permissions) override {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(permissions));
+  }
   int createUnnamed(const std::string& name, unsigned flags) override {
     const int fd = again([&] { return ::memfd_create(name.c_str(), MFD_CLOEXEC); });
     if (fd < 0) return -1;
@@ -345,6 +348,7 @@ FileSystem& processFileSystem(FilePart part) {
                   : in == "pdf"             ? FilePart::kPdf
                   : in == "lock"            ? FilePart::kLock
                   : in == "screen"          ? FilePart::kScreen
+                  : in == "settings"        ? FilePart::kSettings
                   : in == "terminal-screen" ? FilePart::kTerminalScreen
                   : in == "launcher"        ? FilePart::kLauncher
                                             : FilePart::kDataFolder;

@@ -1,5 +1,6 @@
 // A fresh ./run-demo in a real terminal: the setup it starts with prints at once, into the demo
-// folder, as text on LPT1 and as PDF documents on LPT2.
+// folder, as text on LPT1 and as PDF documents on LPT2, as the demo's own printer settings say and
+// the printers screen shows; the menu says where each printout went.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,10 +50,26 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   // The setup of a fresh demo selects LPT1: the printout goes to the text file.
   search(tmux, "pumps", found);
   ASSERT_TRUE(waitUntil([&] { return readWholeFile(demo + "/printer-lpt1.txt").ends_with("\f\r\n"); })) << tmux.text();
-  // The prompt shows under the search's screens too: the menu itself is awaited.
-  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
+  // The prompt shows under the search's screens too: the menu itself is awaited, with its word of
+  // the printout.
+  const std::string lines = std::to_string(6 + 5 * found);
+  ASSERT_TRUE(waitUntil([&] {
+    return tmux.showsTheMainMenu("SELECTED RECORDS WENT TO LPT1 = printer-lpt1.txt : " + lines + " LINES");
+  })) << tmux.text();
   EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n");
   EXPECT_EQ(tmux.text().find("BAD OR MISSING SETUP FILE"), std::string::npos);
+
+  // The printers screen shows where the demo's own settings lead the ports.
+  tmux.sendKeys("P");
+  ASSERT_TRUE(tmux.waitForText("PRINTERS : WHERE EACH PORT LEADS")) << tmux.text();
+  const std::string screen = tmux.text();
+  for (const char* shown :
+       {"A   LPT1  printer-lpt1.txt", "B   LPT2  THE PDF FOLDER printouts", "C   COM1  printer-com1.txt",
+        "D   COM2  printer-com2.txt", "SET ON THIS SCREEN", "SETUP CHOOSES LPT1"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  tmux.sendKeys("X");
+  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
 
   // LPT2 makes a PDF document of the next printout.
   tmux.sendKeys("I");
@@ -68,9 +85,15 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
     const std::vector<std::string> documents = documentsIn(demo + "/printouts");
     return documents.size() == 1 && !documents[0].starts_with(".");
   })) << tmux.text();
-  ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
-  EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n") << "one printout there";
-  EXPECT_TRUE(documentsIn(demo + "/printouts")[0].ends_with(".pdf"));
+  const std::string document = "printouts/" + documentsIn(demo + "/printouts")[0];
+  EXPECT_TRUE(document.ends_with(".pdf"));
+  // The document's name is shortened from its front to fit the prompt line.
+  ASSERT_TRUE(waitUntil([&] {
+    return tmux.showsTheMainMenu("SELECTED RECORDS WENT TO LPT2 = ..." + document.substr(document.size() - 27) +
+                                 " : 1 PAGE");
+  })) << tmux.text();
+  EXPECT_EQ(readWholeFile(demo + "/printer-lpt1.txt"), readWholeFile(demo + "/output.prn") + "\f\r\n")
+      << "one printout there";
 }
 
 }  // namespace

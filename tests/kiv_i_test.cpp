@@ -1,6 +1,8 @@
 // kiv-i, setup, as its user meets it: the menus, the keys, and the setup.dat it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "catalogue_fixtures.h"
 #include "harness.h"
 
@@ -108,7 +110,8 @@ TEST(Setup, SubMenusAndTheRedrawnSetupScreen) {
 }
 
 // The hint line under every menu shows the port that leaving now would keep, what it leads to
-// (the variable's destination, a long name shortened from its front) and the help mode.
+// (the variable's destination, the printer settings' one, the default and which; a long name
+// shortened from its front) and the help mode.
 TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
   const std::string longFolder = "/srv/printouts/of/the/catalogue/department/for/the/whole/year";
   const struct {
@@ -117,6 +120,7 @@ TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
     std::vector<std::pair<std::string, std::string>> ports;
     std::string keys;
     std::vector<std::string> hints;  // at each wait
+    std::string settings = {};       // the user's printer settings file, when there is one
   } cases[] = {
       {"a file, then another port, then help off",
        "LPT1Y\r\n",
@@ -125,11 +129,19 @@ TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
        {"LPT1 = printer-lpt1.txt : PRODUCT HELP ON", "LPT1 = printer-lpt1.txt : PRODUCT HELP ON",
         "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP ON", "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP ON",
         "LPT2 = THE PDF FOLDER printouts : PRODUCT HELP OFF"}},
-      {"the device itself when no variable is set",
+      {"the printer settings when no variable is set",
        "COM1N\r\n",
-       {{"KIV_COM1", ""}},
+       {{"KIV_COM1", ""}, {"KIV_LPT2", "printer-lpt2.txt"}},
+       "AB"
        "X",
-       {"COM1 = /dev/ttyS0 : PRODUCT HELP OFF"}},
+       {"COM1 = THE PRINT QUEUE FOR TEXT office : PRODUCT HELP OFF",
+        "COM1 = THE PRINT QUEUE FOR TEXT office : PRODUCT HELP OFF", "LPT2 = printer-lpt2.txt : PRODUCT HELP OFF"},
+       "# the office\nCOM1 = cups-text:office\nLPT2 = pdf:printouts\n"},
+      {"the default, and which: no device, no print service",
+       "LPT2N\r\n",
+       {},
+       "X",
+       {"LPT2 = THE PDF FOLDER printouts BY DEFAULT : PRODUCT HELP OFF"}},
       {"queues of the print service",
        "LPT1Y\r\n",
        {{"KIV_LPT1", "cups:office"}, {"KIV_LPT2", "cups:"}, {"KIV_COM1", "cups-raw:plotter"}},
@@ -158,10 +170,19 @@ TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
        {"LPT1 = printer-lpt1.txt : PRODUCT HELP ON"}},
   };
   for (const auto& c : cases) {
+    // A machine with a parallel port has that device as LPT2's default.
+    if (c.ports.empty() && std::filesystem::exists("/dev/lp1")) continue;
     ScratchDirectory dir(false);
     if (c.before) dir.write("setup.dat", *c.before);
     writeStub(dir, "catalog");
-    const RunResult result = runProgram(dir, "kiv-i", {.keys = c.keys, .environment = c.ports, .keepHistory = true});
+    std::vector<std::pair<std::string, std::string>> environment = c.ports;
+    if (!c.settings.empty()) {
+      std::filesystem::create_directories(dir.file("config/catalogue-suite"));
+      dir.write("config/catalogue-suite/printers", c.settings);
+      environment.emplace_back("XDG_CONFIG_HOME", dir.file("config"));
+    }
+    const RunResult result =
+        runProgram(dir, "kiv-i", {.keys = c.keys, .environment = environment, .keepHistory = true});
     ASSERT_EQ(result.exitStatus, 0) << c.label << ": " << result.standardError;
     ASSERT_EQ(loadScreen(dir).waits, static_cast<long>(c.hints.size())) << c.label;
     for (std::size_t wait = 1; wait <= c.hints.size(); ++wait) {
@@ -170,6 +191,7 @@ TEST(Setup, TheHintLineShowsThePortWhatItLeadsToAndTheHelpMode) {
       EXPECT_EQ(screen.coloursAt(23, 5, 71), "0/6") << c.label << ", wait " << wait;
     }
     EXPECT_FALSE(dir.exists("printer-lpt1.txt")) << c.label << ": nothing is opened";
+    EXPECT_FALSE(dir.exists("printouts")) << c.label << ": the default's folder is made only for a printout";
   }
 }
 

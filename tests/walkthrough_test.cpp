@@ -45,6 +45,11 @@ class Walkthrough : public ::testing::Test {
     return file("printer.txt").substr(before);
   }
 
+  // The menu's word of the printout of output.prn to the printer file.
+  std::string printedNotice(const std::string& what) {
+    return what + " WENT TO LPT1 = printer.txt : " + std::to_string(lineCount(file("output.prn"))) + " LINES";
+  }
+
   // The menu is drawn anew (see showsTheMainMenu), the prompt saying the text.
   void backAtTheMenu(TmuxSession& tmux, const std::string& prompt = kMenuPrompt) {
     ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(prompt); })) << tmux.text();
@@ -80,8 +85,8 @@ class Walkthrough : public ::testing::Test {
 
 TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   const std::string bin = binDirectory();
-  TmuxSession tmux("cd '" + dir.path() + "' && stty -g > stty-before.txt && KIV_LPT1='" + dir.file("printer.txt") +
-                   "' '" + bin + "/catalog' 2> stderr.txt; stty -g > stty-after.txt; echo done > status.txt; sleep 600");
+  TmuxSession tmux("cd '" + dir.path() + "' && stty -g > stty-before.txt && KIV_LPT1=printer.txt '" + bin +
+                   "/catalog' 2> stderr.txt; stty -g > stty-after.txt; echo done > status.txt; sleep 600");
   backAtTheMenu(tmux);
 
   // Count the records.
@@ -111,11 +116,11 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
 
   // The date-order list and the alphabetical list, each printed as it was written.
   const std::string byDate = printAfter(tmux, [&] { tmux.sendKeys("F"); });
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, printedNotice("DATE ORDER LIST"));
   EXPECT_EQ(byDate, file("output.prn") + "\f\r\n");
   EXPECT_NE(byDate.find(" MANUFACTURERS CATALOGUES IN DATE ORDER "), std::string::npos);
   const std::string byName = printAfter(tmux, [&] { tmux.sendKeys("E"); });
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, printedNotice("ALPHABETICAL LIST"));
   EXPECT_EQ(byName, file("output.prn") + "\f\r\n");
   EXPECT_NE(byName.find(" MANUFACTURERS IN ALPHABETICAL ORDER "), std::string::npos);
   EXPECT_FALSE(dir.exists("a.d"));
@@ -138,7 +143,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
     ASSERT_TRUE(tmux.waitForText("Print Selected Records ?"));
     tmux.sendKeys("y");
   });
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, printedNotice("SELECTED RECORDS"));
   EXPECT_EQ(selection, file("output.prn") + "\f\r\n");
   EXPECT_EQ(lineCount(file("output.prn")), 6 + 5 * matches);
 
@@ -153,7 +158,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
     ASSERT_TRUE(tmux.waitForText("Print Selected Records ?")) << tmux.text();
     tmux.sendKeys("Y");
   });
-  backAtTheMenu(tmux);
+  backAtTheMenu(tmux, printedNotice("PRODUCT TYPE LIST"));
   EXPECT_EQ(types, file("output.prn") + "\f\r\n");
   EXPECT_NE(types.find(" PRODUCT TYPES IN ALPHABETICAL ORDER "), std::string::npos);
 

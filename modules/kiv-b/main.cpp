@@ -57,7 +57,7 @@ void writeAlphabeticalReport(Frame& frame) {
   // The report is a new version of output.prn, which takes the old one's place only when it is
   // complete: a failure on the way leaves the previous report as it was.
   ReplacementFile report = files.startAfresh("output.prn");
-  writeTitleBlock(report, " MANUFACTURERS IN ALPHABETICAL ORDER ");
+  writeTitleBlock(report, kAlphabeticalListTitle);
   if (initials.has(kNotALetter)) writeNotALetter(files, report);
   for (int letter = 1; letter < kInitialGroups; ++letter) {
     if (initials.has(letter)) secondSort(files, letter, report);

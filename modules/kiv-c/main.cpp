@@ -10,7 +10,6 @@ namespace {
 using namespace kiv;
 
 void printReport(Frame& frame) {
-  TextConsole& console = frame.console();
   const PrintPanel& panel = kSpoolerPanel;
   // A port that is none of the four leaves no channel: every line then fails at the prompt
   // until the user gives up with X.
@@ -20,7 +19,7 @@ void printReport(Frame& frame) {
   if (!frame.files().exists("output.prn")) throw Error(ErrorKind::kFile, "output.prn: there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
-  showPrintingStart(console, panel);
+  showPrintingStart(frame, panel);
 
   printTextFile(frame, "output.prn", panel);
   frame.startProgram("catalog");

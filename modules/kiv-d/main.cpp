@@ -48,7 +48,7 @@ void writeDateReport(Frame& frame) {
   showStatusWord(console, 13, 18, "Sorting...", colours::kValue);
 
   ReplacementFile report = files.startAfresh("output.prn");
-  writeTitleBlock(report, " MANUFACTURERS CATALOGUES IN DATE ORDER ");
+  writeTitleBlock(report, kDateOrderListTitle);
   // "0" in column 54, "%" in column 55; the figure is written over it from column 53.
   showStatusWord(console, 13, 29, ": Percentage Completed = 0%", colours::kFrame);
 

@@ -22,7 +22,7 @@ namespace {
 using namespace kiv;
 
 constexpr std::size_t kLongestSearchText = 35;
-constexpr std::string_view kTitle = " SELECTED RECORDS ";
+constexpr std::string_view kTitle = kSelectedRecordsTitle;
 constexpr Colours kKeyColours{14, 6};
 constexpr Colours kRecordNumberColours{0, 4};
 
@@ -203,7 +203,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
     armPrinterErrorHandling(frame, panel);
     return false;
   }
-  showPrintingStart(console, panel);
+  showPrintingStart(frame, panel);
 
   ReplacementFile titled = files.startAfresh("output.prn");
   writeTitleBlock(titled, kTitle);

@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "module_main.h"
+#include "print_service.h"
 #include "printer.h"
 #include "printer_destinations.h"
 #include "printer_port_names.h"
@@ -45,8 +46,10 @@ Settings readSettings(Files& files) {
 }
 
 // The settings that leaving now would keep, on the hint line: the port and what it leads to,
-// and the help mode, e.g. "LPT1 = printer-lpt1.txt : PRODUCT HELP ON".
-void showCurrentSettings(TextConsole& console, const Settings& old, const Choices& choices) {
+// and the help mode, e.g. "LPT1 = printer-lpt1.txt : PRODUCT HELP ON", "LPT2 = THE PDF FOLDER
+// printouts BY DEFAULT : PRODUCT HELP OFF".
+void showCurrentSettings(TextConsole& console, const Settings& old, const Choices& choices,
+                         const PrinterSettings& printers) {
   const std::string port = choices.portChosen ? choices.port : old.port;
   const std::string help = choices.helpChosen ? choices.helpMode : old.helpMode;
   const std::string helpWords = help == "Y" ? " : PRODUCT HELP ON" : " : PRODUCT HELP OFF";
@@ -56,8 +59,11 @@ void showCurrentSettings(TextConsole& console, const Settings& old, const Choice
   } else if (!isPrinterPortName(port)) {
     portWords = "setup.dat NAMES NO PORT (\"" + port + "\")";
   } else {
-    const std::size_t room = kHintLineWidth - port.size() - 3 - helpWords.size();
-    portWords = port + " = " + destinationText(describePrinterPort(port), room);
+    // A port on its default says so, and which of the defaults it has.
+    const PortRoute route = currentRouteOf(port, printers);
+    const std::string byDefault = route.source == RouteSource::kDefault ? " BY DEFAULT" : "";
+    const std::size_t room = kHintLineWidth - port.size() - 3 - byDefault.size() - helpWords.size();
+    portWords = port + " = " + destinationText(destinationOf(route.destination), room) + byDefault;
   }
   showHintLine(console, portWords + helpWords);
 }
@@ -139,18 +145,19 @@ void setup(Frame& frame) {
   Choices choices;
   // What setup.dat holds now; nothing is written, not even an empty file, before X.
   const Settings old = frame.files().exists("setup.dat") ? readSettings(frame.files()) : Settings{};
+  const PrinterSettings printers = readPrinterSettings();
   drawSetupMenu(console);
-  showCurrentSettings(console, old, choices);
+  showCurrentSettings(console, old, choices, printers);
   for (;;) {
     const std::string key = console.readKeyUpper();
     if (key == "A") {
       choosePort(console, choices);
       drawSetupMenu(console);
-      showCurrentSettings(console, old, choices);
+      showCurrentSettings(console, old, choices, printers);
     } else if (key == "B") {
       chooseHelpMode(console, choices);
       drawSetupMenu(console);
-      showCurrentSettings(console, old, choices);
+      showCurrentSettings(console, old, choices, printers);
     } else if (key == "X") {
       saveSettings(frame, choices);
     } else {

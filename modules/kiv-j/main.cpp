@@ -101,11 +101,11 @@ char askPrintList(TextConsole& console) {
   const PrintPanel& panel = kProductTypePanel;
   const std::string blank(34, ' ');
   drawPopup(console, 12, 22, 36, {blank, blank, blank}, panel.panelColours);
-  showPrintingStart(console, panel);
+  showPrintingStart(frame, panel);
 
   ReplacementFile report = files.startAfresh("output.prn");
   LineReader help = files.openForReading(kProductHelpFile);
-  writeTitleBlock(report, " PRODUCT TYPES IN ALPHABETICAL ORDER ");
+  writeTitleBlock(report, kProductTypesTitle);
   std::string_view line;
   while (help.next(line)) report.writeLine(line);
   report.commit();

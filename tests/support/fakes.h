@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error.h"
+#include "menu_notice.h"
 #include "platform_api.h"
 #include "system_file_system.h"
 
@@ -74,6 +75,9 @@ class FakeLauncher final : public Launcher {
     if (!programExists(name)) throw Error(ErrorKind::kProgramStart, name, "start", "");
     throw ProgramStarted{std::string(name)};
   }
+  // The menu's notice handed down last, as the menu would say it.
+  std::string notice;
+  void handDownMenuNotice(std::string_view words) override { notice = words.substr(0, kMenuNoticeWidth); }
 };
 
 // A printer whose sends can be made to fail: everything that arrived is kept in received.

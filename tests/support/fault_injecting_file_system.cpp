@@ -77,6 +77,10 @@ int FaultInjectingFileSystem::unlink(const std::string& path) {
   return failsNow("unlink", path) ? -1 : base_.unlink(path);
 }
 
+int FaultInjectingFileSystem::makeFolder(const std::string& path, unsigned permissions) {
+  return failsNow("make folder", path) ? -1 : base_.makeFolder(path, permissions);
+}
+
 int FaultInjectingFileSystem::createUnnamed(const std::string& name, unsigned flags) {
   return failsNow("create unnamed", name) ? -1 : base_.createUnnamed(name, flags);
 }

@@ -10,7 +10,7 @@
 namespace kiv {
 
 // Fails one operation that changes or reads a file (open, read, write, a whole write or read,
-// close, sync, rewind, change of mode, rename, link, unlink, truncation, making an unnamed file,
+// close, sync, rewind, change of mode, rename, link, unlink, making a folder, truncation, making an unnamed file,
 // duplicating a descriptor, locking, the close-on-exec flag): the one numbered failAt, counted from
 // 1, fails once with errnoValue and every other goes to the base, so a retry of the step succeeds.
 // Lasting, every operation from that one on fails (a disk that has gone). With questionsCount the
@@ -34,6 +34,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   int changeMode(int fd, unsigned permissions) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int makeFolder(const std::string& path, unsigned permissions) override;
   int createUnnamed(const std::string& name, unsigned flags = Open::kAppend) override;
   int duplicate(int fd) override;
   int renameNoReplace(const std::string& from, const std::string& to) override;

@@ -175,6 +175,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     environment.push_back("KIV_SCREEN_HISTORY=" + history);
   }
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  // A port on its default asks the print service for its default queue: unless the test starts a
+  // print server of its own, none answers, so that no printout of a test reaches the machine's.
+  const bool serverGiven = std::any_of(options.environment.begin(), options.environment.end(),
+                                       [](const auto& variable) { return variable.first == "CUPS_SERVER"; });
+  if (!serverGiven) environment.push_back("CUPS_SERVER=" + directory.file("no-print-service"));
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

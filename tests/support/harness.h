@@ -49,7 +49,10 @@ struct RunResult {
 };
 
 // Runs the program (a name in binDirectory()) in the directory with KIV_SCREEN_FILE=screen.txt
-// there and (unless stubsFound is false) KIV_PROGRAM_PATH naming the directory. Gives up after a
+// there and (unless stubsFound is false) KIV_PROGRAM_PATH naming the directory. The environment
+// holds nothing else but PATH and the options' variables (no HOME, so no printer settings of the
+// user's), and CUPS_SERVER names a socket in the directory where no print service answers unless
+// the options name a server. Gives up after a
 // minute so that a hang fails the test instead of the run.
 RunResult runProgram(const ScratchDirectory& directory, const std::string& program, const RunOptions& options = {});
 

@@ -138,13 +138,24 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
       "set-environment -g LANG C.UTF-8\nset-environment -gu LC_ALL\nset-environment -gu LC_CTYPE\n"
       "set-environment -gu COLORTERM\nset-environment -gu KIV_COLOURS\n",
       file);
+  home_ = std::filesystem::temp_directory_path() / (socket_ + "-home");
+  std::filesystem::create_directory(home_);
+  std::fputs(
+      ("set-environment -g HOME " + quote(home_) + "\nset-environment -g XDG_CONFIG_HOME " + quote(home_ + "/config") +
+       "\nset-environment -g CUPS_SERVER " + quote(home_ + "/no-print-service") + "\n")
+          .c_str(),
+      file);
   std::fclose(file);
   tmux("-f " + config + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        quote(command));
   std::filesystem::remove(config);
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) {
   // -u: the pane's text is UTF-8 whatever the locale of the tests.
@@ -231,8 +242,14 @@ bool TmuxSession::showsTheMainMenu(const std::string& prompt) {
       })) {
     return false;
   }
-  return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected &&
-         rows[22].find("  " + prompt + "  ") != std::string::npos;
+  // The prompt stands alone on its line: blanks or the box's edges on either side of it.
+  const std::string& line = rows[22];
+  const std::size_t at = line.find(prompt);
+  const auto edge = [](std::string_view side) { return side.starts_with(" ") || side.starts_with("\u2551"); };
+  const bool alone = at != std::string::npos && at >= 3 &&
+                     (line.compare(at - 1, 1, " ") == 0 || line.compare(at - 3, 3, "\u2551") == 0) &&
+                     edge(std::string_view(line).substr(at + prompt.size()));
+  return std::vector<std::string>(rows.begin() + 6, rows.begin() + 21) == expected && alone;
 }
 
 void TmuxSession::resize(int columns, int rows) {

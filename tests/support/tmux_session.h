@@ -26,7 +26,9 @@ class TmuxSession {
  public:
   // Starts the shell command in a new window of the given size. The programs in it find a UTF-8
   // locale (LANG=C.UTF-8, no LC_ALL or LC_CTYPE) and neither COLORTERM nor KIV_COLOURS, so that
-  // they get the terminal's palette, unless the command sets them.
+  // they get the terminal's palette, unless the command sets them. HOME and XDG_CONFIG_HOME name
+  // a folder of the session's own, so that no printer settings of the user's count, and
+  // CUPS_SERVER a socket there where no print service answers.
   TmuxSession(const std::string& command, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -79,6 +81,7 @@ class TmuxSession {
   std::string socket_;
   int columns_;
   int rows_;
+  std::string home_;  // removed with the session
 };
 
 // Waits up to thirty seconds for the file to hold whole lines (it ends with a line feed). A shell
