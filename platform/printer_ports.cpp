@@ -12,56 +12,10 @@
 #include "text.h"
 
 namespace kiv {
-namespace {
-
-// The cause of a failed printer step in plain words; a device is a path under /dev.
-std::string plainCause(int errnoValue, bool device) {
-  switch (errnoValue) {
-    case ENOENT:
-      // A file is created when missing: what is missing is the folder it is to be in.
-      return device ? "NO SUCH DEVICE" : "NO SUCH FOLDER";
-    case ENODEV:
-      return "NO SUCH DEVICE";
-    case ENXIO:
-      // A device whose printer is not there, or a named pipe that no program reads.
-      return "THE PRINTER IS OFF OR NOTHING READS FROM IT";
-    case EACCES:
-    case EPERM:
-      return "NO RIGHT TO WRITE THERE";
-    case EROFS:
-      return "THE DISK IS READ-ONLY";
-    case ENOSPC:
-      return "NO SPACE LEFT ON THE DISK";
-    case EDQUOT:
-      return "THE DISK QUOTA IS USED UP";
-    case EFBIG:
-      return "THE FILE SIZE LIMIT IS REACHED";
-    case ETIMEDOUT:
-      return "IT TAKES NOTHING : OFF LINE OR OUT OF PAPER?";
-    case EPIPE:
-      return "THE PROGRAM READING IT WENT AWAY";
-    case EISDIR:
-      return "IT IS A FOLDER";
-    case ENOTDIR:
-      return "A PART OF IT IS NOT A FOLDER";
-    case EIO:
-      return "THE DEVICE REPORTS A FAULT";
-    case EBUSY:
-      return "THE DEVICE IS BUSY";
-    case ECONNREFUSED:
-      return "NOTHING ANSWERS THERE";
-    default:
-      break;
-  }
-  return upperCase(systemCause(errnoValue));
-}
-
-}  // namespace
-
 void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
                          std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
   const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
-  PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device),
+  PrinterReason reason{std::string(port), std::move(destination), systemCause(errnoValue, device ? CauseWords::kPlainOfDevice : CauseWords::kPlain),
                        portVariableSet(port)};
   throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), std::move(reason), accepted,
                        resume);
