@@ -53,10 +53,11 @@ struct Options {
 
 int usage()
 {
-    std::fputs("usage: pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--size COLUMNSxROWS] "
-               "[--timeout SECONDS] PROGRAM [ARGS...]\n",
-               stderr);
-    return 2;
+  std::fputs(
+      "usage: pty-run [--key-after-output | --keys TEXT] [--dump FILE] [--size COLUMNSxROWS] "
+      "[--timeout SECONDS] PROGRAM [ARGS...]\n",
+      stderr);
+  return 2;
 }
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -72,30 +73,29 @@ bool parseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--dump" && i + 1 < argc) {
             options.dumpPath = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            const char* end = value.data() + value.size();
-            const auto [afterColumns, columnsError] = std::from_chars(value.data(), end, options.columns);
-            if (columnsError != std::errc{} || afterColumns == end || *afterColumns != 'x') {
-                return false;
-            }
-            const auto [afterRows, rowsError] = std::from_chars(afterColumns + 1, end, options.rows);
-            if (rowsError != std::errc{} || afterRows != end || options.columns == 0 || options.rows == 0) {
-                return false;
-            }
-        } else if (arg == "--timeout" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), options.timeoutSeconds);
-            if (error != std::errc{} || end != value.data() + value.size() || options.timeoutSeconds == 0) {
-                return false;
-            }
-        } else if (arg == "--") {
-            ++i;
-            break;
-        } else if (arg.starts_with("--")) {
+          const std::string_view value = argv[++i];
+          const char* end = value.data() + value.size();
+          const auto [afterColumns, columnsError] = std::from_chars(value.data(), end, options.columns);
+          if (columnsError != std::errc{} || afterColumns == end || *afterColumns != 'x') {
             return false;
+          }
+          const auto [afterRows, rowsError] = std::from_chars(afterColumns + 1, end, options.rows);
+          if (rowsError != std::errc{} || afterRows != end || options.columns == 0 || options.rows == 0) {
+            return false;
+          }
+        } else if (arg == "--timeout" && i + 1 < argc) {
+          const std::string_view value = argv[++i];
+          const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.timeoutSeconds);
+          if (error != std::errc{} || end != value.data() + value.size() || options.timeoutSeconds == 0) {
+            return false;
+          }
+        } else if (arg == "--") {
+          ++i;
+          break;
+        } else if (arg.starts_with("--")) {
+          return false;
         } else {
-            break;
+          break;
         }
     }
     if (i >= argc) {

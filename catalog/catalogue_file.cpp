@@ -6,28 +6,38 @@ namespace kiv {
 namespace {
 
 // What tells a change whether catalog.dat is still the file it copied: a new version that another
-// program put in place is another file, and one written where it lies has another size or time.
+// program put in place is another file, and one written where it lies has another size and
+// change time (which, unlike the modification time, nothing can set back).
 struct Identity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = -1;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
-// The catalogue's identity, through the user's link if it is one (the file that is replaced).
-Identity identityOf(Files& files) {
+Identity identityOf(const FileStatus& st) {
+  return {st.device, st.inode, st.size, st.changedSeconds, st.changedNanoseconds};
+}
+
+// The catalogue as it is being read: the file open, whatever its name leads to by now.
+Identity identityOf(LineReader& reader) {
   FileStatus st;
-  if (files.fileSystem().status(files.resolve("catalog.dat"), st) != 0) return {};
-  return {st.device, st.inode, st.size, st.modifiedSeconds, st.modifiedNanoseconds};
+  return reader.fileStatus(st) ? identityOf(st) : Identity{};
 }
 
 // The new version holds the catalogue as it was read, so it may take the old one's place only if
-// nothing changed the file meanwhile: a second suite where the folder keeps no locks, an editor.
-// Otherwise the change is abandoned, and what the other wrote stays.
-void checkUnchangedSince(Files& files, const Identity& read) {
-  if (identityOf(files) != read) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+// nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor):
+// still the same file at the name, through the user's link if it is one, of the same size and
+// change time, and all of it read. Looked at the very last moment, once the new version is on the
+// disk and only its rename is left, so that what another writes until then is never lost;
+// otherwise the change is abandoned, and what the other wrote stays.
+void checkUnchangedSince(Files& files, const Identity& read, std::int64_t bytesRead) {
+  FileStatus st;
+  const bool same = files.fileSystem().status(files.resolve("catalog.dat"), st) == 0 && identityOf(st) == read &&
+                    bytesRead == read.size;
+  if (!same) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
 }
 
 std::string fitted(const std::string& text, std::size_t width) {
@@ -51,11 +61,21 @@ class JournalledCopy {
     change_.insert(bytes);
   }
   // The change goes into the journal, on the disk, before the catalogue's new version takes its
-  // place; a copy that changes nothing is not put in place.
-  void commit(Files& files) {
+  // place; a copy that changes nothing is not put in place. Once the new version is on the disk,
+  // unchanged (a look that throws to abandon it) comes first, so that a change abandoned leaves no
+  // entry in the journal, and again after the journal, right before the rename.
+  void commit(Files& files, const std::function<void()>& unchanged) {
     if (!change_.changesAnything()) return;
-    journalChange(files, change_.finish());
-    fresh_.commit();
+    fresh_.commit([&] {
+      unchanged();
+      try {
+        journalChange(files, change_.finish());
+      } catch (const NotDurable&) {
+        // The journal stands; the sync of the folder after the catalogue's rename writes both
+        // names to the disk, and says so when it cannot.
+      }
+      unchanged();
+    });
   }
 
  private:
@@ -80,8 +100,8 @@ void appendRecord(Files& files, std::string_view record) {
 void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const RecordSink& add)>& produce) {
   files.ensureFileExists("catalog.dat");
   JournalledCopy copy(files, kind);
-  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
+  const Identity read = identityOf(old);
   std::string_view line;
   // The new records end as the catalogue's lines do: as the last line, or, when that has no end,
   // as the line before it; CR LF when there is no line end to go by.
@@ -95,6 +115,7 @@ void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const
     endBefore = lastEnd;
     lastEnd = old.lineEnd();
   }
+  const std::int64_t copied = old.bytesRead();
   old.close();
   const std::string end = !lastEnd.empty() ? lastEnd : !endBefore.empty() ? endBefore : "\r\n";
   copy.change().setLine(lines + 1);
@@ -108,16 +129,15 @@ void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const
   };
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!produce(add)) return;
-  checkUnchangedSince(files, read);
-  copy.commit(files);
+  copy.commit(files, [&] { checkUnchangedSince(files, read, copied); });
 }
 
 void replaceRecord(Files& files, long long index, std::string_view shown, const std::optional<std::string>& record) {
   files.ensureFileExists("catalog.dat");
   JournalledCopy copy(files, record ? ChangeKind::kAmend : ChangeKind::kDelete);
   copy.change().setLine(index + 1);
-  const Identity read = identityOf(files);
   LineReader old = files.openForReading("catalog.dat");
+  const Identity read = identityOf(old);
   std::string_view line;
   bool found = false;
   for (long long number = 0; old.next(line); ++number) {
@@ -141,9 +161,9 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
   }
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
+  const std::int64_t copied = old.bytesRead();
   old.close();
-  checkUnchangedSince(files, read);
-  copy.commit(files);
+  copy.commit(files, [&] { checkUnchangedSince(files, read, copied); });
 }
 
 }  // namespace kiv

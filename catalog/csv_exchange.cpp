@@ -42,7 +42,7 @@ void refuseTheSuitesFiles(Files& files, const std::string& path) {
 ExportCount exportToFile(Files& files, const std::string& path) {
   refuseTheSuitesFiles(files, path);
   FileSystem& fs = files.fileSystem();
-  NewVersion version(fs, path, kFileStageWords, ErrorKind::kFile);
+  NewVersion version(fs, userFileFailure(path));
   files.attempt([&] {
     std::string target = path;
     FileStatus st;

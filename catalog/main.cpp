@@ -36,7 +36,9 @@ constexpr Colours kNotice{14, 6};
 // (or an empty one) yet.
 void showUsualPrompt(Frame& frame) {
   Files& files = frame.files();
-  if (!files.exists("catalog.dat")) {
+  if (files.changesRefused()) {
+    showHintLine(frame.console(), files.whyChangesRefused(), kNotice);
+  } else if (!files.exists("catalog.dat")) {
     showHintLine(frame.console(), "NO CATALOGUE IN THIS FOLDER YET : PRESS A TO CREATE THE FIRST RECORD", kNotice);
   } else if (files.sizeOf("catalog.dat") == 0) {
     showHintLine(frame.console(), "THE CATALOGUE HOLDS NO RECORD YET : PRESS A TO CREATE THE FIRST ONE", kNotice);

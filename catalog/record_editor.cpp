@@ -100,7 +100,8 @@ FieldReading monthWord(const std::string& typed) {
 
 FieldReading yearValue(const std::string& typed) {
   FieldReading reading = readYear(typed);
-  if (!reading.value) reading.refusal = " " + reading.refusal + " : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN ";
+  if (!reading.value)
+    reading.refusal = " " + reading.refusal + " : TYPE ITS FOUR DIGITS, OR ???? WHEN IT IS NOT KNOWN ";
   return reading;
 }
 
@@ -245,6 +246,11 @@ bool save(Frame& frame, Change change) {
     frame.closeAllQuietly();
     tellUser(console, {"THE RECORD WAS CHANGED MEANWHILE", "NOTHING WAS SAVED"});
     return false;
+  } catch (const NotDurable& notDurable) {
+    // Saved, but a power cut now could still take the change back.
+    frame.closeAllQuietly();
+    tellUser(console, {"THE CHANGE IS IN THE CATALOGUE BUT COULD NOT BE MADE DURABLE:", upperCase(notDurable.cause())});
+    return true;
   } catch (const Error& error) {
     frame.closeAllQuietly();
     tellUser(console, {"THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED", error.what()});

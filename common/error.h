@@ -46,6 +46,14 @@ enum class CauseWords { kSystem, kPlain, kPlainOfDevice };
 // errno in words. The one place errno becomes text.
 std::string systemCause(int errnoValue, CauseWords words = CauseWords::kSystem);
 
+// Text from outside (the environment, the command line, a file) as a message may show it on a
+// terminal: every control byte as a visible escape, as git and systemd print names they did not
+// make: Escape as "\e", any other byte below 32, DEL, a C1 control written in UTF-8 and a byte
+// of no UTF-8 as "\x" and two hex digits (BEL is "\x07"). Printable ASCII and whole UTF-8
+// characters stay, so a name with accents still reads. The result holds no control byte, so
+// showing it twice changes nothing.
+std::string visibleText(std::string_view text);
+
 // The failure of a system call on a file (or device) and the operation, e.g.
 // "catalog.dat: cannot open for reading: Is a directory"; a file's unless the kind says otherwise.
 Error systemError(std::string_view subject, std::string_view operation, int errnoValue,

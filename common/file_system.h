@@ -28,6 +28,8 @@ struct Open {
   static constexpr unsigned kNonBlocking = 1u << 6;
   static constexpr unsigned kNoControllingTerminal = 1u << 7;
   static constexpr unsigned kFolder = 1u << 8;  // ENOTDIR unless the name is a folder
+  // With kCreate: a new file gets the permissions as given, whatever the umask.
+  static constexpr unsigned kExactPermissions = 1u << 9;
 };
 
 enum class FileKind { kPlain, kFolder, kLink, kNamedPipe, kCharacterDevice, kBlockDevice, kSocket, kOther };
@@ -41,6 +43,8 @@ struct FileStatus {
   std::uint64_t links = 1;           // the names the file has
   std::int64_t modifiedSeconds = 0;  // when its contents last changed
   std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;  // when it last changed at all (which nothing can set back)
+  std::int64_t changedNanoseconds = 0;
   unsigned permissions = 0;  // the twelve bits of the mode (07777)
   unsigned owner = 0;        // user and group numbers
   unsigned group = 0;

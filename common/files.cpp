@@ -69,6 +69,18 @@ bool passesWithinChain(std::string_view lower) {
 
 }  // namespace
 
+NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWords& words) {
+  return [name = std::move(name), words](NewVersion::Stage stage, int error, const std::string&) {
+    if (stage == NewVersion::Stage::kDurable) throw NotDurable(name, error);
+    throwSystemError(name, words[static_cast<std::size_t>(stage)], error);
+  };
+}
+
+NotDurable::NotDurable(const std::string& name, int errnoValue)
+    : Error(ErrorKind::kFile,
+            visibleText(name) + ": the new file is in place but could not be made durable: " + systemCause(errnoValue)),
+      cause_(systemCause(errnoValue)) {}
+
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
   files_.open_.push_back(this);
 }
@@ -95,6 +107,7 @@ bool LineReader::fill() {
   const long n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
   if (n < 0) throwSystemError(name_, "read", errno);
   splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
+  bytesRead_ += n;
   files_.progress();
   return n > 0;
 }
@@ -112,6 +125,11 @@ void LineReader::rewind() {
     if (files_.fileSystem().rewind(fd_) != 0) throwSystemError(name_, "read from the start", errno);
   });
   splitter_.restart();
+  bytesRead_ = 0;
+}
+
+bool LineReader::fileStatus(FileStatus& status) {
+  return fd_ >= 0 && files_.fileSystem().fileStatus(fd_, status) == 0;
 }
 
 void OpenFile::releaseQuietly() noexcept {
@@ -267,7 +285,12 @@ LineReader Files::openForReading(std::string_view name) {
   return LineReader(*this, std::move(path), fd);
 }
 
+void Files::checkChangesAllowed() const {
+  if (!refused_.empty()) throw ChangesRefused(refused_);
+}
+
 LineWriter Files::openForAppending(std::string_view name) {
+  checkChangesAllowed();
   std::string path;
   const int fd = attempt([&] {
     path = resolve(name);
@@ -277,11 +300,12 @@ LineWriter Files::openForAppending(std::string_view name) {
 }
 
 NewVersion Files::newVersionOf(const std::string& name) {
-  return NewVersion(fs_, name, kFileStageWords, ErrorKind::kFile,
+  return NewVersion(fs_, userFileFailure(name),
                     passesWithinChain(lowerCase(name)) ? NewVersion::Lasting::kChain : NewVersion::Lasting::kPowerCut);
 }
 
 ReplacementFile Files::startAfresh(std::string_view name) {
+  checkChangesAllowed();
   const std::string path = lowerCase(name);
   NewVersion version = newVersionOf(path);
   std::string oldSpelling;
@@ -298,6 +322,7 @@ ReplacementFile Files::startAfresh(std::string_view name) {
 }
 
 void Files::deleteFile(std::string_view name) {
+  checkChangesAllowed();
   attempt([&] {
     const std::string path = resolve(name);
     if (fs_.unlink(path) != 0) throwSystemError(path, "delete", errno);
@@ -305,6 +330,7 @@ void Files::deleteFile(std::string_view name) {
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
+  checkChangesAllowed();
   attempt([&] {
     const std::string from = resolve(oldName);
     const std::string to = resolve(newName);
@@ -313,7 +339,9 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     // rename(2) replaces the target in one step, so there is never a moment without the file.
     if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
   });
-  syncFolderOf(fs_, std::string(newName));
+  attempt([&] {
+    if (const int error = syncFolderOf(fs_, resolve(newName)); error != 0) throw NotDurable(resolve(newName), error);
+  });
 }
 
 std::optional<std::int64_t> Files::sizeOf(std::string_view name) const {
@@ -323,6 +351,7 @@ std::optional<std::int64_t> Files::sizeOf(std::string_view name) const {
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
+  checkChangesAllowed();
   std::string path;
   std::optional<NewVersion> version;
   attempt([&] {
@@ -352,21 +381,12 @@ ReplacementFile Files::startReplacement(std::string_view name) {
 }
 
 void Files::removeStrayTemporaryFiles() noexcept {
-  // Only the suite's own scratch names go, and only files of this user: `notes.txt~kiv-draft1`
-  // or a file another user left beside a shared catalogue is none of the suite's business.
-  const auto removeIn = [this](const std::string& folder, const auto& isOwnName) {
-    for (const std::string& name : fs_.listFolder(folder)) {
-      if (!isTemporaryName(name)) continue;
-      if (!isOwnName(temporaryNameStem(name))) continue;
-      const std::string path = folder + "/" + name;
-      FileStatus st;
-      if (fs_.linkStatus(path, st) == 0 && st.isPlain() && st.mine) {
-        removeTemporaryFile(fs_, path);
-      }
-    }
-  };
+  // Only the suite's own scratch names go, only files of this user (`notes.txt~kiv-draft1` or a
+  // file another user left beside a shared catalogue is none of the suite's business), and only
+  // those whose writer holds them no longer: another suite may be writing beside the file a
+  // linked catalogue leads to right now.
   // The names the suite writes in the data folder, spelt in any case as the folder has them.
-  removeIn(".", [](std::string_view name) {
+  removeStrayTemporaryFilesIn(fs_, ".", [](std::string_view name) {
     const std::string lower = lowerCase(name);
     if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp") return true;
     return passesWithinChain(lower);
@@ -383,7 +403,8 @@ void Files::removeStrayTemporaryFiles() noexcept {
       const std::size_t slash = target->rfind('/');
       if (slash == std::string::npos) continue;
       const std::string ownName = target->substr(slash + 1);
-      removeIn(slash == 0 ? "/" : target->substr(0, slash), [&](std::string_view name) { return name == ownName; });
+      removeStrayTemporaryFilesIn(fs_, slash == 0 ? "/" : target->substr(0, slash),
+                                  [&](std::string_view name) { return name == ownName; });
     } catch (...) {
       // A clean-up that cannot look is no reason not to start.
     }
@@ -404,7 +425,7 @@ void ReplacementFile::abandon() noexcept {
   version_.abandon();
 }
 
-void ReplacementFile::commit() {
+void ReplacementFile::commit(const std::function<void()>& beforePlacing) {
   try {
     flush();
   } catch (...) {
@@ -412,14 +433,23 @@ void ReplacementFile::commit() {
     throw;
   }
   forget();
-  version_.commit(files_.steps());
-  if (!oldSpelling_.empty()) {
-    files_.attempt([this] {
-      const int gone = files_.fileSystem().unlink(oldSpelling_);
-      if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
-    });
-    oldSpelling_.clear();
+  try {
+    version_.commit(files_.steps(), beforePlacing);
+  } catch (const NotDurable&) {
+    // In place all the same: the old spelling goes as after any other commit.
+    removeOldSpelling();
+    throw;
   }
+  removeOldSpelling();
+}
+
+void ReplacementFile::removeOldSpelling() {
+  if (oldSpelling_.empty()) return;
+  files_.attempt([this] {
+    const int gone = files_.fileSystem().unlink(oldSpelling_);
+    if (gone != 0 && errno != ENOENT) throwSystemError(oldSpelling_, "delete", errno);
+  });
+  oldSpelling_.clear();
 }
 
 void ReplacementFile::close() { abandon(); }
@@ -453,6 +483,7 @@ void Files::dropDrafts() noexcept {
 
 WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, WhereRefused refused)
     : files_(files), name_(name), version_(files.newVersionOf(name_)) {
+  files_.checkChangesAllowed();
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
     refused_ = 0;
@@ -553,7 +584,12 @@ void WorkFileDraft::putInPlace() {
     files_.standing(target, "put its new version in place");
     version_.setTarget(target);
   });
-  version_.commit(files_.steps());
+  try {
+    version_.commit(files_.steps());
+  } catch (const NotDurable&) {
+    std::erase(files_.drafts_, this);  // in place all the same
+    throw;
+  }
   std::erase(files_.drafts_, this);
 }
 

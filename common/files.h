@@ -21,7 +21,8 @@ namespace kiv {
 class Files;
 class WorkFileDraft;
 
-// The words for a failed stage of a new version of a file of the user's.
+// The words for a failed stage of a new version of a file of the user's (kDurable is said by
+// NotDurable instead).
 inline constexpr NewVersion::StageWords kFileStageWords = {
     "save its new version",          // kCreate
     "write",                         // kWrite
@@ -30,6 +31,30 @@ inline constexpr NewVersion::StageWords kFileStageWords = {
     "put its new version in place",  // kPlace
     "write to the disk",             // kSyncFolder
     "save its new version",          // kTakeOver
+    "write to the disk",             // kDurable
+};
+
+// A new version put in place whose folder could not be written to the disk after the rename: the
+// new file stands, but its name might not outlive a power cut. what() says so, naming the file.
+class NotDurable : public Error {
+ public:
+  NotDurable(const std::string& name, int errnoValue);
+  // The system's words for why, e.g. "Input/output error".
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
+};
+
+// The failure of a new version of a file the user keeps, named as the user knows it: the words of
+// its stage (the table given, kFileStageWords unless told), or NotDurable.
+NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWords& words = kFileStageWords);
+
+// A change of the data folder refused before anything was written (refuseChanges); what() says
+// why, in the words the user is shown.
+class ChangesRefused : public Error {
+ public:
+  explicit ChangesRefused(const std::string& why) : Error(ErrorKind::kFile, why) {}
 };
 
 // A file the frame knows to be open, so that starting another program can close it first
@@ -83,6 +108,10 @@ class LineReader final : public OpenFile {
   // Goes back to the first line, for one more pass over the file. A failure is a failing step.
   void rewind();
   void close() override;
+  // The bytes read from the file so far (since the last rewind).
+  std::int64_t bytesRead() const { return bytesRead_; }
+  // The status of the file open for reading (fstat); false when it cannot be had or it is closed.
+  bool fileStatus(FileStatus& status);
 
  private:
   bool fill();
@@ -91,6 +120,7 @@ class LineReader final : public OpenFile {
 
   std::vector<char> buffer_;
   LineSplitter splitter_;
+  std::int64_t bytesRead_ = 0;
 };
 
 // Lines written to a file, each followed by CR LF. Output is buffered and every write is
@@ -130,13 +160,15 @@ class ReplacementFile final : public OutputFile {
   ~ReplacementFile() override;
   // Writes what is buffered, writes the file to the disk and puts it in place, each a step; a
   // file of the old name spelt otherwise goes after. Throws Error (and abandons the new version)
-  // when any of that fails.
-  void commit();
+  // when any of that fails; NotDurable when the new file is in place but its folder could not be
+  // written to the disk. beforePlacing runs right before the rename, as NewVersion::commit says.
+  void commit(const std::function<void()>& beforePlacing = {});
   // Abandons the new version.
   void close() override;
 
  private:
   void abandon() noexcept;
+  void removeOldSpelling();
 
   NewVersion version_;
   std::string oldSpelling_;  // the old file, when its name is spelt otherwise: removed once replaced
@@ -169,7 +201,7 @@ class WorkFileDraft {
   // The draft takes the contents of other, which is gone afterwards (one rename).
   void takeOver(WorkFileDraft& other);
   // Writes the draft to the disk and renames it over the file, keeping the spelling of the old
-  // file's name, then writes the folder to the disk.
+  // file's name, then writes the folder to the disk (NotDurable when that fails).
   void putInPlace();
   // Removes the draft; the old file stays.
   void drop() noexcept;
@@ -210,7 +242,8 @@ class Files {
   // name is replaced, never followed.
   ReplacementFile startAfresh(std::string_view name);
   void deleteFile(std::string_view name);
-  // The file of the new name is replaced by the old file in one step.
+  // The file of the new name is replaced by the old file in one step; NotDurable when the folder
+  // cannot be written to the disk after.
   void renameFile(std::string_view oldName, std::string_view newName);
   // A new version of the file, replacing the old one (or, for a link of the user's, the file it
   // leads to) only when committed, with the old one's permissions.
@@ -218,6 +251,13 @@ class Files {
   // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
   // when it is missing, is no plain file or cannot be looked at.
   std::optional<std::int64_t> sizeOf(std::string_view name) const;
+
+  // From now on every change of the folder's files (a new version begun, a draft, appending,
+  // deleting, renaming) throws ChangesRefused with these words, before the failure policy: a
+  // retry could not help. Reading, and making a missing file empty, go on.
+  void refuseChanges(std::string why) { refused_ = std::move(why); }
+  bool changesRefused() const { return !refused_.empty(); }
+  const std::string& whyChangesRefused() const { return refused_; }
 
   // Runs one step (opening, reading a block, writing, deleting) under the failure policy.
   template <class Step>
@@ -265,12 +305,15 @@ class Files {
   int openPlain(const std::string& path, unsigned flags, std::string_view operation);
   // A new version whose failures are Errors naming the file the user knows.
   NewVersion newVersionOf(const std::string& name);
+  // Throws ChangesRefused when changes are refused.
+  void checkChangesAllowed() const;
 
   FileSystem& fs_;
   std::vector<OpenFile*> open_;
   std::vector<WorkFileDraft*> drafts_;
   StepRunner steps_;
   std::function<void()> progress_;
+  std::string refused_;
 };
 
 }  // namespace kiv

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,17 +205,27 @@ namespace kiv {
 namespace {
 
 TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporaryFile) {
-  // The operations of a replacement of catalog.bak, in order.
+  // The operations of a replacement of catalog.bak, in order. The lock of the temporary file is
+  // only a guard against another suite's clean-up: without it the replacement goes on. The sync of
+  // the folder comes once the new file is in place: it stays, and the failure says so.
+  constexpr const char* kNotDurable =
+      "catalog.bak: the new file is in place but could not be made durable: Input/output error";
   const struct {
     long failAt;
-    const char* message;
+    const char* message;  // null: no failure
+    const char* after;
   } cases[] = {
-      {1, "catalog.bak: cannot save its new version: Input/output error"},          // create the new file
-      {2, "catalog.bak: cannot save its new version: Input/output error"},          // give it the old one's mode
-      {3, "catalog.bak: cannot write: Input/output error"},                         // write
-      {4, "catalog.bak: cannot write to the disk: Input/output error"},             // sync
-      {5, "catalog.bak: cannot close: Input/output error"},                         // close
-      {6, "catalog.bak: cannot put its new version in place: Input/output error"},  // rename
+      {1, "catalog.bak: cannot save its new version: Input/output error", "OLD\r\n"},  // create the new file
+      {2, nullptr, "NEW\r\n"},  // a descriptor of it to hold its lock
+      {3, nullptr, "NEW\r\n"},  // its lock
+      {4, "catalog.bak: cannot save its new version: Input/output error", "OLD\r\n"},  // the old one's mode
+      {5, "catalog.bak: cannot write: Input/output error", "OLD\r\n"},                 // write
+      {6, "catalog.bak: cannot write to the disk: Input/output error", "OLD\r\n"},     // sync
+      {7, "catalog.bak: cannot close: Input/output error", "OLD\r\n"},                 // close
+      {8, "catalog.bak: cannot put its new version in place: Input/output error", "OLD\r\n"},  // rename
+      {9, nullptr, "NEW\r\n"},       // close the lock's descriptor
+      {10, kNotDurable, "NEW\r\n"},  // open the folder
+      {11, kNotDurable, "NEW\r\n"},  // sync the folder
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
@@ -225,11 +236,11 @@ TEST(ReplacementFile, EachFailedStepNamesTheFileAndLeavesTheOldOneAndNoTemporary
       ReplacementFile fresh = files.startReplacement("catalog.bak");
       fresh.writeLine("NEW");
       fresh.commit();
-      ADD_FAILURE() << c.failAt << ": no error";
+      if (c.message != nullptr) ADD_FAILURE() << c.failAt << ": no error";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.failAt;
+      EXPECT_STREQ(e.what(), c.message != nullptr ? c.message : "no error") << c.failAt;
     }
-    EXPECT_EQ(dir.read("catalog.bak"), "OLD\r\n") << c.failAt;
+    EXPECT_EQ(dir.read("catalog.bak"), c.after) << c.failAt;
     EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"catalog.bak"}) << c.failAt;
   }
 }
@@ -247,12 +258,26 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
   elsewhere.write("real.dat~kiv-xyz123", "");
   elsewhere.write("other.dat~kiv-xyz123", "");
   ASSERT_EQ(::symlink(elsewhere.file("real.dat").c_str(), "catalog.dat"), 0);
+  // New versions that running writers hold (another suite beside the file the link leads to).
+  elsewhere.write("real.dat~kiv-held01", "");
+  dir.write("output.prn~kiv-held02", "");
+  std::vector<int> writers;
+  for (const std::string& held : {elsewhere.file("real.dat~kiv-held01"), dir.file("output.prn~kiv-held02")}) {
+    writers.push_back(::open(held.c_str(), O_RDWR | O_CLOEXEC));
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(writers.back(), F_OFD_SETLK, &lock), 0);
+  }
   Files files(systemFileSystem());
   files.removeStrayTemporaryFiles();
+  for (const int fd : writers) ::close(fd);
   EXPECT_EQ(namesInFolder(dir.path()),
             (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-ab.def", "catalog.dat~kiv-abc",
-                                      "catalog.dat~kiv-abcdefg", "folder~kiv-abcdef", "notes.txt", "~kiv-abcdef"}));
-  EXPECT_EQ(namesInFolder(elsewhere.path()), (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat"}));
+                                      "catalog.dat~kiv-abcdefg", "folder~kiv-abcdef", "notes.txt",
+                                      "output.prn~kiv-held02", "~kiv-abcdef"}));
+  EXPECT_EQ(namesInFolder(elsewhere.path()),
+            (std::vector<std::string>{"other.dat~kiv-xyz123", "real.dat", "real.dat~kiv-held01"}));
 }
 
 }  // namespace
@@ -262,8 +287,8 @@ namespace kiv {
 namespace {
 
 TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenCommitted) {
-  // Each of its operations failed in turn (create, mode, write, close, rename): the old file stays.
-  for (long failAt = 1; failAt <= 5; ++failAt) {
+  // Each of its operations failed in turn (create, mode, write, sync, close): the old file stays.
+  for (const long failAt : {1, 4, 5, 6, 7}) {
     ScratchDirectory dir;
     dir.write("output.prn", "OLD REPORT\r\n");
     FaultInjectingFileSystem faulty(systemFileSystem(), failAt, EIO);
@@ -336,15 +361,18 @@ TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
 }
 
 TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
-  // Each operation failed in turn (create, mode, the copy's open, read and close, the draft's
-  // close, open, write and close, the rename), until one is past the last.
+  // Each operation failed in turn (create, the lock of the temporary file, mode, the copy's open,
+  // read and close, the draft's close, open, write and close, the rename, the folder's sync),
+  // until one is past the last. Only the lock fails without a word (the draft goes on without
+  // it), and only the folder's sync after the rename leaves the new file in place.
   long failAt = 1;
   for (bool reached = true; reached; ++failAt) {
     ScratchDirectory dir;
     dir.write("records.hlp", "OLD\r\n");
     FaultInjectingFileSystem faulty(systemFileSystem(), failAt, EIO);
     Files files(faulty);
-    reached = false;
+    bool failed = false;
+    bool inPlace = false;
     try {
       WorkFileDraft draft(files, "records.hlp", WorkFileDraft::Start::kAsTheFile);
       LineWriter more = draft.openForAppending();
@@ -352,15 +380,13 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
       more.close();
       draft.putInPlace();
     } catch (const Error& e) {
-      reached = true;
+      failed = true;
+      inPlace = dynamic_cast<const NotDurable*>(&e) != nullptr;
       EXPECT_NE(std::string(e.what()).find("records.hlp: "), std::string::npos) << failAt;
       EXPECT_EQ(std::string(e.what()).find("~kiv-"), std::string::npos) << failAt << e.what();
     }
-    if (reached) {
-      EXPECT_EQ(dir.read("records.hlp"), "OLD\r\n") << failAt;
-    } else {
-      EXPECT_EQ(dir.read("records.hlp"), "OLD\r\nNEW\r\n") << failAt;
-    }
+    reached = faulty.operations() >= failAt;
+    EXPECT_EQ(dir.read("records.hlp"), failed && !inPlace ? "OLD\r\n" : "OLD\r\nNEW\r\n") << failAt;
     EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"records.hlp"}) << failAt;
   }
   EXPECT_GT(failAt, 8);

@@ -36,7 +36,8 @@ const Keys kLeft = named(NamedKey::kLeft), kRight = named(NamedKey::kRight), kHo
 // editor's.
 TypedCharacter capitalsOrBell(const Key& key) {
   if (!key.hasCharacter) return {{}, true};
-  return {std::string(1, static_cast<char>(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character))};
+  return {std::string(
+      1, static_cast<char>(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character))};
 }
 
 class LineEditorTest : public ::testing::Test {

@@ -84,6 +84,30 @@ void removeTemporaryFile(FileSystem& fs, const std::string& path) noexcept {
   if (fs.unlink(path) != 0 && errno != ENOENT) fs.unlink(path);
 }
 
+void removeStrayTemporaryFilesIn(FileSystem& fs, const std::string& folder,
+                                 const std::function<bool(std::string_view stem)>& isOwnStem) noexcept {
+  try {
+    for (const std::string& name : fs.listFolder(folder)) {
+      if (!isTemporaryName(name) || !isOwnStem(temporaryNameStem(name))) continue;
+      const std::string path = folder + "/" + name;
+      FileStatus st;
+      if (fs.linkStatus(path, st) != 0 || !st.isPlain() || !st.mine) continue;
+      const int fd = fs.open(path, Open::kRead | Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
+      if (fd < 0) continue;
+      // Held while it is removed, so that a writer that has just made it and not yet locked it
+      // finds its lock refused, or its file gone once it has the lock, and makes another.
+      FileStatus held;
+      if (fs.lockWhole(fd, Lock::kShared) == 0 && fs.fileStatus(fd, held) == 0 && held.inode == st.inode &&
+          held.device == st.device) {
+        removeTemporaryFile(fs, path);
+      }
+      fs.close(fd);
+    }
+  } catch (...) {
+    // Names that cannot be had (no memory): what stays goes another time.
+  }
+}
+
 NewVersion::NewVersion(FileSystem& fileSystem, Failure failure, Lasting lasting)
     : fs_(fileSystem), failure_(std::move(failure)), lasting_(lasting) {}
 
@@ -103,10 +127,12 @@ NewVersion::NewVersion(NewVersion&& other) noexcept
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       slot_(other.slot_),
-      fd_(other.fd_) {
+      fd_(other.fd_),
+      lockFd_(other.lockFd_) {
   other.temporary_.clear();
   other.slot_ = -1;
   other.fd_ = -1;
+  other.lockFd_ = -1;
 }
 
 NewVersion::~NewVersion() { abandon(); }
@@ -122,6 +148,16 @@ bool NewVersion::create(const std::string& target, unsigned mode, const std::str
     // suite's own pattern all the same.)
     slot_ = holdTemporaryPath(temporary_);
     opened = fs_.open(temporary_, Open::kWrite | Open::kCreate | Open::kExclusive | Open::kNoFollow, 0600);
+    if (opened >= 0) {
+      fd_ = opened;
+      if (holdLock()) break;
+      // Taken by a clean-up between its making and its lock: a new name.
+      fs_.close(fd_);
+      fd_ = opened = -1;
+      releaseTemporaryPath(slot_);
+      temporary_.clear();
+      continue;
+    }
     if (opened < 0) {
       const int error = errno;
       releaseTemporaryPath(slot_);
@@ -134,7 +170,6 @@ bool NewVersion::create(const std::string& target, unsigned mode, const std::str
     }
   }
   if (opened < 0) failure_(Stage::kCreate, EEXIST, target_);
-  fd_ = opened;
   // The new file gets the old one's permissions, or those of any new file.
   if (fs_.changeMode(fd_, mode) != 0) {
     const int error = errno;
@@ -159,8 +194,27 @@ void NewVersion::closeDescriptor() {
   if (fs_.close(fd) != 0) failure_(Stage::kClose, errno, target_);
 }
 
+bool NewVersion::holdLock() noexcept {
+  lockFd_ = fs_.duplicate(fd_);
+  if (lockFd_ < 0) return true;
+  if (fs_.lockWhole(lockFd_, Lock::kExclusive) != 0) {
+    const int error = errno;
+    fs_.close(lockFd_);
+    lockFd_ = -1;
+    // A clean-up holds it, about to remove it.
+    return error != EAGAIN && error != EACCES;
+  }
+  // Removed before the lock came: the clean-up found it held by nobody.
+  FileStatus st;
+  return fs_.fileStatus(fd_, st) != 0 || st.links > 0;
+}
+
 void NewVersion::takeOver(NewVersion& other) {
   if (fs_.rename(other.temporary_, temporary_) != 0) failure_(Stage::kTakeOver, errno, target_);
+  // The file at this name is the other's now, and so is the lock that holds it.
+  if (lockFd_ >= 0) fs_.close(lockFd_);
+  lockFd_ = other.lockFd_;
+  other.lockFd_ = -1;
   other.placed();
   other.abandon();
 }
@@ -202,11 +256,14 @@ int syncFolderOf(FileSystem& fs, const std::string& path) noexcept {
 void NewVersion::placed() noexcept {
   releaseTemporaryPath(slot_);
   temporary_.clear();
+  if (lockFd_ >= 0) fs_.close(lockFd_);
+  lockFd_ = -1;
 }
 
-void NewVersion::commit(StepRunner& steps) {
+void NewVersion::commit(StepRunner& steps, const std::function<void()>& beforePlacing) {
   try {
     syncAndClose(steps);
+    if (beforePlacing) beforePlacing();
     steps.attempt([&] {
       // rename(2) replaces the old file in one step: there is never a moment without the file.
       if (fs_.rename(temporary_, target_) != 0) failure_(Stage::kPlace, errno, target_);
@@ -216,10 +273,14 @@ void NewVersion::commit(StepRunner& steps) {
     throw;
   }
   placed();
-  // The new version is in place and whole by now, so a failure here is not told as a save that
-  // failed: the file stands, only its name might not outlive a power cut. Some file systems (a few
-  // FUSE ones, older network ones) refuse to sync a folder at all.
-  if (lasting_ == Lasting::kPowerCut) syncFolderOf(fs_, target_);
+  // The new version is in place and whole by now, so a failure here is no save that failed: the
+  // file stands, only its name might not outlive a power cut. Said all the same, as the user
+  // must know that the change is not safe yet; a retry writes the folder again. What lasts for
+  // the chain alone is in place by the rename.
+  if (lasting_ == Lasting::kChain) return;
+  steps.attempt([&] {
+    if (const int error = syncFolderOf(fs_, target_); error != 0) failure_(Stage::kDurable, error, target_);
+  });
 }
 
 std::string NewVersion::commitUnderNewName(StepRunner& steps, const std::function<std::string(int)>& nameFor) {

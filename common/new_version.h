@@ -1,11 +1,14 @@
 // A new version of a file: the one way the suite puts a new file in place. It is written under
 // a temporary name beside the file it becomes ("<stem>~kiv-" and six letters or digits), where an
-// ending signal finds it and removes it. Closing it or letting it go abandons it; only commit()
-// puts it in place, by one rename over the old file (or, for a name that must never be
-// overwritten, under a name not yet taken). What must outlive a power cut is written to the disk
-// before the rename and its folder after it; what only passes along a chain is put in place by the
-// rename alone. Every operation goes through the file-system seam. Failures are told by the
-// owner's Failure, in its own words: the temporary name is never shown.
+// ending signal finds it and removes it. While it is written it holds a record lock on its
+// temporary file, so that a clean-up of what killed runs left (removeStrayTemporaryFilesIn), in a
+// folder another running suite writes in too (a PDF folder, the folder a linked catalogue lies
+// in), never takes it. Closing it or letting it go abandons it; only commit() puts it in place, by
+// one rename over the old file (or, for a name that must never be overwritten, under a name not
+// yet taken). What must outlive a power cut is written to the disk before the rename and its
+// folder after it; what only passes along a chain is put in place by the rename alone. Every
+// operation goes through the file-system seam. Failures are told by the owner's Failure, in its
+// own words: the temporary name is never shown.
 //
 // The states of a new version, as git's tempfile.h draws its own:
 //
@@ -22,7 +25,8 @@
 // closeDescriptor() and releaseDescriptor() leave a version written, its descriptor closed or
 // handed to a draft that reopens the temporary file by name; takeOver() gives a version the
 // contents of another, which then holds nothing. From made until committed or abandoned the
-// temporary name is where an ending signal finds it.
+// temporary name is where an ending signal finds it. (A failure to write the folder to the disk
+// after the rename, kDurable, comes when the file already stands committed.)
 #pragma once
 
 #include <array>
@@ -48,8 +52,9 @@ class NewVersion {
     kPlace,       // the rename (or link) that puts it in place
     kSyncFolder,  // writing the folder to the disk, where that is required (commitUnderNewName)
     kTakeOver,    // taking over the contents of another new version
+    kDurable,     // writing the folder to the disk after the rename (commit): the new file stands
   };
-  static constexpr std::size_t kStages = 7;
+  static constexpr std::size_t kStages = 8;
   // The words of the operation that failed, for each stage in its order, as its owner tells the
   // user: "<subject>: cannot <operation>: <why>".
   using StageWords = std::array<std::string_view, kStages>;
@@ -101,11 +106,13 @@ class NewVersion {
   void takeOver(NewVersion& other);
 
   // Puts the file in place of target by one rename, each of the disk write and the rename a step
-  // of the runner (a failure goes to its policy, which may retry it). The folder is written to
-  // the disk after: a failure there is not told, as the file stands whole by then. A version that
-  // lasts for the chain alone is closed and renamed, nothing written to the disk. On any failure
-  // the new version is abandoned and the old file stays.
-  void commit(StepRunner& steps);
+  // of the runner (a failure goes to its policy, which may retry it); on a failure of those the
+  // new version is abandoned and the old file stays. beforePlacing, when given, runs right before
+  // the rename, once the file is on the disk (a last look that may throw to abandon it). The
+  // folder is written to the disk after, a step too: when that fails, the new file stands in
+  // place but its name might not outlive a power cut, and the Failure tells so (kDurable). A
+  // version that lasts for the chain alone is closed and renamed, nothing written to the disk.
+  void commit(StepRunner& steps, const std::function<void()>& beforePlacing = {});
   // Puts the file in place under the first name that nameFor(1), nameFor(2), ... gives that is not
   // yet taken, never overwriting a file (a rename that refuses to replace, or a link on a file
   // system that has no such rename); the folder must reach the disk too, or the file goes again
@@ -120,6 +127,10 @@ class NewVersion {
   void syncAndClose(StepRunner& steps);
   // The file has its name now: nothing more to remove.
   void placed() noexcept;
+  // Locks the temporary file just made through a descriptor of its own, kept until it is placed or
+  // abandoned; false when a clean-up took the file meanwhile (a new name is wanted then). Where
+  // no lock can be had the file goes on without one.
+  bool holdLock() noexcept;
 
   FileSystem& fs_;
   Failure failure_;
@@ -128,6 +139,7 @@ class NewVersion {
   std::string temporary_;  // empty when nothing is held
   int slot_ = -1;          // where the ending-signal handler finds the temporary name
   int fd_ = -1;
+  int lockFd_ = -1;  // holds the record lock on the temporary file
 };
 
 // Writes a closed file to the disk: fsync(2) on a descriptor open for reading writes out what
@@ -144,6 +156,14 @@ std::string_view temporaryNameStem(std::string_view name);
 
 // Removes a temporary file, trying once more when that fails. Never fails.
 void removeTemporaryFile(FileSystem& fileSystem, const std::string& path) noexcept;
+
+// Removes the temporary files in the folder that killed runs left: names of the suite's pattern
+// whose stem isOwnStem takes, plain files of this user, and only those whose writer holds them no
+// longer (no lock on them; one whose lock cannot be asked about, where the file system keeps no
+// locks, stays). Never fails: a file that stays is no reason not to go on.
+void removeStrayTemporaryFilesIn(FileSystem& fileSystem, const std::string& folder,
+                                 const std::function<bool(std::string_view stem)>& isOwnStem) noexcept;
+
 
 // Removes the temporary files of the new versions in progress, each by remove. Async-signal-safe
 // when remove is: for the handlers of the signals that end a program.

@@ -1,11 +1,14 @@
 // The key decoder on any bytes from the keyboard, some of them arriving late, and any byte
-// handed down from the program before (KIV_TYPED_AHEAD's form, here under a variable of the
-// target's own). The input's first bytes say which of the first 32 waits for the rest of a key
-// run out of time, whether the bytes are UTF-8 or code page 437, and what the variable holds.
+// handed down from the program before (KIV_TYPED_AHEAD's form, "<process id>:<hex>", here under a
+// variable of the target's own). The input's first bytes say which of the first 32 waits for the
+// rest of a key run out of time, whether the bytes are UTF-8 or code page 437, and what the
+// variable holds, with this process's id before it or not.
 // Every key takes at least one byte, the keys end only when the bytes do and nothing is held
 // then, typing without Escape gives one key per byte with that byte as its character, a look at
 // the next key (when the input says to look first) finds the key read next, and nothing hangs or
 // reads past the input.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,24 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool codePage = (data[4] & 1) != 0;
   const bool handedDown = (data[4] & 2) != 0;
   const bool looking = (data[4] & 4) != 0;  // each key looked at first, as a printout does
+  const bool thisProcess = (data[4] & 8) != 0;
   std::size_t at = 5;
-  std::string variable(data[at++] % 4, '\0');
-  for (char& c : variable) c = at < size ? static_cast<char>(data[at++]) : '0';
+  std::string payload(data[at++] % 9, '\0');
+  for (char& c : payload) c = at < size ? static_cast<char>(data[at++]) : '0';
   // A NUL would end the variable's text early: such an input tells nothing new.
-  if (variable.find('\0') != std::string::npos) return 0;
+  if (payload.find('\0') != std::string::npos) return 0;
   const std::vector<std::uint8_t> typed(data + std::min(at, size), data + size);
 
   ::unsetenv(kVariable);
-  std::optional<std::uint8_t> held;
+  std::vector<std::uint8_t> held;
   if (handedDown) {
+    const std::string variable = (thisProcess ? std::to_string(::getpid()) + ":" : std::string()) + payload;
     ::setenv(kVariable, variable.c_str(), 1);
-    if (variable.size() == 2 && hexDigit(variable[0]) >= 0 && hexDigit(variable[1]) >= 0) {
-      held = static_cast<std::uint8_t>(hexDigit(variable[0]) * 16 + hexDigit(variable[1]));
+    bool hex = thisProcess && !payload.empty() && payload.size() % 2 == 0;
+    for (std::size_t i = 0; hex && i < payload.size(); i += 2) {
+      hex = hexDigit(payload[i]) >= 0 && hexDigit(payload[i + 1]) >= 0;
+      if (hex) held.push_back(static_cast<std::uint8_t>(hexDigit(payload[i]) * 16 + hexDigit(payload[i + 1])));
     }
+    if (!hex) held.clear();
   }
-  // The bytes as the decoder meets them: the one handed down first.
-  std::vector<std::uint8_t> all;
-  if (held) all.push_back(*held);
+  // The bytes as the decoder meets them: those handed down first.
+  std::vector<std::uint8_t> all = held;
   all.insert(all.end(), typed.begin(), typed.end());
   bool plain = true;  // no Escape, and no byte that UTF-8 reads as part of a character
   for (const std::uint8_t b : all) plain = plain && b != 27 && (codePage || b < 0x80);

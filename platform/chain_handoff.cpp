@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hex.h"
 
@@ -32,19 +36,54 @@ bool terminalIdentity(dev_t& device, ino_t& inode) {
   return true;
 }
 
-// The descriptor number in the variable: decimal digits only, past standard error.
-int descriptorIn(const char* variable) {
-  const char* text = std::getenv(variable);
-  if (text == nullptr || *text == '\0') return -1;
+// The descriptor number in the text: decimal digits only, past standard error.
+int descriptorIn(std::string_view text) {
+  if (text.empty()) return -1;
   int fd = -1;
-  const char* end = text + std::strlen(text);
-  const auto [rest, error] = std::from_chars(text, end, fd);
-  if (error != std::errc() || rest != end || fd < 3) return -1;
+  const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || rest != text.data() + text.size() || fd < 3) return -1;
   return fd;
 }
 
-// The descriptor that holds the folder's lock, to be left open by the next exec.
-int gLockHandedDown = -1;
+int descriptorInVariable(const char* variable) {
+  const char* text = std::getenv(variable);
+  return text == nullptr ? -1 : descriptorIn(std::string_view(text));
+}
+
+// The descriptors that hold the folder's lock (and that of the folder a linked catalogue lies in),
+// to be left open by the next exec.
+std::vector<int> gLocksHandedDown;
+
+// The payload of a value "<process id>:<payload>" when the process id is this process's: exec
+// keeps it, so the whole chain has one, and a value a shell or another chain left counts for
+// nothing. std::nullopt for any other value.
+std::optional<std::string_view> forThisProcess(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text(value);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view process = text.substr(0, colon);
+  if (process.empty() || process.find_first_not_of("0123456789") != std::string_view::npos ||
+      process != std::to_string(::getpid())) {
+    return std::nullopt;
+  }
+  return text.substr(colon + 1);
+}
+
+std::string markedForThisProcess(std::string_view payload) {
+  return std::to_string(::getpid()) + ":" + std::string(payload);
+}
+
+// Whether the terminal's control characters are those of the settings: the chain's programs leave
+// them as they found them (raw mode changes only VMIN and VTIME, which are no characters), so
+// settings whose Ctrl-C or Ctrl-D differ from the terminal's were never this chain's.
+bool sameControlCharacters(const struct termios& handed, const struct termios& now) {
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (i == VMIN || i == VTIME) continue;
+    if (handed.c_cc[i] != now.c_cc[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -58,12 +97,15 @@ bool saneTerminalSettings(const struct termios& t) {
 bool terminalSettingsOffered() { return std::getenv(kTerminalSettingsVariable) != nullptr; }
 
 std::optional<struct termios> receiveTerminalSettings() {
+  const std::optional<std::string_view> hex = forThisProcess(std::getenv(kTerminalSettingsVariable));
   HandedDownSettings value;
-  if (!fromHex(std::getenv(kTerminalSettingsVariable), &value, sizeof value)) return std::nullopt;
+  if (!hex || !fromHex(std::string(*hex).c_str(), &value, sizeof value)) return std::nullopt;
   dev_t device;
   ino_t inode;
   if (!terminalIdentity(device, inode) || value.device != device || value.inode != inode) return std::nullopt;
   if (!saneTerminalSettings(value.settings)) return std::nullopt;
+  struct termios now;
+  if (::tcgetattr(0, &now) != 0 || !sameControlCharacters(value.settings, now)) return std::nullopt;
   return value.settings;
 }
 
@@ -73,11 +115,11 @@ void handDownTerminalSettings(const struct termios& settings) {
   std::memset(&value, 0, sizeof value);  // the padding too goes down the chain
   value.settings = settings;
   if (!terminalIdentity(value.device, value.inode)) return;
-  ::setenv(kTerminalSettingsVariable, toHex(&value, sizeof value).c_str(), 1);
+  ::setenv(kTerminalSettingsVariable, markedForThisProcess(toHex(&value, sizeof value)).c_str(), 1);
 }
 
 int receiveScreen(std::size_t size) {
-  const int fd = descriptorIn(kTerminalScreenVariable);
+  const int fd = descriptorInVariable(kTerminalScreenVariable);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(size)) return -1;
   return fd;
@@ -85,48 +127,66 @@ int receiveScreen(std::size_t size) {
 
 void handDownScreen(int fd) { ::setenv(kTerminalScreenVariable, std::to_string(fd).c_str(), 1); }
 
-int receiveFolderLock(const char* lockFile) {
-  const int fd = descriptorIn(kFolderLockVariable);
-  if (fd < 0 || fd > 1 << 20) return -1;
-  struct stat held;
+int receiveFolderLock(const std::string& lockFile) {
+  const char* text = std::getenv(kFolderLockVariable);
+  if (text == nullptr) return -1;
   struct stat here;
-  if (::fstat(fd, &held) != 0 || ::lstat(lockFile, &here) != 0) return -1;
-  if (!S_ISREG(held.st_mode) || held.st_dev != here.st_dev || held.st_ino != here.st_ino) return -1;
-  return fd;
+  if (::lstat(lockFile.c_str(), &here) != 0) return -1;
+  const std::string_view list(text);
+  // At most two: the folder's own and that of the folder a linked catalogue lies in.
+  for (std::size_t start = 0, tries = 0; start <= list.size() && tries < 2; ++tries) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const int fd = descriptorIn(list.substr(start, comma - start));
+    start = comma + 1;
+    struct stat held;
+    if (fd < 0 || fd > 1 << 20 || ::fstat(fd, &held) != 0) continue;
+    if (S_ISREG(held.st_mode) && held.st_dev == here.st_dev && held.st_ino == here.st_ino) return fd;
+  }
+  return -1;
 }
 
-void handDownFolderLock(int fd) {
-  gLockHandedDown = fd;
-  if (fd < 0) {
+void handDownFolderLocks(const std::vector<int>& fds) {
+  gLocksHandedDown.clear();
+  std::string list;
+  for (const int fd : fds) {
+    if (fd < 0) continue;
+    gLocksHandedDown.push_back(fd);
+    list += (list.empty() ? "" : ",") + std::to_string(fd);
+  }
+  if (list.empty()) {
     ::unsetenv(kFolderLockVariable);
   } else {
-    ::setenv(kFolderLockVariable, std::to_string(fd).c_str(), 1);
+    ::setenv(kFolderLockVariable, list.c_str(), 1);
   }
 }
 
-std::optional<std::uint8_t> receiveTypedAhead(const char* variable) {
+std::string receiveTypedAhead(const char* variable) {
   const char* text = std::getenv(variable);
-  std::uint8_t byte = 0;
-  if (fromHex(text, &byte, 1)) return byte;
+  const std::optional<std::string_view> hex = forThisProcess(text);
+  std::string bytes;
+  if (hex && !hex->empty() && hex->size() <= 2 * kLongestTypedAhead) {
+    bytes.resize(hex->size() / 2);
+    if (fromHex(std::string(*hex).c_str(), bytes.data(), bytes.size())) return bytes;
+  }
   if (text != nullptr) ::unsetenv(variable);
-  return std::nullopt;
+  return {};
 }
 
-void handDownTypedAhead(const char* variable, std::optional<std::uint8_t> byte) {
-  if (byte) {
-    ::setenv(variable, toHex(&*byte, 1).c_str(), 1);
-  } else {
+void handDownTypedAhead(const char* variable, std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > kLongestTypedAhead) {
     ::unsetenv(variable);
+  } else {
+    ::setenv(variable, markedForThisProcess(toHex(bytes.data(), bytes.size())).c_str(), 1);
   }
 }
 
 void execHandingOn(const char* path, char* const argv[]) {
-  // The rest of the chain holds the lock through this descriptor; until now it was closed on
-  // exec, so that no other program the suite runs (a print command) holds it.
-  if (gLockHandedDown >= 0) ::fcntl(gLockHandedDown, F_SETFD, 0);
+  // The rest of the chain holds the lock through these descriptors; until now they were closed
+  // on exec, so that no other program the suite runs (a print command) holds them.
+  for (const int fd : gLocksHandedDown) ::fcntl(fd, F_SETFD, 0);
   ::execv(path, argv);
   const int error = errno;
-  if (gLockHandedDown >= 0) ::fcntl(gLockHandedDown, F_SETFD, FD_CLOEXEC);
+  for (const int fd : gLocksHandedDown) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   errno = error;
 }
 

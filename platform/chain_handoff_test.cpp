@@ -78,22 +78,38 @@ TEST(ChainHandoff, ADescriptorCountsOnlyWhenItNamesTheRightOpenFile) {
   ::close(folderFd);
 }
 
-TEST(ChainHandoff, AKeyReadAheadIsTwoLowerCaseHexDigitsAndAnythingElseIsCleared) {
+TEST(ChainHandoff, KeysReadAheadAreThisProcesssAndLowerCaseHexAndAnythingElseIsCleared) {
   constexpr const char* kVariable = "KIV_TEST_HANDOFF_TYPED_AHEAD";
+  const std::string mine = std::to_string(::getpid()) + ":";
   const struct {
-    const char* value;
-    int byte;  // -1: none
-  } cases[] = {{"1b", 0x1b}, {"00", 0}, {"ff", 0xff}, {"1B", -1}, {"1", -1}, {"123", -1}, {"", -1}, {"zz", -1}};
+    std::string value;
+    std::string bytes;  // empty: none
+  } cases[] = {
+      {mine + "1b", "\x1b"},
+      {mine + "00", std::string(1, '\0')},
+      {mine + "1b5b41", "\x1b[A"},
+      {mine + "c3a9", "\xc3\xa9"},
+      {mine + std::string(2 * kLongestTypedAhead, 'f'), std::string(kLongestTypedAhead, '\xff')},
+      {mine + std::string(2 * kLongestTypedAhead + 2, 'f'), ""},
+      {"1b", ""},  // the form of old, bound to no chain
+      {std::to_string(::getpid() + 1) + ":1b", ""},
+      {":1b", ""},
+      {mine + "1B", ""},
+      {mine + "1", ""},
+      {mine + "123", ""},
+      {mine, ""},
+      {"", ""},
+      {mine + "zz", ""},
+  };
   for (const auto& c : cases) {
-    ::setenv(kVariable, c.value, 1);
-    const std::optional<std::uint8_t> byte = receiveTypedAhead(kVariable);
-    EXPECT_EQ(byte ? *byte : -1, c.byte) << c.value;
-    // A value that is no key is gone, so that it cannot reach a program further down the chain.
-    EXPECT_EQ(std::getenv(kVariable) != nullptr, c.byte >= 0) << c.value;
+    ::setenv(kVariable, c.value.c_str(), 1);
+    EXPECT_EQ(receiveTypedAhead(kVariable), c.bytes) << c.value;
+    // A value that holds no keys is gone, so that it cannot reach a program further down the chain.
+    EXPECT_EQ(std::getenv(kVariable) != nullptr, !c.bytes.empty()) << c.value;
   }
-  handDownTypedAhead(kVariable, 0x41);
-  EXPECT_STREQ(std::getenv(kVariable), "41");
-  handDownTypedAhead(kVariable, std::nullopt);
+  handDownTypedAhead(kVariable, "\x1b[A");
+  EXPECT_EQ(std::string(std::getenv(kVariable)), mine + "1b5b41");
+  handDownTypedAhead(kVariable, "");
   EXPECT_EQ(std::getenv(kVariable), nullptr);
 }
 

@@ -1,11 +1,15 @@
 #include "folder_lock.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chain_handoff.h"
 #include "system_file_system.h"
@@ -30,9 +34,45 @@ std::string hostName() {
   return printable(name, 64);
 }
 
-bool withoutLock() {
-  handDownFolderLock(-1);
-  return false;
+// The permissions of a lock file made in the folder: read and write for everyone who may make a
+// change there, whatever the umask, so that a folder shared by a group works for each member. Who
+// may only search the folder can still take a shared lock (read), which keeps a writer out while
+// they read; who cannot reach the folder needs nothing.
+unsigned lockFileMode(const FileStatus& folder) {
+  // Read and write for the owner; read for the group and the others who may enter the folder, and
+  // write where they may write into it.
+  unsigned mode = 0600;
+  if ((folder.permissions & 0010) != 0) mode |= 0040 | (folder.permissions & 0020);
+  if ((folder.permissions & 0001) != 0) mode |= 0004 | (folder.permissions & 0002);
+  return mode;
+}
+
+std::string octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string userName(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  const std::string number = "uid " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return number;
+  return std::string(found->pw_name) + " (" + number + ")";
+}
+
+// Where the folder's part of a path ends: "." for a name alone.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
 }
 
 }  // namespace
@@ -57,12 +97,12 @@ Lock FolderLock::lockTypeFor(int fd) {
   return fs_.accessMode(fd) == static_cast<int>(Open::kRead) ? Lock::kShared : Lock::kExclusive;
 }
 
-// The descriptor handed down, when it is still this folder's lock file and holds the lock as a
+// The descriptor handed down, when it is still the lock file at path and holds the lock as a
 // fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
 // (a stale number, some other file, a descriptor of the lock file opened by hand beside a suite
 // that holds only a shared lock) counts as nothing handed down, and the lock is taken afresh.
-int FolderLock::keepHandedDown() {
-  const int fd = receiveFolderLock(kLockFile);
+int FolderLock::keepHandedDown(const std::string& path) {
+  const int fd = receiveFolderLock(path);
   if (fd < 0) return -1;
   const Lock type = lockTypeFor(fd);
   if (fs_.lockWhole(fd, type) != 0) return -1;
@@ -71,6 +111,9 @@ int FolderLock::keepHandedDown() {
     fs_.lockWhole(fd, Lock::kNone);
     return -1;
   }
+  // A descriptor handed in by hand may come with the note of a holder long gone: the note names
+  // this process from now on (a look first, so that a chain does not write it at every program).
+  if (type == Lock::kExclusive && readAll(fd, 200) != noteText()) noteHolder(fd);
   return fd;
 }
 
@@ -100,10 +143,12 @@ std::string FolderLock::holderOf(int fd) {
   return "process " + pid + (name.empty() ? std::string() : " (" + name + ")");
 }
 
+std::string FolderLock::noteText() { return std::to_string(::getpid()) + " " + hostName() + "\n"; }
+
 // Notes the holder for the message a second suite shows. Only a help for that message, so a
 // failure (a full disk, a file-size limit) changes nothing else.
 void FolderLock::noteHolder(int fd) {
-  const std::string text = std::to_string(::getpid()) + " " + hostName() + "\n";
+  const std::string text = noteText();
   struct sigaction ignore = {};
   struct sigaction previous = {};
   ignore.sa_handler = SIG_IGN;
@@ -122,62 +167,143 @@ std::string FolderLock::holderBeside(int fd) {
   return holderOf(fd);
 }
 
-bool FolderLock::take() {
-  if (const int handedDown = keepHandedDown(); handedDown >= 0) {
-    fs_.setCloseOnExec(handedDown, true);
-    handDownFolderLock(handedDown);
-    return true;
-  }
+// Opens the lock file at path (in folder) for the lock of the type it allows, making it when it is
+// missing; -1 with access set where the folder is one this user cannot write into, so that
+// nothing needs a lock. Throws for a lock file there that this user cannot open.
+int FolderLock::openLockFile(const std::string& folder, const std::string& path, Lock& type, FolderAccess& access) {
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
   // Nor is a link there removed, as at the suite's other names: two suites starting at once
   // could each remove the lock file the other has just made and locked, and both get in.
   constexpr unsigned kFlags = Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal;
-  int fd = fs_.open(kLockFile, Open::kReadWrite | Open::kCreate | kFlags, 0666);
+  FileStatus folderStatus;
+  const unsigned mode = fs_.status(folder, folderStatus) == 0 ? lockFileMode(folderStatus) : 0600;
+  // Made with exactly its permissions from the start, so that a second user opening it at once
+  // never finds it closed to them by the first one's umask.
+  int fd = fs_.open(path, Open::kReadWrite | Open::kCreate | Open::kExclusive | Open::kExactPermissions | kFlags, mode);
+  if (fd < 0 && errno == EEXIST) fd = fs_.open(path, Open::kReadWrite | kFlags, 0);
+  type = Lock::kExclusive;
+  if (fd >= 0) {
+    // A lock file of this user's own, made by an older suite or by hand with fewer permissions,
+    // is opened up to the others who may work here.
+    FileStatus st;
+    if (fs_.fileStatus(fd, st) == 0 && st.isPlain() && st.mine && (st.permissions & mode) != mode) {
+      fs_.changeMode(fd, st.permissions | mode);
+    }
+    return fd;
+  }
+  if (errno != EACCES && errno != EROFS && errno != EPERM) return -1;
+  // A lock file this user may only read: a shared lock still keeps out a writer.
+  fd = fs_.open(path, Open::kRead | kFlags, 0);
+  type = Lock::kShared;
+  if (fd >= 0) return fd;
+  const int error = errno;
+  // A folder this user cannot write into: nothing can be changed here by this user, so nothing is
+  // lost by reading without the lock.
+  if ((error == ENOENT || error == EACCES) && !fs_.canWriteInto(folder)) {
+    access = FolderAccess::kReadOnlyFolder;
+    errno = error;
+    return -1;
+  }
+  if (error == EACCES) {
+    // The lock file is there but closed to this user, who may change the catalogue all the same:
+    // without it a second suite could come in, so nothing goes on until it is mended.
+    FileStatus st;
+    std::string whose = "its owner";
+    std::string owned;
+    if (fs_.linkStatus(path, st) == 0) {
+      whose = userName(st.owner);
+      owned = " belongs to " + whose + " with mode " + octal(st.permissions) + ", and";
+    }
+    throw FolderRefused("the lock file " + path + owned + " cannot be opened by " + userName(::geteuid()) +
+                        ", so the suite cannot keep a second user out of the catalogue; once no one uses it, " +
+                        "its owner or root can mend it with 'chmod " + octal(mode).substr(1) + " " + path +
+                        "' or remove it");
+  }
+  errno = error;
+  return -1;
+}
+
+int FolderLock::takeAt(const std::string& folder, const std::string& path, FolderAccess& access) {
+  if (const int handedDown = keepHandedDown(path); handedDown >= 0) {
+    fs_.setCloseOnExec(handedDown, true);
+    return handedDown;
+  }
   Lock type = Lock::kExclusive;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    // A folder or lock file this user may only read: a shared lock still keeps out a writer.
-    fd = fs_.open(kLockFile, Open::kRead | kFlags, 0);
-    type = Lock::kShared;
-    // Nor is there one to read: nothing can be written here by this user, so nothing is lost.
-    if (fd < 0 && (errno == ENOENT || errno == EACCES)) return withoutLock();
-  }
+  const int fd = openLockFile(folder, path, type, access);
+  if (fd < 0 && access == FolderAccess::kReadOnlyFolder) return -1;
   if (fd < 0 && errno == ELOOP) {
-    throw Error(ErrorKind::kLock, kLockFile, "lock",
-                "it is a link, and the suite does not follow links to its own files");
+    throw Error(ErrorKind::kLock, path, "lock", "it is a link, and the suite does not follow links to its own files");
   }
-  if (fd < 0) throwSystemError(kLockFile, "open for locking", errno, ErrorKind::kLock);
+  if (fd < 0) throwSystemError(path, "open for locking", errno, ErrorKind::kLock);
   FileStatus st;
   if (fs_.fileStatus(fd, st) != 0 || !st.isPlain()) {
     drop(fd);
-    throw Error(ErrorKind::kLock, kLockFile, "lock", "not a regular file");
+    throw Error(ErrorKind::kLock, path, "lock", "not a regular file");
   }
   // The note of the holder would be written into a file that has other names too, perhaps one of
   // the user's outside the folder.
   if (st.links > 1) {
     drop(fd);
-    throw Error(ErrorKind::kLock, kLockFile, "lock",
+    throw Error(ErrorKind::kLock, path, "lock",
                 "the file has other names too (a hard link), and the suite writes only into a lock file of its own");
   }
+  const std::string whose =
+      folder == "." ? "the catalogue in this folder" : "the catalogue that catalog.dat leads to, in " + folder + ",";
   if (fs_.lockWhole(fd, type) != 0) {
     const int error = errno;
     if (error == EAGAIN || error == EACCES) {
       const std::string holder = holderBeside(fd);
       drop(fd);
-      throw FolderInUse("the catalogue in this folder is in use by " + holder);
+      throw FolderInUse(whose + " is in use by " + holder);
     }
     drop(fd);
-    // A file system that keeps no locks: the suite works there as it did before locks.
-    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return withoutLock();
-    throwSystemError(kLockFile, "lock", error, ErrorKind::kLock);
+    // A file system that keeps no locks (a network file system without its lock service).
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+      access = FolderAccess::kKeepsNoLocks;
+      return -1;
+    }
+    throwSystemError(path, "lock", error, ErrorKind::kLock);
   }
   if (type == Lock::kShared && anotherHolds(fd)) {
     // Two such suites starting at once may refuse each other: safe, and the next try succeeds.
     drop(fd);
-    throw FolderInUse("the catalogue in this folder is in use by another process");
+    throw FolderInUse(whose + " is in use by another process");
   }
   if (type == Lock::kExclusive) noteHolder(fd);
-  handDownFolderLock(fd);
-  return true;
+  return fd;
+}
+
+FolderAccess FolderLock::take() {
+  std::vector<int> held;
+  try {
+    FolderAccess access = FolderAccess::kLocked;
+    if (const int fd = takeAt(".", kLockFile, access); fd >= 0) held.push_back(fd);
+    // The folder of the file a linked catalogue leads to, when that is another.
+    std::string catalogue = "catalog.dat";
+    FileStatus st;
+    if (fs_.linkStatus(catalogue, st) != 0) {
+      for (const std::string& name : fs_.listFolder(".")) {
+        if (lowerCase(name) == catalogue) catalogue = name;
+      }
+    }
+    if (fs_.linkStatus(catalogue, st) == 0 && st.isLink()) {
+      const std::optional<std::string> target = fs_.followLinks(catalogue);
+      const std::optional<std::string> here = fs_.followLinks(".");
+      // A link that leads nowhere is refused by every read and write of it: nothing to lock.
+      if (target && here && folderOf(*target) != *here) {
+        FolderAccess there = FolderAccess::kLocked;
+        const std::string folder = folderOf(*target);
+        if (const int fd = takeAt(folder, folder + "/" + kLockFile, there); fd >= 0) held.push_back(fd);
+        if (there == FolderAccess::kKeepsNoLocks) access = there;
+      }
+    }
+    handDownFolderLocks(held);
+    return access;
+  } catch (...) {
+    for (const int fd : held) drop(fd);
+    handDownFolderLocks({});
+    throw;
+  }
 }
 
 }  // namespace kiv

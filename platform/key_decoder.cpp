@@ -55,14 +55,14 @@ KeyDecoder::KeyDecoder(ByteSource& bytes, const char* handDownVariable, TypedTex
     : bytes_(bytes), handDownVariable_(handDownVariable), text_(typedText) {
   if (handDownVariable_ == nullptr) return;
   held_ = receiveTypedAhead(handDownVariable_);
-  handedDown_ = held_.has_value();
+  handedDown_ = !held_.empty();
 }
 
 std::optional<Key> KeyDecoder::next() {
   if (looked_) {
     const Key key = *looked_;
     looked_.reset();
-    lookedByte_.reset();
+    lookedBytes_.clear();
     handDown();
     return key;
   }
@@ -78,37 +78,37 @@ std::optional<Key> KeyDecoder::next() {
 
 std::optional<Key> KeyDecoder::poll() {
   if (looked_) return looked_;
-  const std::optional<std::uint8_t> first = held_ ? take() : bytes_.nextWithin(0);
+  const std::optional<std::uint8_t> first = !held_.empty() ? take() : bytes_.nextWithin(0);
   if (!first) return std::nullopt;
   looked_ = decode(*first);
-  if (takenInKey_ == 1) lookedByte_ = *first;
+  lookedBytes_ = keyBytes_;
   handDown();
   return looked_;
 }
 
 Key KeyDecoder::decode(std::uint8_t first) {
-  takenInKey_ = 1;
+  keyBytes_.assign(1, static_cast<char>(first));
   if (first == 27) return decodeEscape();
   if (first >= 0x80 && text_ == TypedText::kUtf8) return decodeUtf8(first);
   return Key{true, first};
 }
 
 std::optional<std::uint8_t> KeyDecoder::take() {
-  if (held_) {
-    const std::uint8_t b = *held_;
-    held_.reset();
-    ++takenInKey_;
+  if (!held_.empty()) {
+    const auto b = static_cast<std::uint8_t>(held_.front());
+    held_.erase(0, 1);
+    keyBytes_.push_back(static_cast<char>(b));
     return b;
   }
   const std::optional<std::uint8_t> b = bytes_.next();
-  if (b) ++takenInKey_;
+  if (b) keyBytes_.push_back(static_cast<char>(*b));
   return b;
 }
 
 std::optional<std::uint8_t> KeyDecoder::takeWithin(int milliseconds) {
-  if (held_) return take();
+  if (!held_.empty()) return take();
   const std::optional<std::uint8_t> b = bytes_.nextWithin(milliseconds);
-  if (b) ++takenInKey_;
+  if (b) keyBytes_.push_back(static_cast<char>(*b));
   return b;
 }
 
@@ -191,11 +191,10 @@ Key KeyDecoder::decodeUtf8(std::uint8_t lead) {
 
 void KeyDecoder::handDown() {
   if (handDownVariable_ == nullptr) return;
-  // The byte that comes first: a key looked at but not taken, else a byte read past a key. Only
-  // one fits; a held byte behind a looked key is a key's follower typed within the short time.
-  const std::optional<std::uint8_t> first = looked_ ? lookedByte_ : held_;
-  if (first || handedDown_) handDownTypedAhead(handDownVariable_, first);
-  handedDown_ = first.has_value();
+  // In the order typed: a key looked at but not taken, then what was read past it.
+  const std::string pending = looked_ ? lookedBytes_ + held_ : held_;
+  if (!pending.empty() || handedDown_) handDownTypedAhead(handDownVariable_, pending);
+  handedDown_ = !pending.empty();
 }
 
 }  // namespace kiv

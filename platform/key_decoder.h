@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform_api.h"
 
@@ -47,9 +48,11 @@ enum class TypedText { kUtf8, kCodePage437 };
 // the start of the next key, so no typed byte is lost.
 class KeyDecoder {
  public:
-  // With handDownVariable, a held byte survives exec: while a byte is held, that environment
-  // variable names it (in hex), and a decoder made with the same variable in the next program
-  // takes it first.
+  // With handDownVariable, the bytes read but not yet taken as keys survive exec: a key looked at
+  // and not taken (all its bytes, an arrow's escape sequence or a UTF-8 letter as much as a
+  // letter) and a byte held after it. While there are such bytes, that environment variable
+  // names them (chain_handoff.h), and a decoder made with the same variable in the next program
+  // takes them first.
   explicit KeyDecoder(ByteSource& bytes, const char* handDownVariable = nullptr,
                       TypedText typedText = TypedText::kUtf8);
 
@@ -57,17 +60,18 @@ class KeyDecoder {
   std::optional<Key> next();
   // The next key when its first byte has come already, without taking it: the next call of
   // next() or poll() gives the same key. Waits for nothing but the rest of a key begun, as next()
-  // does. std::nullopt when no byte is waiting, or input has ended. A key looked at is handed on
-  // to the next program when it is one byte (every key a menu offers is).
+  // does. std::nullopt when no byte is waiting, or input has ended. A key looked at and not taken
+  // is handed on to the next program whole.
   std::optional<Key> poll();
 
  private:
   Key decode(std::uint8_t first);
   std::optional<std::uint8_t> take();
   std::optional<std::uint8_t> takeWithin(int milliseconds);
+  // The byte just taken goes back: it starts the next key.
   void hold(std::uint8_t byte) {
-    held_ = byte;
-    --takenInKey_;
+    held_.insert(held_.begin(), static_cast<char>(byte));
+    keyBytes_.pop_back();
   }
   Key decodeEscape();
   Key decodeSequence(bool controlSequence);
@@ -77,11 +81,11 @@ class KeyDecoder {
   ByteSource& bytes_;
   const char* handDownVariable_;
   TypedText text_;
-  std::optional<std::uint8_t> held_;
+  std::string held_;  // bytes read, or handed down, that no key has taken yet, first one first
   bool handedDown_ = false;
-  int takenInKey_ = 0;                      // the bytes the key being decoded has taken
-  std::optional<Key> looked_;               // the key poll() found, not yet taken
-  std::optional<std::uint8_t> lookedByte_;  // its byte, when it is one byte
+  std::string keyBytes_;       // the bytes the key being decoded has taken
+  std::optional<Key> looked_;  // the key poll() found, not yet taken
+  std::string lookedBytes_;    // its bytes
 };
 
 }  // namespace kiv

@@ -1,6 +1,7 @@
 #include "key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -239,27 +240,33 @@ TEST(KeyDecoder, CodePage437TextIsTakenAsItStands) {
 }
 
 // A program that starts another right after a key must not take the byte it read ahead with
-// it: the next program's decoder finds it in the environment.
+// it: the next program's decoder finds it in the environment, bound to the process, which exec
+// keeps.
 TEST(KeyDecoder, AByteReadAheadIsHandedToTheNextProgram) {
   constexpr const char* kVariable = "KIV_TEST_TYPED_AHEAD";
+  const std::string thisProcess = std::to_string(::getpid()) + ":";
   ::unsetenv(kVariable);
   {
     ScriptedBytes bytes("\x1bq");
     KeyDecoder first(bytes, kVariable);
     EXPECT_EQ(describe(first.next()), "27");
     ASSERT_NE(std::getenv(kVariable), nullptr);
-    EXPECT_STREQ(std::getenv(kVariable), "71");
+    EXPECT_EQ(std::string(std::getenv(kVariable)), thisProcess + "71");
   }
   ScriptedBytes none("");
   KeyDecoder second(none, kVariable);
   EXPECT_EQ(decodeAll(second), (std::vector<std::string>{"113", "end"}));
   EXPECT_EQ(std::getenv(kVariable), nullptr) << "a byte taken is not handed on again";
 
-  ::setenv(kVariable, "zz", 1);
-  ScriptedBytes typed("a");
-  KeyDecoder third(typed, kVariable);
-  EXPECT_EQ(decodeAll(third), (std::vector<std::string>{"97", "end"})) << "a malformed value is ignored";
-  EXPECT_EQ(std::getenv(kVariable), nullptr);
+  // A value a shell or another chain left, or no bytes at all, is ignored and cleared.
+  for (const std::string& forged : {std::string("71"), std::string("1:71"), thisProcess + "zz", thisProcess + "7",
+                                    thisProcess, thisProcess + "71" + std::string(2 * 64, '0')}) {
+    ::setenv(kVariable, forged.c_str(), 1);
+    ScriptedBytes typed("a");
+    KeyDecoder third(typed, kVariable);
+    EXPECT_EQ(decodeAll(third), (std::vector<std::string>{"97", "end"})) << forged;
+    EXPECT_EQ(std::getenv(kVariable), nullptr) << forged;
+  }
 }
 
 // A look at the keyboard gives the next key once its first byte has come, without taking it: the
@@ -287,23 +294,40 @@ TEST(KeyDecoder, PollLooksAtTheNextKeyWithoutTakingIt) {
   }
 }
 
-// A key of one byte looked at and not taken is the next program's first key, as a byte read
-// ahead is.
-TEST(KeyDecoder, AKeyLookedAtIsHandedToTheNextProgram) {
+// A key looked at and not taken (while printing) is the next program's first key, whole: a letter,
+// a cursor key's sequence, a UTF-8 letter, and what was read past it.
+TEST(KeyDecoder, AKeyLookedAtIsHandedToTheNextProgramWhole) {
   constexpr const char* kVariable = "KIV_TEST_TYPED_AHEAD";
-  ::unsetenv(kVariable);
-  {
-    ScriptedBytes bytes("q");
-    KeyDecoder first(bytes, kVariable);
-    EXPECT_EQ(describe(first.poll()), "113");
-    ASSERT_NE(std::getenv(kVariable), nullptr);
-    EXPECT_STREQ(std::getenv(kVariable), "71");
+  const struct {
+    const char* label;
+    std::string typed;
+    const char* looked;
+    const char* handed;  // the hex after the process id
+  } cases[] = {
+      {"a letter", "q", "113", "71"},
+      {"a cursor key", "\x1b[A", "up", "1b5b41"},
+      {"a function key", "\x1b[15~", "none", "1b5b31357e"},
+      {"a letter in UTF-8", "\xc3\xa9", "130", "c3a9"},
+      {"a broken UTF-8 letter and the byte that broke it", "\xc3x", "none", "c378"},
+  };
+  for (const auto& c : cases) {
+    ::unsetenv(kVariable);
+    std::vector<std::string> first;
+    {
+      ScriptedBytes bytes(c.typed);
+      KeyDecoder decoder(bytes, kVariable);
+      EXPECT_EQ(describe(decoder.poll()), c.looked) << c.label;
+      ASSERT_NE(std::getenv(kVariable), nullptr) << c.label;
+      EXPECT_EQ(std::string(std::getenv(kVariable)), std::to_string(::getpid()) + ":" + c.handed) << c.label;
+    }
+    ScriptedBytes none("");
+    KeyDecoder next(none, kVariable);
+    EXPECT_EQ(describe(next.poll()), c.looked) << c.label;
+    ScriptedBytes again(c.typed);
+    KeyDecoder asTyped(again, nullptr);
+    EXPECT_EQ(decodeAll(next), decodeAll(asTyped)) << c.label << ": the next program's keys as if typed there";
+    EXPECT_EQ(std::getenv(kVariable), nullptr) << c.label << ": a key taken is not handed on again";
   }
-  ScriptedBytes none("");
-  KeyDecoder second(none, kVariable);
-  EXPECT_EQ(describe(second.poll()), "113");
-  EXPECT_EQ(decodeAll(second), (std::vector<std::string>{"113", "end"}));
-  EXPECT_EQ(std::getenv(kVariable), nullptr) << "a key taken is not handed on again";
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ class NoPrinterPorts final : public PrinterPorts {
   std::unique_ptr<PrinterDevice> open(std::string_view port) override { return std::make_unique<NoPrinter>(port); }
 };
 
+// KIV_NO_LOCKS=accept: the user takes the risk of changes in a folder that keeps no locks.
+bool noLocksAccepted() {
+  const char* setting = std::getenv("KIV_NO_LOCKS");
+  return setting != nullptr && std::string_view(setting) == "accept";
+}
+
 bool scriptedConsole() {
   const char* screenFile = std::getenv("KIV_SCREEN_FILE");
   return screenFile != nullptr && *screenFile != '\0';
@@ -103,8 +109,9 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
   if (machine != nullptr) machine->restore();
   // The shell's screen is back with its cursor at the start of a line (where the alternate
   // screen was entered); a terminal without one may have left it anywhere on the line.
+  // What failed may name a path or a value from outside: no control byte of it reaches the terminal.
   const bool onTerminal = ::isatty(2) != 0;
-  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, what);
+  std::fprintf(stderr, "%s%s: %s\n", onTerminal ? "\r" : "", moduleName, visibleText(what).c_str());
   return 1;
 }
 
@@ -112,7 +119,9 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
 constexpr const char* kColoursHelp =
     "\nColours: the old screen's own values where the terminal takes 24-bit colour\n"
     "(COLORTERM=truecolor or 24bit), elsewhere the terminal's palette.\n"
-    "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n";
+    "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n"
+    "\nWhere the folder's file system keeps no locks, every change is refused unless\n"
+    "KIV_NO_LOCKS=accept takes the risk that a second suite overwrites it.\n";
 
 #ifndef KIV_VERSION
 #define KIV_VERSION "unknown"
@@ -142,9 +151,9 @@ std::optional<int> answerArguments(const ProgramInfo& program, int argc, char** 
   const bool help = argument == "--help" || argument == "-h";
   const bool known = help || argument == "--version";
   if (argc > 2 || !known) {
-    const std::string_view unexpected = known ? argv[2] : argument;
-    std::fprintf(stderr, "%s: unexpected argument '%.*s' (try '%s --help')\n", program.name,
-                 static_cast<int>(unexpected.size()), unexpected.data(), program.name);
+    const std::string unexpected = visibleText(known ? argv[2] : argument);
+    std::fprintf(stderr, "%s: unexpected argument '%s' (try '%s --help')\n", program.name, unexpected.c_str(),
+                 program.name);
     return 1;
   }
   if (argument == "--version") {
@@ -169,13 +178,14 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
   std::unique_ptr<Machine> machine;
   std::optional<Frame> frame;
   try {
+    FolderAccess access = FolderAccess::kLocked;
     try {
-      FolderLock::acquire();
-    } catch (const FolderInUse& inUse) {
+      access = FolderLock::acquire();
+    } catch (const FolderRefused& refused) {
       // Refused before the screen or any file was touched: the other chain goes on undisturbed.
       // A program that a chain started ends that chain: the shell gets its terminal back first.
       if (!scriptedConsole()) restoreTerminalHandedDown();
-      std::fprintf(stderr, "%s: %s\n", moduleName, inUse.what());
+      std::fprintf(stderr, "%s: %s\n", moduleName, visibleText(refused.what()).c_str());
       return 1;
     } catch (...) {
       if (!scriptedConsole()) restoreTerminalHandedDown();
@@ -184,6 +194,9 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
     // Under the lock no other program works in this folder.
     machine = openMachine(printers);
     frame.emplace(moduleName, machine->platform());
+    // Where the folder keeps no locks a second suite could be saving at the same moment: what
+    // only reads goes on, every change is refused, unless the user takes the risk.
+    if (access == FolderAccess::kKeepsNoLocks && !noLocksAccepted()) frame->files().refuseChanges(kKeepsNoLocksHint);
     // What a killed run left goes first: under the lock, no other program of the suite is in the
     // middle of a replacement here.
     frame->files().removeStrayTemporaryFiles();
@@ -194,6 +207,10 @@ int runSteps(const char* moduleName, ModuleBody body, PrinterPorts& printers) {
     frame->endModule();
     machine->restore();
     return 0;
+  } catch (const ChangesRefused& refused) {
+    const std::string what = std::string(refused.what()) +
+                             " (nothing was changed; KIV_NO_LOCKS=accept lets changes through at the user's own risk)";
+    return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, what.c_str());
   } catch (const std::exception& error) {
     return endWithReport(moduleName, machine.get(), frame ? &*frame : nullptr, error.what());
   } catch (...) {

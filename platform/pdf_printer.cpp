@@ -386,6 +386,7 @@ constexpr NewVersion::StageWords kDocumentStageWords = {
     "name the document",               // kPlace
     "write the folder to the disk",    // kSyncFolder
     "make a document there",           // kTakeOver
+    "write the folder to the disk",    // kDurable
 };
 
 }  // namespace
@@ -417,9 +418,12 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
     // The document stands whole and named by then: only the folder's record of its name failed.
-    if (stage == NewVersion::Stage::kSyncFolder) throwSystemError(subject(), words, err, ErrorKind::kPrinter);
+    if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) throwSystemError(subject(), words, err, ErrorKind::kPrinter);
     fail(stage == NewVersion::Stage::kPlace ? std::string(words) + " " + name : std::string(words), err);
   });
+  // What a printout killed while writing here left goes first (another suite printing here at the
+  // same moment holds its own, which stays).
+  removeStrayTemporaryFilesIn(fs, folder_, [](std::string_view stem) { return stem == ".printout"; });
   // Hidden while it is written; the document gets the permissions of any new file.
   version.create(folder_ + "/printout.pdf", fs.newFileMode(), folder_ + "/.printout");
   std::string_view unwritten = document;

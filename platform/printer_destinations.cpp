@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "cp437.h"
+#include "error.h"
 #include "printer_port_names.h"
 #include "system_file_system.h"
 
@@ -22,14 +24,31 @@ std::size_t indexOf(std::string_view port) {
 }
 
 // UTF-8 text (a name from the environment, the settings or the file system) as code page 437
-// screen text; a character the code page lacks, or a byte of no UTF-8, shows as "?".
+// screen text: a control character as its visible escape ("\\e", "\\x07"), a character the code
+// page lacks, or a byte of no UTF-8, as "?".
 std::string screenText(std::string_view text) {
   std::string out;
+  const auto add = [&](char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+      std::string character;
+      appendUtf8(character, c);
+      out += visibleText(character);
+    } else {
+      out.push_back(static_cast<char>(unicodeToCp437(c).value_or('?')));
+    }
+  };
   if (const std::optional<std::u32string> decoded = decodeUtf8(text)) {
-    for (const char32_t c : *decoded) out.push_back(static_cast<char>(unicodeToCp437(c).value_or('?')));
+    for (const char32_t c : *decoded) add(c);
     return out;
   }
-  for (const char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      add(byte);
+    } else {
+      out.push_back('?');
+    }
+  }
   return out;
 }
 

@@ -169,7 +169,8 @@ TEST(PrinterPorts, MissingOrRefusingPrintersFailTheSendAndTheNextSendTriesAgain)
 }
 
 // What a port leads to, as the user is told it: the kind of destination and its name as screen
-// text, a character the code page lacks (or a byte of no UTF-8) as "?".
+// text, a character the code page lacks (or a byte of no UTF-8) as "?", a control character as its
+// visible escape, so that nothing of the name can drive the terminal.
 TEST(PrinterPorts, DestinationsAreToldInTheUsersWords) {
   const struct {
     const char* destination;
@@ -186,6 +187,13 @@ TEST(PrinterPorts, DestinationsAreToldInTheUsersWords) {
       {"pdf:/home/me/printouts", "THE PDF FOLDER", "/home/me/printouts"},
       {"/tmp/M\xC3\xBCller \xE2\x82\xAC.txt", "", "/tmp/M\x81ller ?.txt"},
       {"/tmp/\xFF.txt", "", "/tmp/?.txt"},
+      {"pdf:/tmp/\x1b]0;PWNED\x07\x1b[2J", "THE PDF FOLDER", "/tmp/\\e]0;PWNED\\x07\\e[2J"},
+      {"cups:\xC2\x9B"
+       "2J\t",
+       "THE PRINT QUEUE", "\\xc2\\x9b2J\\x09"},
+      {"cups:\xC2\x9B"
+       "2J\t\xFF\x1b",
+       "THE PRINT QUEUE", "??2J\\x09?\\e"},
   };
   for (const auto& c : cases) {
     const PortDestination destination = destinationOf(c.destination);

@@ -6,6 +6,7 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "files.h"
 #include "new_version.h"
 #include "steps.h"
 #include "system_file_system.h"
@@ -135,6 +136,7 @@ constexpr NewVersion::StageWords kSettingsStageWords = {
     "put its new version in place",  // kPlace
     "write to the disk",             // kSyncFolder
     "put its new version in place",  // kTakeOver
+    "write to the disk",             // kDurable (said by NotDurable)
 };
 
 [[noreturn]] void refuse(const std::string& file, std::string_view operation, int errnoValue) {
@@ -170,9 +172,10 @@ std::string printerSettingsFile() {
 }
 
 std::string shownSettingsFile(const std::string& file) {
+  // A name from the environment: its control bytes as visible escapes.
   const std::string home = absoluteFolderIn("HOME");
-  if (home.size() > 1 && file.starts_with(home + "/")) return "~" + file.substr(home.size());
-  return file;
+  if (home.size() > 1 && file.starts_with(home + "/")) return visibleText("~" + file.substr(home.size()));
+  return visibleText(file);
 }
 
 PrinterSettings parsePrinterSettings(std::string_view text, const std::string& file) {
@@ -245,7 +248,7 @@ void savePortSetting(std::string_view port, std::string_view destination) {
   makeFolders(fs, target.substr(0, target.rfind('/')));
 
   const std::string text = withPortSetting(reading.text, port, destination);
-  NewVersion version(fs, file, kSettingsStageWords, ErrorKind::kFile);
+  NewVersion version(fs, userFileFailure(file, kSettingsStageWords));
   version.create(target, mode);
   std::string_view unwritten = text;
   version.write(unwritten);

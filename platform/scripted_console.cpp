@@ -23,6 +23,7 @@ constexpr NewVersion::StageWords kScreenStageWords = {
     "put its new version in place",  // kPlace
     "write to the disk",             // kSyncFolder
     "put its new version in place",  // kTakeOver
+    "write to the disk",             // kDurable
 };
 
 }  // namespace

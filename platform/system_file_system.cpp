@@ -64,6 +64,8 @@ int told(int result, const struct stat& st, FileStatus& status) {
   status.links = st.st_nlink;
   status.modifiedSeconds = st.st_mtim.tv_sec;
   status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  status.changedSeconds = st.st_ctim.tv_sec;
+  status.changedNanoseconds = st.st_ctim.tv_nsec;
   status.permissions = st.st_mode & 07777;
   status.owner = st.st_uid;
   status.group = st.st_gid;
@@ -93,7 +95,17 @@ int millisecondsUntil(Steady::time_point until) {
 class SystemFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, unsigned flags, unsigned permissions) override {
-    return again([&] { return ::open(path.c_str(), systemFlags(flags), static_cast<mode_t>(permissions)); });
+    const auto call = [&] {
+      return again([&] { return ::open(path.c_str(), systemFlags(flags), static_cast<mode_t>(permissions)); });
+    };
+    if ((flags & Open::kExactPermissions) == 0) return call();
+    // The umask belongs to the process: the programs have no threads when they make such a file.
+    const mode_t mask = ::umask(0);
+    const int fd = call();
+    const int error = errno;
+    ::umask(mask);
+    errno = error;
+    return fd;
   }
   long read(int fd, void* buffer, std::size_t size) override {
     return again([&] { return ::read(fd, buffer, size); });

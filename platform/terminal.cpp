@@ -282,7 +282,7 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
   if (std::strcmp(setting, "exact") == 0) return ColourMode::kExact;
   if (std::strcmp(setting, "terminal") == 0) return ColourMode::kTerminalPalette;
   throw Error(ErrorKind::kTerminal,
-              "KIV_COLOURS=" + std::string(setting) +
+              "KIV_COLOURS=" + visibleText(setting) +
                   " is not a colour choice: it may be exact (the old screen's colours), terminal (the terminal's own) "
                   "or unset (exact where COLORTERM is truecolor or 24bit)");
 }

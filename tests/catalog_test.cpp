@@ -51,6 +51,19 @@ TEST(MainMenu, TheKeyAfterAnEscapeThatEndsAProgramReachesTheNext) {
   EXPECT_EQ(run.screen.beeps, 0);
 }
 
+// A key "read ahead" that no program of this chain handed down (a value left in the shell, or
+// one for another process) is no key: the menu waits for the user's own.
+TEST(MainMenu, AKeyHandedDownByNoProgramOfTheChainIsIgnored) {
+  for (const char* forged : {"58", "1:58", "58:"}) {
+    ScratchDirectory dir(false);
+    writeStub(dir, "kiv-e");
+    writeStub(dir, "kiv-f");
+    const RunResult result = runProgram(dir, "catalog", {.keys = "G", .environment = {{"KIV_TYPED_AHEAD", forged}}});
+    ASSERT_EQ(result.exitStatus, 0) << forged << result.standardError;
+    EXPECT_EQ(dir.read("started.log"), "kiv-e\n") << forged << ": X, the backup and exit, was not typed";
+  }
+}
+
 TEST(RecordEditor, CreateAppendsOneRecordOfNinetyEightCharacters) {
   const std::string longName(40, 'n');
   const struct {

@@ -89,6 +89,10 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusOne) {
       {"kiv-e", {"catalog.dat"}, "kiv-e: unexpected argument 'catalog.dat' (try 'kiv-e --help')\n"},
       {"kiv-e", {"--help", "more"}, "kiv-e: unexpected argument 'more' (try 'kiv-e --help')\n"},
       {"kiv-f", {""}, "kiv-f: unexpected argument '' (try 'kiv-f --help')\n"},
+      // A window title set, the bell, the screen cleared: echoed, nothing of it may act.
+      {"kiv-e",
+       {"\x1b]0;PWNED\x07\x1b[2J\r\n"},
+       "kiv-e: unexpected argument '\\e]0;PWNED\\x07\\e[2J\\x0d\\x0a' (try 'kiv-e --help')\n"},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;

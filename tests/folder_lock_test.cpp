@@ -34,6 +34,9 @@ std::map<std::string, std::string> folderContents(const ScratchDirectory& dir) {
   return contents;
 }
 
+constexpr const char* kKeepsNoLocks = "THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE";
+const std::string kFirst = catalogueRecord("FIRST", "T", "P", "JANUARY..", "2000");
+
 std::string inUseBy(const std::string& program, pid_t holder, const std::string& holderName) {
   return program + ": the catalogue in this folder is in use by process " + std::to_string(holder) + " (" + holderName +
          ")\n";
@@ -158,13 +161,163 @@ TEST(OneChainPerFolder, TwoUsersWhoMayOnlyReadTheLockFileStillExcludeEachOther) 
   EXPECT_EQ(later.exitStatus, 0) << later.standardError;
 }
 
+// Two members of one group who share a folder (the set-group-ID bit gives every new file there
+// the folder's group), each with their own umask.
+constexpr gid_t kTeam = 4242;
+constexpr std::pair<uid_t, gid_t> kAlice{4001, kTeam};
+constexpr std::pair<uid_t, gid_t> kBob{4002, kTeam};
+
+// The scratch directory open to both (their screen file lies there) and its folder "data" the
+// group's, with the catalogue in it.
+void shareWithTheTeam(const ScratchDirectory& dir, mode_t folderMode = 02770) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string data = dir.file("data");
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(data.c_str(), 0, kTeam), 0);
+  ASSERT_EQ(::chmod(data.c_str(), folderMode), 0);
+  dir.write("data/catalog.dat", kCatalogue);
+  ASSERT_EQ(::chown(dir.file("data/catalog.dat").c_str(), kAlice.first, kTeam), 0);
+  ASSERT_EQ(::chmod(dir.file("data/catalog.dat").c_str(), 0660), 0);
+}
+
+const std::string kAlicesRecord = catalogueRecord("ALICE'S", "T", "P", "JANUARY..", "2000");
+const std::string kBobsRecord = catalogueRecord("BOB'S", "T", "P", "JANUARY..", "2000");
+
+TEST(OneChainPerFolder, TwoMembersOfAGroupFolderWithUmask077ExcludeEachOtherAndLoseNoRecord) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two users";
+  ScratchDirectory dir(false);
+  shareWithTheTeam(dir);
+  const RunOptions asAlice{.stubsFound = false, .workingFolder = "data", .user = kAlice, .umask = 077};
+  RunningProgram alice(dir, "catalog", asAlice);
+  ASSERT_TRUE(alice.waitForWait(1));
+  alice.type("A");
+  ASSERT_TRUE(alice.waitForWait(2));
+  // Made for every member, whatever the umask of the one who made it.
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.file("data/catalog.lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0660u);
+  EXPECT_EQ(lock.st_gid, kTeam);
+
+  RunOptions asBob{
+      .keys = "ABOB'S\rT\rP\r1\r2000\r", .stubsFound = false, .workingFolder = "data", .user = kBob, .umask = 077};
+  const RunResult refused = runProgram(dir, "catalog", asBob);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.standardError, inUseBy("catalog", alice.pid(), "catalog"));
+
+  alice.type("ALICE'S\rT\rP\r1\r2000\r");
+  alice.finish();
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kAlicesRecord + "\r\n");
+  // Once Alice has gone, Bob gets in (on a screen of his own).
+  ASSERT_EQ(::unlink(dir.file("screen.txt").c_str()), 0);
+  const RunResult later =
+      runProgram(dir, "kiv-e", {.keys = "k", .stubsFound = false, .workingFolder = "data", .user = kBob, .umask = 077});
+  EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+}
+
+TEST(OneChainPerFolder, ALockFileTheUserCannotOpenIsARefusalThatSaysWhoseItIsAndHowToMendIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two users";
+  const struct {
+    const char* label;
+    uid_t owner;
+    mode_t mode;
+    mode_t folder;
+    const char* report;  // empty: the count runs, as the folder cannot be written
+  } cases[] = {
+      {"another member's, made under umask 077 by a suite of old", kAlice.first, 0600, 02770,
+       "kiv-e: the lock file catalog.lck belongs to uid 4001 with mode 0600, and cannot be opened by uid 4002, so "
+       "the suite cannot keep a second user out of the catalogue; once no one uses it, its owner or root can mend it "
+       "with 'chmod 660 catalog.lck' or remove it\n"},
+      {"the user's own, of mode 0000", kBob.first, 0000, 02775,
+       "kiv-e: the lock file catalog.lck belongs to uid 4002 with mode 0000, and cannot be opened by uid 4002, so "
+       "the suite cannot keep a second user out of the catalogue; once no one uses it, its owner or root can mend it "
+       "with 'chmod 664 catalog.lck' or remove it\n"},
+      // Nothing can be changed by this user here, so nothing is lost by reading without the lock.
+      {"in a folder the user may only read", kAlice.first, 0600, 02750, ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    shareWithTheTeam(dir, c.folder);
+    dir.write("data/catalog.lck", "");
+    ASSERT_EQ(::chown(dir.file("data/catalog.lck").c_str(), c.owner, kTeam), 0);
+    ASSERT_EQ(::chmod(dir.file("data/catalog.lck").c_str(), c.mode), 0);
+    const auto before = folderContents(dir);
+    const RunResult result =
+        runProgram(dir, "kiv-e", {.keys = "k", .stubsFound = false, .workingFolder = "data", .user = kBob});
+    if (*c.report == '\0') {
+      // The count took its key and started the menu, which found none.
+      EXPECT_EQ(result.standardError, "catalog: no more keys\n") << c.label;
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1) << c.label;
+    EXPECT_EQ(result.standardError, c.report) << c.label;
+    EXPECT_EQ(folderContents(dir), before) << c.label << ": the refusal changed the folder";
+  }
+}
+
+// The folder of a network file system whose lock service is missing: taking the lock fails with
+// ENOLCK (or ENOSYS). The count still runs; every change is refused with the hint and nothing is
+// written, unless KIV_NO_LOCKS=accept says that the user takes the risk.
+TEST(OneChainPerFolder, WhereTheFolderKeepsNoLocksEveryChangeIsRefusedUnlessTheUserAcceptsTheRisk) {
+  const std::string added = kCatalogue + kFirst + "\r\n";
+  const struct {
+    const char* label;
+    const char* program;
+    std::string keys;
+    int lockErrno;
+    bool accepted;
+    int status;
+    std::string report;
+    std::string catalogue;  // after
+    bool backup;            // catalog.bak made
+  } cases[] = {
+      {"the record editor", "catalog", "AFIRST\rT\rP\r1\r2000\r", ENOLCK, false, 1, "catalog: no more keys\n",
+       kCatalogue, false},
+      {"the backup", "kiv-f", "", ENOLCK, false, 1,
+       "kiv-f: THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE (nothing was changed; KIV_NO_LOCKS=accept lets "
+       "changes through at the user's own risk)\n",
+       kCatalogue, false},
+      {"the backup, locks unknown to the system", "kiv-f", "", ENOSYS, false, 1,
+       "kiv-f: THIS FOLDER KEEPS NO LOCKS : CHANGES ARE NOT SAFE HERE (nothing was changed; KIV_NO_LOCKS=accept lets "
+       "changes through at the user's own risk)\n",
+       kCatalogue, false},
+      {"the count, which changes nothing", "kiv-e", "k", ENOLCK, false, 0, "", kCatalogue, false},
+      {"the record editor, the risk accepted", "catalog", "AFIRST\rT\rP\r1\r2000\r", ENOLCK, true, 1,
+       "catalog: no more keys\n", added, false},
+      {"the backup, the risk accepted", "kiv-f", "", ENOLCK, true, 0, "", kCatalogue, true},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kCatalogue);
+    writeStub(dir, "catalog");
+    RunOptions options{.keys = c.keys,
+                       .environment = keepingNoLocks(c.lockErrno),
+                       .keepHistory = true,
+                       .stubsFound = std::string(c.program) != "catalog"};
+    if (c.accepted) options.environment.emplace_back("KIV_NO_LOCKS", "accept");
+    const RunResult result = runProgram(dir, c.program, options);
+    EXPECT_EQ(result.exitStatus, c.status) << c.label << result.standardError;
+    EXPECT_EQ(result.standardError, c.report) << c.label;
+    EXPECT_EQ(dir.read("catalog.dat"), c.catalogue) << c.label;
+    EXPECT_EQ(dir.exists("catalog.bak"), c.backup) << c.label;
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty()) << c.label;
+    if (std::string(c.program) != "catalog") continue;
+    // The menu says so from the start; the editor's save says so, and that nothing was saved.
+    EXPECT_EQ(historyScreen(dir, 1).row(23).find(kKeepsNoLocks) != std::string::npos, !c.accepted) << c.label;
+    if (c.accepted) continue;
+    const ScreenFile popup = loadScreen(dir);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+    EXPECT_NE(shown.find("THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(kKeepsNoLocks), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::testing
 
 namespace kiv::testing {
 namespace {
 
-const std::string kFirst = catalogueRecord("FIRST", "T", "P", "JANUARY..", "2000");
 const std::string kSecond = catalogueRecord("SECOND", "T", "P", "JANUARY..", "2000");
 
 TEST(OneChainPerFolder, ALockDescriptorOpenedByHandBesideASharedHolderLetsNoSecondSuiteIn) {
@@ -200,6 +353,61 @@ TEST(OneChainPerFolder, ALockDescriptorOpenedByHandBesideASharedHolderLetsNoSeco
   first.finish();
   EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kFirst + "\r\n");
   EXPECT_EQ(dir.read("data/catalog.lck"), "1 x\n");
+}
+
+TEST(OneChainPerFolder, ALockHandedInByHandNamesItsHolderFromThenOn) {
+  // The note of a holder long gone, and a descriptor of the lock file named as if a chain had
+  // handed it down: the program that keeps the lock through it writes its own note.
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kCatalogue);
+  dir.write("catalog.lck", "1 gone\n");
+  const int byHand = ::open(dir.file("catalog.lck").c_str(), O_RDWR);
+  ASSERT_GE(byHand, 3);
+  RunningProgram holder(dir, "kiv-e", {.environment = {{"KIV_FOLDER_LOCK", std::to_string(byHand)}}});
+  ::close(byHand);
+  ASSERT_TRUE(holder.waitForWait(1));
+  const RunResult second = runProgram(dir, "kiv-e");
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.standardError, inUseBy("kiv-e", holder.pid(), "kiv-e"));
+}
+
+TEST(OneChainPerFolder, TwoFoldersWhoseCataloguesLeadToOneFileAreOneSuiteAtATime) {
+  // Folders a and b each hold catalog.dat as a link to one file in the folder shared.
+  ScratchDirectory dir(false);
+  for (const char* folder : {"a", "b", "shared"}) ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+  dir.write("shared/catalog.dat", kCatalogue);
+  for (const char* folder : {"a", "b"}) {
+    ASSERT_EQ(::symlink(dir.file("shared/catalog.dat").c_str(), dir.file(std::string(folder) + "/catalog.dat").c_str()),
+              0);
+  }
+  // Beside the file: what a killed run left, and a new version its writer still holds.
+  dir.write("shared/catalog.dat~kiv-dead01", "HALF");
+  dir.write("shared/catalog.dat~kiv-live01", "HALF");
+  const int writer = ::open(dir.file("shared/catalog.dat~kiv-live01").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock held = {};
+  held.l_type = F_WRLCK;
+  held.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &held), 0);
+
+  RunningProgram inA(dir, "catalog", {.stubsFound = false, .workingFolder = "a"});
+  ASSERT_TRUE(inA.waitForWait(1));
+  inA.type("A");
+  ASSERT_TRUE(inA.waitForWait(2));
+  EXPECT_EQ(namesInFolder(dir.file("shared")),
+            (std::vector<std::string>{"catalog.dat", "catalog.dat~kiv-live01", "catalog.lck"}));
+  const RunOptions inB{.keys = "ASECOND\rT\rP\r1\r2000\r", .stubsFound = false, .workingFolder = "b"};
+  const RunResult refused = runProgram(dir, "catalog", inB);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.standardError, "catalog: the catalogue that catalog.dat leads to, in " +
+                                       std::filesystem::canonical(dir.file("shared")).string() +
+                                       ", is in use by process " + std::to_string(inA.pid()) + " (catalog)\n");
+  inA.type("FIRST\rT\rP\r1\r2000\r");
+  inA.finish();
+  // Once the first has gone the second comes in, and neither record is lost.
+  const RunResult later = runProgram(dir, "catalog", inB);
+  EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+  EXPECT_EQ(dir.read("shared/catalog.dat"), kCatalogue + kFirst + "\r\n" + kSecond + "\r\n");
+  ::close(writer);
 }
 
 // The files the process has open, by the paths they were opened at.
@@ -270,6 +478,61 @@ TEST(RecordEditorAdd, ACatalogueReplacedWhileTheRecordIsAddedStaysAndTheEditorSa
     EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"catalog.dat", "catalog.lck", "screen.txt"}));
   }
   EXPECT_TRUE(caught) << "the editor was never caught while it read the catalogue";
+}
+
+// The catalogue's last look comes once the new version is on the disk, just before its rename. A
+// line another appends to a catalogue of a million records once the editor's new version stands
+// whole (the editor is in its sync then, or right after it: it is stopped for the moment) is
+// kept, and the editor says that nothing was saved.
+TEST(RecordEditorAdd, ALineAppendedWhileTheNewVersionGoesToTheDiskIsKeptAndNothingIsSaved) {
+  std::string large;
+  large.reserve(1000000 * (kFirst.size() + 2));
+  for (int i = 0; i < 1000000; ++i) large.append(kFirst).append("\r\n");
+  const std::string appended = kSecond + "\r\n";
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", large);
+    RunningProgram editor(dir, "catalog", {.keys = "ANEW\rT\rP\r1\r2000\r", .stubsFound = false});
+    const auto whole = [&] {
+      for (const std::string& name : temporaryFiles(dir.path())) {
+        std::error_code ignored;
+        if (std::filesystem::file_size(dir.file(name), ignored) == large.size() + kFirst.size() + 2) return true;
+      }
+      return false;
+    };
+    const auto saved = [&] {
+      std::error_code ignored;
+      return std::filesystem::file_size(dir.file("catalog.dat"), ignored) != large.size();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!whole() && !saved() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ::kill(editor.pid(), SIGSTOP);
+    ASSERT_TRUE(waitUntilStopped(editor.pid()));
+    caught = whole();
+    if (caught) {
+      const int catalogue = ::open(dir.file("catalog.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(catalogue, 0);
+      ASSERT_EQ(::write(catalogue, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
+      ::close(catalogue);
+    }
+    ::kill(editor.pid(), SIGCONT);
+    if (!caught) continue;
+    // The pop-up waits for a key when the keys run out.
+    const RunResult ended = editor.finish();
+    EXPECT_EQ(ended.standardError, "catalog: no more keys\n");
+    const ScreenFile popup = loadScreen(dir);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+    EXPECT_NE(shown.find("THE RECORD WAS CHANGED MEANWHILE"), std::string::npos) << shown;
+    const std::string now = readWholeFile(dir.file("catalog.dat"));
+    EXPECT_TRUE(now.size() == large.size() + appended.size() && now.compare(0, large.size(), large) == 0 &&
+                now.ends_with(appended))
+        << "the appended line was lost";
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+  }
+  EXPECT_TRUE(caught) << "the editor was never caught with its new version whole";
 }
 
 }  // namespace

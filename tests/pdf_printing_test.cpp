@@ -1,11 +1,14 @@
 // Printing to PDF documents (a port mapped to pdf:FOLDER), as a user meets it: the printing
 // modules print a report, and the documents they leave are read back with poppler's pdfinfo,
 // pdffonts and pdftotext.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
@@ -61,6 +64,56 @@ TEST(PdfPrinting, EachPrintoutIsANewDocumentOfPagesWhoseTextIsThePrintouts) {
     EXPECT_EQ(text(document), expected) << name;
   }
   EXPECT_EQ(dir.read("output.prn"), report);
+}
+
+// A printout killed while its document is written leaves the document's scratch file in the
+// PDF folder; the next printout there removes it, and only it: not the one another suite printing
+// there at the same moment holds, nor another user's.
+TEST(PdfPrinting, WhatAKilledPrintoutLeftInTheFolderGoesWithTheNextPrintout) {
+  ScratchDirectory dir(false);
+  ::mkdir(dir.file("printouts").c_str(), 0777);
+  const std::vector<std::pair<std::string, std::string>> port = {{"KIV_LPT2", "pdf:" + dir.file("printouts")}};
+  std::string large;
+  for (int i = 1; i <= 20000; ++i) large += "LINE " + std::to_string(i) + " OF A LONG REPORT\r\n";
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
+    RunningProgram killed(dir, "kiv-c", spoolerRun(dir, large, port));
+    // The document's scratch file lives for moments only, while it is written: looked for without
+    // a pause, until it comes or the printout is over (then the next attempt).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryFiles(dir.file("printouts")).empty() && !dir.exists("started.log") &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    ::kill(killed.pid(), SIGKILL);
+    EXPECT_EQ(killed.finish().exitStatus, 128 + SIGKILL);
+    left = temporaryFiles(dir.file("printouts"));
+    for (const std::string& name : namesInFolder(dir.file("printouts"))) {
+      if (name.ends_with(".pdf")) std::filesystem::remove(dir.file("printouts/" + name));
+    }
+    std::filesystem::remove(dir.file("started.log"));
+  }
+  ASSERT_EQ(left.size(), 1u) << "no printout was killed while its document was written";
+  EXPECT_TRUE(left[0].starts_with(".printout~kiv-")) << left[0];
+  // Another suite's, whose writer is at work, and one of another user.
+  dir.write("printouts/.printout~kiv-live01", "%PDF-");
+  const int writer = ::open(dir.file("printouts/.printout~kiv-live01").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock held = {};
+  held.l_type = F_WRLCK;
+  held.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &held), 0);
+  dir.write("printouts/.printout~kiv-other1", "%PDF-");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.file("printouts/.printout~kiv-other1").c_str(), 65534, 65534), 0);
+  }
+
+  const RunResult next = runProgram(dir, "kiv-c", spoolerRun(dir, "ONE LINE\r\n", port));
+  ASSERT_EQ(next.exitStatus, 0) << next.standardError;
+  ::close(writer);
+  std::vector<std::string> names = namesInFolder(dir.file("printouts"));
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(names[2].ends_with(".pdf")) << names[2];
+  names.pop_back();
+  EXPECT_EQ(names, (std::vector<std::string>{".printout~kiv-live01", ".printout~kiv-other1"}));
 }
 
 TEST(PdfPrinting, MissingFolderShowsThePromptAndARetryMakesTheDocument) {

@@ -148,5 +148,30 @@ TEST(PrintoutStop, AStopTypedAheadLeavesNoJobOrDocumentAndOtherKeysAreKept) {
   }
 }
 
+// Keys of several bytes typed while printing, which do not stop it, reach the next program whole
+// and in the order typed: a cursor key, a letter after it (code page 437 in the scripted console).
+TEST(PrintoutStop, KeysOfSeveralBytesTypedWhilePrintingReachTheMenuWhole) {
+  const struct {
+    const char* label;
+    std::string typed;
+  } cases[] = {
+      {"an arrow key, then a letter", "\x1b[A\x82G"},
+      {"a function key", "\x1b[15~k"},
+      {"a letter", "\x82\x1b[B"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    saveScreen(dir, reportTitleBoxScreen(padded("  PRINT MANUFACTURER'S CATALOGUES IN DATE ORDER", 49)));
+    dir.write("setup.dat", "LPT1Y\r\n");
+    dir.write("output.prn", "FIRST LINE\r\nLAST LINE\r\n");
+    writeMenuStubKeepingKeys(dir);
+    const RunResult result =
+        runProgram(dir, "kiv-c", {.keys = c.typed, .environment = {{"KIV_LPT1", dir.file("printer.txt")}}});
+    ASSERT_EQ(result.exitStatus, 0) << c.label << ": " << result.standardError;
+    EXPECT_EQ(dir.read("printer.txt"), "FIRST LINE\r\nLAST LINE\r\n\f\r\n") << c.label;
+    EXPECT_EQ(dir.read("menu-keys.txt"), c.typed) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::testing

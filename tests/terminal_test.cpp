@@ -1,6 +1,7 @@
 // The programs in a real terminal: tmux runs them in a window (80 x 25 unless told), and what it
 // shows is compared with what the user must see, characters and colours; on every way out the
 // shell must get its screen and settings back as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,8 +171,10 @@ TEST(RealTerminal, RecordCounterShowsItsBoxAndHandsTheTerminalOn) {
 // letter, read with it, reaches the next program of the chain, where it ends the wait again.
 TEST(RealTerminal, AKeyReadAheadOfAnEscapeSurvivesTheStartOfTheNextProgram) {
   ScratchDirectory dir(false);
+  // The stand-in notes the bytes handed down to it (those for its own process, which exec keeps).
   dir.write("catalog",
-            "#!/bin/sh\necho \"catalog $KIV_TYPED_AHEAD\" >> started.log\nif [ ! -e again ]; then touch again; exec '" +
+            "#!/bin/sh\ncase \"$KIV_TYPED_AHEAD\" in \"$$:\"*) ahead=${KIV_TYPED_AHEAD#*:} ;; *) ahead= ;; esac\n"
+            "echo \"catalog $ahead\" >> started.log\nif [ ! -e again ]; then touch again; exec '" +
                 binDirectory() + "/kiv-e'; fi\nexec '" + binDirectory() + "/kiv-test-end'\n");
   ::chmod(dir.file("catalog").c_str(), 0755);
   TmuxSession tmux(shellFor(dir, "kiv-e"));
@@ -237,6 +241,55 @@ TEST(RealTerminal, SettingsHandedDownThatAreNotThisTerminalsAreNeverPutOnIt) {
                                                                                    << after;
     }
   }
+}
+
+// Settings made up for this very terminal, sane in every flag but with another interrupt key
+// and no end-of-file key: whether in the form of old or bound to the process as the chain binds
+// them, the chain does not take them, and the shell ends with the keys it had.
+TEST(RealTerminal, MadeUpSettingsWithOtherControlCharactersAreNeverPutOnTheTerminal) {
+  struct HandedDown {
+    struct termios settings;
+    dev_t device;
+    ino_t inode;
+  };
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  const std::string kivE = "'" + binDirectory() + "/kiv-e'";
+  TmuxSession tmux(shellRunning(
+      dir, "until [ -e go ]; do sleep 0.02; done; KIV_TERMINAL_SETTINGS=\"$(cat forged)\" " + kivE +
+               " 2> stderr.txt; touch first.done; sh -c 'KIV_TERMINAL_SETTINGS=\"$$:$(cat forged)\" exec " + kivE +
+               "' 2>> stderr.txt"));
+  const int tty = ::open(tmux.paneTty().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(tty, 0);
+  HandedDown forged;
+  std::memset(&forged, 0, sizeof forged);
+  struct stat st;
+  ASSERT_EQ(::tcgetattr(tty, &forged.settings), 0);
+  ASSERT_EQ(::fstat(tty, &st), 0);
+  ::close(tty);
+  forged.settings.c_cc[VINTR] = 'q';
+  forged.settings.c_cc[VEOF] = 0;
+  forged.device = st.st_dev;
+  forged.inode = st.st_ino;
+  std::string hex;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&forged);
+  for (std::size_t i = 0; i < sizeof forged; ++i) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
+  }
+  dir.write("forged", hex);
+  dir.write("go", "");
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitUntil([&] { return dir.exists("first.done"); })) << readWholeFile(dir.file("stderr.txt"));
+  ASSERT_TRUE(tmux.waitForText("Press Any Key"));
+  tmux.sendKeys("k");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
+  EXPECT_EQ(readWholeFile(dir.file("stty-after.txt")), readWholeFile(dir.file("stty-before.txt")));
+  expectTheShellBack(tmux, dir);
 }
 
 TEST(RealTerminal, AScreenFileCutShortUnderARunningProgramIsNoFailure) {
@@ -551,7 +604,8 @@ TEST(RealTerminal, TheSearchFieldShowsEachEditAsItIsTyped) {
   EXPECT_TRUE(waitUntil([&] {
     const ScreenFile shown = tmux.screen();
     return differences(expected, shown).empty() && shown.cursorColumn == 32;
-  })) << differences(expected, tmux.screen()) << tmux.text();
+  })) << differences(expected, tmux.screen())
+      << tmux.text();
   EXPECT_TRUE(tmux.screen().cursorShown);
   tmux.type("p");
   tmux.sendKeys("Enter");
@@ -868,6 +922,27 @@ TEST(RealTerminal, AnUnknownColourChoiceOrScreenPlaceIsRefused) {
   }
 }
 
+TEST(RealTerminal, AColourChoiceHoldingEscapeCodesIsEchoedWithoutOneReachingTheTerminal) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kRecord + "\r\n");
+  writeMenuStub(dir);
+  // The report goes to the terminal itself this time, as from a user's shell.
+  // It starts once every byte sent to the terminal is recorded.
+  TmuxSession tmux(shellRunning(dir, "until [ -e go ]; do sleep 0.02; done; KIV_COLOURS=\"$(printf '\\033]0;PWNED\\007\\033[2J')\" '" +
+                                         binDirectory() + "/kiv-e'"));
+  tmux.recordOutput(dir.file("terminal.out"));
+  dir.write("go", "");
+  ASSERT_TRUE(waitForLines(dir.file("status.txt")));
+  EXPECT_EQ(readWholeFile(dir.file("status.txt")), "1\n");
+  ASSERT_TRUE(tmux.waitForText("KIV_COLOURS=\\e]0;PWNED\\x07\\e[2J is not a colour choice"));
+  // The shell's text stands (no screen cleared) and no bell or title reached the terminal.
+  EXPECT_TRUE(tmux.text().starts_with(kShellText[0] + "\n" + kShellText[1] + "\n")) << tmux.text();
+  const std::string sent = readWholeFile(dir.file("terminal.out"));
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('\x07'), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos) << sent;
+}
+
 TEST(RealTerminal, ALocaleWithoutUtf8GetsPlainAsciiLookAlikes) {
   ScratchDirectory dir(false);
   dir.write("catalog.dat", kRecord + "\r\n");
@@ -1010,6 +1085,39 @@ TEST(RealTerminal, AnEscapeTypedAheadStopsThePrintoutAndTheMenuSaysSo) {
   EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << readWholeFile(dir.file("stderr.txt"));
   EXPECT_TRUE(namesInFolder(dir.file("printouts")).empty());
   EXPECT_NE(readWholeFile(dir.file("output.prn")).find("ACME ENGINEERING LTD"), std::string::npos);
+}
+
+// A cursor key or a letter of several bytes in UTF-8, typed while the date list prints, is looked
+// at by the printout (which stops only for Escape or X) and reaches the program after it whole.
+TEST(RealTerminal, AKeyOfSeveralBytesTypedWhilePrintingReachesTheMenuWhole) {
+  const struct {
+    const char* label;
+    const char* typed;   // after F, as tmux send-keys -H takes them
+    const char* handed;  // the bytes the menu gets, in hex
+  } cases[] = {
+      {"an arrow key", "1b 5b 41", "1b5b41"},
+      {"e with an acute accent", "c3 a9", "c3a9"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", kRecord + "\r\n");
+    dir.write("setup.dat", "LPT1Y\r\n");
+    // The menu that the printout starts at its end notes what was handed down and ends the chain.
+    dir.write("catalog",
+              "#!/bin/sh\ncase \"$KIV_TYPED_AHEAD\" in \"$$:\"*) ahead=${KIV_TYPED_AHEAD#*:} ;; *) ahead= ;; esac\n"
+              "echo \"$ahead\" > ahead.txt\nexec '" +
+                  binDirectory() + "/kiv-test-end'\n");
+    ::chmod(dir.file("catalog").c_str(), 0755);
+    TmuxSession tmux(shellRunning(dir, "KIV_YEAR=1995 KIV_LPT1='" + dir.file("printer.txt") + "' '" + binDirectory() +
+                                           "/catalog' 2> stderr.txt"));
+    ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << c.label << tmux.text();
+    // F and the key at once: the key is still unread when the printout looks at the keyboard.
+    tmux.sendKeys(std::string("-H 46 ") + c.typed);
+    ASSERT_TRUE(waitForLines(dir.file("status.txt"))) << c.label;
+    EXPECT_EQ(readWholeFile(dir.file("status.txt")), "0\n") << c.label << readWholeFile(dir.file("stderr.txt"));
+    EXPECT_EQ(readWholeFile(dir.file("ahead.txt")), std::string(c.handed) + "\n") << c.label;
+    EXPECT_NE(readWholeFile(dir.file("printer.txt")).find("ACME ENGINEERING LTD"), std::string::npos) << c.label;
+  }
 }
 
 }  // namespace

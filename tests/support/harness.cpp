@@ -57,6 +57,13 @@ std::string readFd(int fd) {
 
 std::string binDirectory() { return KIV_BIN_DIR; }
 
+std::vector<std::pair<std::string, std::string>> keepingNoLocks(int errnoValue) {
+  std::vector<std::pair<std::string, std::string>> environment = {{"LD_PRELOAD", KIV_NO_LOCKS_LIBRARY},
+                                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (errnoValue != 0) environment.emplace_back("KIV_TEST_LOCK_ERRNO", std::to_string(errnoValue));
+  return environment;
+}
+
 std::string readWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
@@ -183,7 +190,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const bool asNobody = options.unprivileged && ::geteuid() == 0;
+  const bool asNobody = (options.unprivileged || options.user) && ::geteuid() == 0;
   const std::string& programs = !options.programFolder.empty() ? options.programFolder
                                 : asNobody                     ? folderAnyoneReaches()
                                                                : binDirectory();
@@ -216,8 +223,11 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     if (::chdir(working.c_str()) != 0) ::_exit(126);
     if (asNobody) {
       constexpr uid_t kNobody = 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+      const uid_t uid = options.user ? options.user->first : kNobody;
+      const gid_t gid = options.user ? options.user->second : kNobody;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
     }
+    if (options.umask) ::umask(*options.umask);
     // The programs must stand a file-size limit on their own: the signal it raises reaches them
     // with its default action (ending the process), as from a shell.
     ::signal(SIGXFSZ, SIG_DFL);
@@ -500,12 +510,18 @@ ScreenFile historyScreen(const ScratchDirectory& directory, int wait) {
 }
 
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory) {
-  // The key the program before read ahead comes first (KIV_TYPED_AHEAD, two hex digits).
-  directory.write(
-      "catalog",
-      "#!/bin/sh\necho catalog >> started.log\n"
-      "{ case \"$KIV_TYPED_AHEAD\" in [0-9a-f][0-9a-f]) printf \"\\\\$(printf %03o 0x$KIV_TYPED_AHEAD)\" ;; esac\n"
-      "  cat; } > menu-keys.txt\n");
+  // The keys the program before read ahead come first: KIV_TYPED_AHEAD, "<process id>:" and the hex
+  // of the bytes, taken only when the process id is this one's (exec keeps it: the shell running
+  // this stub is the process that the program before was).
+  directory.write("catalog",
+                  "#!/bin/sh\necho catalog >> started.log\n"
+                  "{ case \"$KIV_TYPED_AHEAD\" in \"$$:\"*)\n"
+                  "    hex=${KIV_TYPED_AHEAD#*:}\n"
+                  "    while [ -n \"$hex\" ]; do\n"
+                  "      rest=${hex#??}; printf \"\\\\$(printf %03o 0x${hex%\"$rest\"})\"; hex=$rest\n"
+                  "    done ;;\n"
+                  "  esac\n"
+                  "  cat; } > menu-keys.txt\n");
   ::chmod(directory.file("catalog").c_str(), 0755);
 }
 

@@ -19,6 +19,11 @@ namespace kiv::testing {
 // The folder of the built programs.
 std::string binDirectory();
 
+// The environment of a program whose file system keeps no locks: the stand-in for the locking
+// call preloaded (every record lock fails with ENOLCK, or with the errno given), the sanitizers
+// told that their runtime need not come first.
+std::vector<std::pair<std::string, std::string>> keepingNoLocks(int errnoValue = 0);
+
 struct RunOptions {
   std::string keys;
   std::vector<std::pair<std::string, std::string>> environment;
@@ -34,6 +39,10 @@ struct RunOptions {
   bool unprivileged = false;           // as the user nobody when the tests run as root, so that
                                        // permissions hold (the directory is given to that user, the
                                        // programs run from a folder that user can reach)
+  // As this user and group (tests running as root), with no other groups; the programs run from a
+  // folder anyone can reach, and the test gives the folders to whom it means to.
+  std::optional<std::pair<uid_t, gid_t>> user;
+  std::optional<mode_t> umask;  // the umask of the program, when not the test's
   // Keys typed only once the screen file counts that key wait, after keys: a user answering what
   // the screen shows, not typing ahead (a printout looks at keys typed ahead).
   std::vector<std::pair<long, std::string>> answers;
@@ -155,7 +164,7 @@ ProgramRun runMenu(const ScratchDirectory& directory, const std::string& keys, s
 ScreenFile historyScreen(const ScratchDirectory& directory, int wait);
 
 // A stand-in menu program in the directory: when started it appends "catalog" to started.log and
-// keeps the keys that no program before it took in menu-keys.txt, the one handed down as read
+// keeps the keys that no program before it took in menu-keys.txt, those handed down as read
 // ahead (KIV_TYPED_AHEAD) first.
 void writeMenuStubKeepingKeys(const ScratchDirectory& directory);
 
