@@ -2,42 +2,22 @@
 
 #include <cstdint>
 
+#include "catalogue_identity.h"
+
 namespace kiv {
 namespace {
 
-// What tells a change whether catalog.dat is still the file it copied: a new version that another
-// program put in place is another file, and one written where it lies has another size and
-// change time (which, unlike the modification time, nothing can set back).
-struct Identity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = -1;
-  std::int64_t changedSeconds = 0;
-  std::int64_t changedNanoseconds = 0;
-  friend bool operator==(const Identity&, const Identity&) = default;
-};
-
-Identity identityOf(const FileStatus& st) {
-  return {st.device, st.inode, st.size, st.changedSeconds, st.changedNanoseconds};
-}
-
 // The catalogue as it is being read: the file open, whatever its name leads to by now.
-Identity identityOf(LineReader& reader) {
+CatalogueIdentity identityOfOpen(LineReader& reader) {
   FileStatus st;
-  return reader.fileStatus(st) ? identityOf(st) : Identity{};
+  return reader.fileStatus(st) ? identityOf(st) : CatalogueIdentity{};
 }
 
 // The new version holds the catalogue as it was read, so it may take the old one's place only if
-// nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor):
-// still the same file at the name, through the user's link if it is one, of the same size and
-// change time, and all of it read. Looked at the very last moment, once the new version is on the
-// disk and only its rename is left, so that what another writes until then is never lost;
+// nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor);
 // otherwise the change is abandoned, and what the other wrote stays.
-void checkUnchangedSince(Files& files, const Identity& read, std::int64_t bytesRead) {
-  FileStatus st;
-  const bool same = files.fileSystem().status(files.resolve("catalog.dat"), st) == 0 && identityOf(st) == read &&
-                    bytesRead == read.size;
-  if (!same) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+void checkUnchangedSince(Files& files, const CatalogueIdentity& read, std::int64_t bytesRead) {
+  if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
 }
 
 std::string fitted(const std::string& text, std::size_t width) {
@@ -101,7 +81,7 @@ void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const
   files.ensureFileExists("catalog.dat");
   JournalledCopy copy(files, kind);
   LineReader old = files.openForReading("catalog.dat");
-  const Identity read = identityOf(old);
+  const CatalogueIdentity read = identityOfOpen(old);
   std::string_view line;
   // The new records end as the catalogue's lines do: as the last line, or, when that has no end,
   // as the line before it; CR LF when there is no line end to go by.
@@ -137,7 +117,7 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
   JournalledCopy copy(files, record ? ChangeKind::kAmend : ChangeKind::kDelete);
   copy.change().setLine(index + 1);
   LineReader old = files.openForReading("catalog.dat");
-  const Identity read = identityOf(old);
+  const CatalogueIdentity read = identityOfOpen(old);
   std::string_view line;
   bool found = false;
   for (long long number = 0; old.next(line); ++number) {

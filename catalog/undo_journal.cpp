@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "catalogue_identity.h"
+
 namespace kiv {
 namespace {
 
@@ -33,13 +35,20 @@ class RawReader {
   // The next block; empty at the end of the file.
   std::string_view next() {
     if (buffer_.empty()) buffer_.resize(kBlock);
-    const ssize_t got = files_.attempt([&] {
-      const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
+    const long got = files_.attempt([&] {
+      const long n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
       if (n < 0) throwSystemError(name_, "read", errno);
       return n;
     });
+    read_ += got;
     return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
   }
+  // The file open, whatever its name leads to by now, and how much of it was read.
+  CatalogueIdentity identity() const {
+    FileStatus st;
+    return files_.fileSystem().fileStatus(fd_, st) == 0 ? identityOf(st) : CatalogueIdentity{};
+  }
+  std::int64_t bytesRead() const { return read_; }
   void close() {
     const int fd = fd_;
     fd_ = -1;
@@ -50,6 +59,7 @@ class RawReader {
   Files& files_;
   std::string name_;
   int fd_ = -1;
+  std::int64_t read_ = 0;
   std::vector<char> buffer_;
 };
 
@@ -164,7 +174,9 @@ void dropChangesNotTaken(std::vector<JournalEntry>& entries, const ContentState&
 }
 
 void writeJournal(Files& files, const std::vector<JournalEntry>& entries) {
-  ReplacementFile fresh = files.startAfresh(kJournal);
+  // The journal is for whoever may change the catalogue: in a folder a group shares, the next
+  // member reads and replaces it as they do catalog.dat, whatever the umask of the one who wrote it.
+  ReplacementFile fresh = files.startAfresh(kJournal, files.permissionsOf("catalog.dat"));
   fresh.write(kHeading);
   const std::size_t first = entries.size() > kJournalChanges ? entries.size() - kJournalChanges : 0;
   for (std::size_t i = first; i < entries.size(); ++i) fresh.write(formatEntry(entries[i]));
@@ -269,6 +281,7 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   if (!files.exists("catalog.dat")) throw changedSince();
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   RawReader reader(files, "catalog.dat");
+  const CatalogueIdentity identity = reader.identity();
   ContentDigest read;
   ContentDigest written;
   const auto put = [&](std::string_view bytes) {
@@ -301,12 +314,17 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
     put(entry.removed);
     restored = true;
   }
+  const std::int64_t bytesRead = reader.bytesRead();
   reader.close();
   if (!restored || read.state() != entry.after) throw changedSince();
   if (written.state() != entry.before) {
     throw JournalUnreadable(std::string(kJournal) + ": the change does not fit the catalogue it names");
   }
-  fresh.commit();
+  // Looked at again once the catalogue as it was is on the disk, right before the rename, so
+  // that what another wrote meanwhile is never lost.
+  fresh.commit([&] {
+    if (!stillAsRead(files, identity, bytesRead)) throw changedSince();
+  });
   // The catalogue is as it was: the change, no longer taken, goes from the journal.
   std::vector<JournalEntry> entries;
   try {

@@ -304,7 +304,7 @@ NewVersion Files::newVersionOf(const std::string& name) {
                     passesWithinChain(lowerCase(name)) ? NewVersion::Lasting::kChain : NewVersion::Lasting::kPowerCut);
 }
 
-ReplacementFile Files::startAfresh(std::string_view name) {
+ReplacementFile Files::startAfresh(std::string_view name, std::optional<unsigned> mode) {
   checkChangesAllowed();
   const std::string path = lowerCase(name);
   NewVersion version = newVersionOf(path);
@@ -316,7 +316,7 @@ ReplacementFile Files::startAfresh(std::string_view name) {
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    version.create(path, fs_.newFileMode());
+    version.create(path, mode.value_or(fs_.newFileMode()));
   });
   return ReplacementFile(*this, path, std::move(version), std::move(oldSpelling));
 }
@@ -342,6 +342,12 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
   attempt([&] {
     if (const int error = syncFolderOf(fs_, resolve(newName)); error != 0) throw NotDurable(resolve(newName), error);
   });
+}
+
+std::optional<unsigned> Files::permissionsOf(std::string_view name) const {
+  FileStatus st;
+  if (fs_.status(resolve(name), st) != 0 || !st.isPlain()) return std::nullopt;
+  return st.permissions;
 }
 
 std::optional<std::int64_t> Files::sizeOf(std::string_view name) const {

@@ -239,8 +239,9 @@ class Files {
   LineWriter openForAppending(std::string_view name);
   // A new version of one of the suite's own files, empty, under the suite's spelling of the name;
   // it takes the old one's place, whatever that one's spelling, when committed. A link at the
-  // name is replaced, never followed.
-  ReplacementFile startAfresh(std::string_view name);
+  // name is replaced, never followed. Its permissions are the mode given, else 0666 less the
+  // umask.
+  ReplacementFile startAfresh(std::string_view name, std::optional<unsigned> mode = std::nullopt);
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step; NotDurable when the folder
   // cannot be written to the disk after.
@@ -248,6 +249,9 @@ class Files {
   // A new version of the file, replacing the old one (or, for a link of the user's, the file it
   // leads to) only when committed, with the old one's permissions.
   ReplacementFile startReplacement(std::string_view name);
+  // The permission bits of the file at the name (through a link); std::nullopt when it is
+  // missing, is no plain file or cannot be looked at.
+  std::optional<unsigned> permissionsOf(std::string_view name) const;
   // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
   // when it is missing, is no plain file or cannot be looked at.
   std::optional<std::int64_t> sizeOf(std::string_view name) const;

@@ -212,6 +212,15 @@ TEST(OneChainPerFolder, TwoMembersOfAGroupFolderWithUmask077ExcludeEachOtherAndL
   const RunResult later =
       runProgram(dir, "kiv-e", {.keys = "k", .stubsFound = false, .workingFolder = "data", .user = kBob, .umask = 077});
   EXPECT_EQ(later.standardError, "catalog: no more keys\n");
+  // And he saves a record of his own: the undo journal Alice left is his to read and replace too.
+  ASSERT_EQ(::unlink(dir.file("screen.txt").c_str()), 0);
+  asBob.keepHistory = true;
+  const RunResult added = runProgram(dir, "catalog", asBob);
+  EXPECT_EQ(added.standardError, "catalog: no more keys\n");
+  EXPECT_EQ(dir.read("data/catalog.dat"), kCatalogue + kAlicesRecord + "\r\n" + kBobsRecord + "\r\n");
+  struct stat journal;
+  ASSERT_EQ(::stat(dir.file("data/catalog.undo").c_str(), &journal), 0);
+  EXPECT_EQ(journal.st_mode & 07777, 0660u);
 }
 
 TEST(OneChainPerFolder, ALockFileTheUserCannotOpenIsARefusalThatSaysWhoseItIsAndHowToMendIt) {
@@ -484,55 +493,78 @@ TEST(RecordEditorAdd, ACatalogueReplacedWhileTheRecordIsAddedStaysAndTheEditorSa
 // line another appends to a catalogue of a million records once the editor's new version stands
 // whole (the editor is in its sync then, or right after it: it is stopped for the moment) is
 // kept, and the editor says that nothing was saved.
+// A line appended to a large catalogue while a change's new version goes to the disk: the change
+// looks at the catalogue once more right before its rename, so the line is kept and the change is
+// not made. For an added record, and for the undo of one.
 TEST(RecordEditorAdd, ALineAppendedWhileTheNewVersionGoesToTheDiskIsKeptAndNothingIsSaved) {
   std::string large;
   large.reserve(1000000 * (kFirst.size() + 2));
   for (int i = 0; i < 1000000; ++i) large.append(kFirst).append("\r\n");
+  const std::string added = catalogueRecord("NEW", "T", "P", "JANUARY..", "2000") + "\r\n";
   const std::string appended = kSecond + "\r\n";
-  bool caught = false;
-  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
-    ScratchDirectory dir(false);
-    dir.write("catalog.dat", large);
-    RunningProgram editor(dir, "catalog", {.keys = "ANEW\rT\rP\r1\r2000\r", .stubsFound = false});
-    const auto whole = [&] {
-      for (const std::string& name : temporaryFiles(dir.path())) {
-        std::error_code ignored;
-        if (std::filesystem::file_size(dir.file(name), ignored) == large.size() + kFirst.size() + 2) return true;
+  const struct {
+    const char* label;
+    bool undoing;         // the change is the undo of an added record
+    std::string keys;
+    std::string said;     // on the screen when the change was refused
+  } cases[] = {
+      {"a record added", false, "ANEW\rT\rP\r1\r2000\r", "THE RECORD WAS CHANGED MEANWHILE"},
+      {"the undo of an added record", true, "UY", "catalog.dat CHANGED SINCE"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = c.undoing ? large + added : large;
+    const std::size_t newSize = c.undoing ? large.size() : large.size() + added.size();
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      ScratchDirectory dir(false);
+      dir.write("catalog.dat", large);
+      if (c.undoing) {
+        runProgram(dir, "catalog", {.keys = "ANEW\rT\rP\r1\r2000\r", .stubsFound = false});
+        ASSERT_EQ(dir.read("catalog.dat"), before) << c.label;
       }
-      return false;
-    };
-    const auto saved = [&] {
-      std::error_code ignored;
-      return std::filesystem::file_size(dir.file("catalog.dat"), ignored) != large.size();
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!whole() && !saved() && std::chrono::steady_clock::now() < deadline) {
+      RunningProgram editor(dir, "catalog", {.keys = c.keys, .stubsFound = false});
+      const auto whole = [&] {
+        for (const std::string& name : temporaryFiles(dir.path())) {
+          std::error_code ignored;
+          if (name.starts_with("catalog.dat") && std::filesystem::file_size(dir.file(name), ignored) == newSize) {
+            return true;
+          }
+        }
+        return false;
+      };
+      const auto saved = [&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(dir.file("catalog.dat"), ignored) != before.size();
+      };
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!whole() && !saved() && std::chrono::steady_clock::now() < deadline) {
+      }
+      ::kill(editor.pid(), SIGSTOP);
+      ASSERT_TRUE(waitUntilStopped(editor.pid()));
+      caught = whole();
+      if (caught) {
+        const int catalogue = ::open(dir.file("catalog.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(catalogue, 0);
+        ASSERT_EQ(::write(catalogue, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
+        ::close(catalogue);
+      }
+      ::kill(editor.pid(), SIGCONT);
+      if (!caught) continue;
+      // The refusal waits for a key when the keys run out.
+      const RunResult ended = editor.finish();
+      EXPECT_EQ(ended.standardError, "catalog: no more keys\n") << c.label;
+      const ScreenFile popup = loadScreen(dir);
+      std::string shown;
+      for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
+      EXPECT_NE(shown.find(c.said), std::string::npos) << c.label << "\n" << shown;
+      const std::string now = readWholeFile(dir.file("catalog.dat"));
+      EXPECT_TRUE(now.size() == before.size() + appended.size() && now.compare(0, before.size(), before) == 0 &&
+                  now.ends_with(appended))
+          << c.label << ": the appended line was lost";
+      EXPECT_TRUE(temporaryFiles(dir.path()).empty()) << c.label;
     }
-    ::kill(editor.pid(), SIGSTOP);
-    ASSERT_TRUE(waitUntilStopped(editor.pid()));
-    caught = whole();
-    if (caught) {
-      const int catalogue = ::open(dir.file("catalog.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      ASSERT_GE(catalogue, 0);
-      ASSERT_EQ(::write(catalogue, appended.data(), appended.size()), static_cast<ssize_t>(appended.size()));
-      ::close(catalogue);
-    }
-    ::kill(editor.pid(), SIGCONT);
-    if (!caught) continue;
-    // The pop-up waits for a key when the keys run out.
-    const RunResult ended = editor.finish();
-    EXPECT_EQ(ended.standardError, "catalog: no more keys\n");
-    const ScreenFile popup = loadScreen(dir);
-    std::string shown;
-    for (int row = 1; row <= 25; ++row) shown += popup.row(row) + "\n";
-    EXPECT_NE(shown.find("THE RECORD WAS CHANGED MEANWHILE"), std::string::npos) << shown;
-    const std::string now = readWholeFile(dir.file("catalog.dat"));
-    EXPECT_TRUE(now.size() == large.size() + appended.size() && now.compare(0, large.size(), large) == 0 &&
-                now.ends_with(appended))
-        << "the appended line was lost";
-    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+    EXPECT_TRUE(caught) << c.label << ": the editor was never caught with its new version whole";
   }
-  EXPECT_TRUE(caught) << "the editor was never caught with its new version whole";
 }
 
 }  // namespace
