@@ -2,6 +2,10 @@
 // (and of an import) undone byte for byte, one after the other, refused when catalog.dat was
 // changed outside the suite, and the journal keeping the last 100 changes.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
@@ -98,6 +102,40 @@ TEST(Undo, TheJournalKeepsTheLast100Changes) {
   EXPECT_EQ(dir.read("catalog.dat"), catalogueRecord("0", "", "", "?????????", "????") + "\r\n")
       << run.result.standardError;
   EXPECT_TRUE(lastScreenShowing(dir, run.screen.waits, "NOTHING TO UNDO : PRESS THE KEY OF A MENU ENTRY"));
+}
+
+// A kill at any moment of a save (while the new catalogue is written or synced, while the journal
+// takes the change, around the renames) leaves the two agreeing: either the change was not taken
+// and there is nothing of it to undo, or it was, and undoing it gives the catalogue back byte for
+// byte. So after U and Y the catalogue is as before the change, whatever moment the kill came at.
+TEST(Undo, AKillAtAnyMomentOfASaveLeavesTheJournalAndTheCatalogueAgreeing) {
+  std::string large;
+  for (int i = 0; i < 50000; ++i) large += kAcme + "\r\n";  // about 5 MB
+  int taken = 0;
+  int notTaken = 0;
+  for (const int delayMs : {0, 5, 15, 45, 135, 405}) {
+    ScratchDirectory dir(false);
+    dir.write("catalog.dat", large);
+    {
+      RunningProgram editor(dir, "catalog", {.keys = "Bacme\r\rY", .stubsFound = false});
+      ASSERT_TRUE(waitForTemporaryFile(dir.path())) << delayMs;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(editor.pid(), SIGKILL);
+      editor.finish();
+    }
+    const std::string after = dir.read("catalog.dat");
+    ASSERT_TRUE(after == large || after == large.substr(kAcme.size() + 2)) << delayMs << ": the catalogue is torn";
+    ++(after == large ? notTaken : taken);
+    const ProgramRun run = runMenu(dir, "UY");
+    EXPECT_EQ(dir.read("catalog.dat"), large) << delayMs << run.result.standardError;
+    // The next start cleared what the kill left of the data files (the scripted console's own
+    // screen file is the driver's, not the suite's data).
+    for (const std::string& name : temporaryFiles(dir.path())) {
+      EXPECT_TRUE(name.starts_with("screen.txt~")) << delayMs << ": " << name;
+    }
+  }
+  ::testing::Test::RecordProperty("kills_after_the_change_was_taken", taken);
+  ::testing::Test::RecordProperty("kills_before", notTaken);
 }
 
 }  // namespace
