@@ -92,6 +92,22 @@ int millisecondsUntil(Steady::time_point until) {
   return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
+// Reads or writes the whole of size bytes at the offset by transfer (pread, pwrite), however few
+// each call takes: 0, or -1 with errno set (EIO when the file ends first).
+template <class Byte, class Transfer>
+int wholeAt(Byte* bytes, std::size_t size, std::int64_t offset, Transfer transfer) {
+  for (std::size_t done = 0; done < size;) {
+    const long n = transfer(bytes + done, size - done, offset + static_cast<std::int64_t>(done));
+    if (n < 0) return -1;
+    if (n == 0) {
+      errno = EIO;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 class SystemFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, unsigned flags, unsigned permissions) override {
@@ -238,30 +254,13 @@ class SystemFileSystem final : public FileSystem {
     return again([&] { return ::pwrite(fd, bytes, size, static_cast<off_t>(offset)); });
   }
   int readAllAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
-    for (std::size_t done = 0; done < size;) {
-      const long n =
-          readAt(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<std::int64_t>(done));
-      if (n < 0) return -1;
-      if (n == 0) {
-        errno = EIO;
-        return -1;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return wholeAt(static_cast<char*>(buffer), size, offset, [&](char* at, std::size_t left, std::int64_t place) {
+      return readAt(fd, at, left, place);
+    });
   }
   int writeAllAt(int fd, const void* bytes, std::size_t size, std::int64_t offset) override {
-    for (std::size_t done = 0; done < size;) {
-      const long n =
-          writeAt(fd, static_cast<const char*>(bytes) + done, size - done, offset + static_cast<std::int64_t>(done));
-      if (n < 0) return -1;
-      if (n == 0) {
-        errno = EIO;
-        return -1;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return wholeAt(static_cast<const char*>(bytes), size, offset,
+                   [&](const char* at, std::size_t left, std::int64_t place) { return writeAt(fd, at, left, place); });
   }
   int lockWhole(int fd, Lock lock) override {
     struct flock whole = wholeFile(systemLock(lock));
