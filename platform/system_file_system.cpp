@@ -254,9 +254,8 @@ class SystemFileSystem final : public FileSystem {
     return again([&] { return ::pwrite(fd, bytes, size, static_cast<off_t>(offset)); });
   }
   int readAllAt(int fd, void* buffer, std::size_t size, std::int64_t offset) override {
-    return wholeAt(static_cast<char*>(buffer), size, offset, [&](char* at, std::size_t left, std::int64_t place) {
-      return readAt(fd, at, left, place);
-    });
+    return wholeAt(static_cast<char*>(buffer), size, offset,
+                   [&](char* at, std::size_t left, std::int64_t place) { return readAt(fd, at, left, place); });
   }
   int writeAllAt(int fd, const void* bytes, std::size_t size, std::int64_t offset) override {
     return wholeAt(static_cast<const char*>(bytes), size, offset,
