@@ -115,11 +115,13 @@ int endWithReport(const char* moduleName, Machine* machine, Frame* frame, const 
   return 1;
 }
 
-// The colour choice, in the help of every program.
+// The colour choice, the screen's place and the folder without locks, in the help of every program.
 constexpr const char* kColoursHelp =
     "\nColours: the old screen's own values where the terminal takes 24-bit colour\n"
     "(COLORTERM=truecolor or 24bit), elsewhere the terminal's palette.\n"
     "KIV_COLOURS=exact or KIV_COLOURS=terminal chooses; any other value is refused.\n"
+    "In a window larger than 80 x 25 the screen stands in its middle;\n"
+    "KIV_SCREEN_PLACE=top-left keeps it in the top-left corner.\n"
     "\nWhere the folder's file system keeps no locks, every change is refused unless\n"
     "KIV_NO_LOCKS=accept takes the risk that a second suite overwrites it.\n";
 

@@ -44,6 +44,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheConsole) {
       EXPECT_NE(help.standardOutput.find("Exit status: 0 when it ends normally, 1 after an error"), std::string::npos)
           << help.standardOutput;
       EXPECT_EQ(help.standardOutput.find('\x1b'), std::string::npos) << program << ": no terminal output";
+      EXPECT_NE(help.standardOutput.find("KIV_SCREEN_PLACE=top-left keeps it"), std::string::npos) << program;
       EXPECT_NE(help.standardOutput.find("KIV_COLOURS=exact or KIV_COLOURS=terminal chooses"), std::string::npos)
           << help.standardOutput;
       if (program == "catalog" || program == "kiv-i") {
