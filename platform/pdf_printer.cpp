@@ -418,7 +418,9 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
     // The document stands whole and named by then: only the folder's record of its name failed.
-    if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) throwSystemError(subject(), words, err, ErrorKind::kPrinter);
+    if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) {
+      throwSystemError(subject(), words, err, ErrorKind::kPrinter);
+    }
     fail(stage == NewVersion::Stage::kPlace ? std::string(words) + " " + name : std::string(words), err);
   });
   // What a printout killed while writing here left goes first (another suite printing here at the
