@@ -92,7 +92,8 @@ void removeStrayTemporaryFilesIn(FileSystem& fs, const std::string& folder,
       const std::string path = folder + "/" + name;
       FileStatus st;
       if (fs.linkStatus(path, st) != 0 || !st.isPlain() || !st.mine) continue;
-      const int fd = fs.open(path, Open::kRead | Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
+      const int fd =
+          fs.open(path, Open::kRead | Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
       if (fd < 0) continue;
       // Held while it is removed, so that a writer that has just made it and not yet locked it
       // finds its lock refused, or its file gone once it has the lock, and makes another.
