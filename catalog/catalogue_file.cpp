@@ -1,6 +1,6 @@
 #include "catalogue_file.h"
 
-#include <sys/stat.h>
+#include <cstdint>
 
 #include "catalogue.h"
 #include "catalogue_identity.h"
@@ -10,14 +10,14 @@ namespace {
 
 // The catalogue as it is being read: the file open, whatever its name leads to by now.
 CatalogueIdentity identityOfOpen(LineReader& reader) {
-  struct stat st;
+  FileStatus st;
   return reader.fileStatus(st) ? identityOf(st) : CatalogueIdentity{};
 }
 
 // The new version holds the catalogue as it was read, so it may take the old one's place only if
 // nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor);
 // otherwise the change is abandoned, and what the other wrote stays.
-void checkUnchangedSince(Files& files, const CatalogueIdentity& read, off_t bytesRead) {
+void checkUnchangedSince(Files& files, const CatalogueIdentity& read, std::int64_t bytesRead) {
   if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("the catalogue changed meanwhile");
 }
 
@@ -101,7 +101,7 @@ void appendRecords(Files& files, ChangeKind kind, const std::function<bool(const
     endBefore = lastEnd;
     lastEnd = old.lineEnd();
   }
-  const off_t copied = old.bytesRead();
+  const std::int64_t copied = old.bytesRead();
   old.close();
   const std::string end = !lastEnd.empty() ? lastEnd : !endBefore.empty() ? endBefore : "\r\n";
   copy.change().setLine(lines + 1);
@@ -147,7 +147,7 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
   }
   // Leaving, the new file is abandoned and its temporary file removed.
   if (!found) throw RecordChanged("the record changed meanwhile");
-  const off_t copied = old.bytesRead();
+  const std::int64_t copied = old.bytesRead();
   old.close();
   copy.commit(files, [&] { checkUnchangedSince(files, read, copied); });
 }

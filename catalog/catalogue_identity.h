@@ -5,30 +5,29 @@
 // then is never lost.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <cstdint>
 
 #include "files.h"
 
 namespace kiv {
 
 struct CatalogueIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  long long changedSeconds = 0;
-  long long changedNanoseconds = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
   friend bool operator==(const CatalogueIdentity&, const CatalogueIdentity&) = default;
 };
 
-inline CatalogueIdentity identityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+inline CatalogueIdentity identityOf(const FileStatus& st) {
+  return {st.device, st.inode, st.size, st.changedSeconds, st.changedNanoseconds};
 }
 
 // Whether catalog.dat (through the user's link if it is one) is still the file read, of the same
 // size and change time, and all of it was read.
-inline bool stillAsRead(Files& files, const CatalogueIdentity& read, off_t bytesRead) {
-  struct stat st;
+inline bool stillAsRead(Files& files, const CatalogueIdentity& read, std::int64_t bytesRead) {
+  FileStatus st;
   return files.fileSystem().status(files.resolve("catalog.dat"), st) == 0 && identityOf(st) == read &&
          bytesRead == read.size;
 }

@@ -12,6 +12,7 @@
 #include "ending_signals.h"
 #include "error.h"
 #include "folder_lock.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -47,12 +48,8 @@ int exportCommand(Files& files, const std::string& path) {
   std::string where;
   if (path.empty() || path == "-") {
     count = exportCatalogue(files, [](std::string_view bytes) {
-      while (!bytes.empty()) {
-        const ssize_t wrote = ::write(1, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) throwSystemError("standard output", "write", errno);
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-      }
+      std::size_t written = 0;
+      if (systemFileSystem().writeAll(1, bytes, written) != 0) throwSystemError("standard output", "write", errno);
     });
     where = "standard output";
   } else {
@@ -115,7 +112,7 @@ std::optional<int> runCsvCommand(int argc, char** argv) {
   handleEndingSignals();
   try {
     FolderLock::acquire();
-    Files files;
+    Files files(processFileSystem());
     files.removeStrayTemporaryFiles();
     return command == "export" ? exportCommand(files, path) : importCommand(files, path, dryRun);
   } catch (const std::exception& error) {

@@ -1,7 +1,5 @@
 #include "csv_exchange.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -21,10 +19,10 @@ constexpr const char* kSuitesFiles[] = {"catalog.dat", "catalog.bak", "catalog.u
 void refuseTheSuitesFiles(Files& files, const std::string& path) {
   FileSystem& fs = files.fileSystem();
   const auto sameFile = [&](const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return fs.status(a, first) == 0 && fs.status(b, second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    FileStatus first;
+    FileStatus second;
+    return fs.status(a, first) == 0 && fs.status(b, second) == 0 && first.device == second.device &&
+           first.inode == second.inode;
   };
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -39,56 +37,28 @@ void refuseTheSuitesFiles(Files& files, const std::string& path) {
   }
 }
 
-NewVersion::Failure failureFor(const std::string& path) {
-  return [path](NewVersion::Stage stage, int error, const std::string&) {
-    switch (stage) {
-      case NewVersion::Stage::kSync:
-      case NewVersion::Stage::kSyncFolder:
-        throwSystemError(path, "write to the disk", error);
-      case NewVersion::Stage::kClose:
-        throwSystemError(path, "close", error);
-      case NewVersion::Stage::kPlace:
-        throwSystemError(path, "put its new version in place", error);
-      case NewVersion::Stage::kDurable:
-        throw NotDurable(path, error);
-      case NewVersion::Stage::kCreate:
-      case NewVersion::Stage::kTakeOver:
-        break;
-    }
-    throwSystemError(path, "save its new version", error);
-  };
-}
-
 }  // namespace
 
 ExportCount exportToFile(Files& files, const std::string& path) {
   refuseTheSuitesFiles(files, path);
   FileSystem& fs = files.fileSystem();
-  NewVersion version(fs, failureFor(path));
+  NewVersion version(fs, userFileFailure(path));
   files.attempt([&] {
     std::string target = path;
-    struct stat st {};
-    if (fs.linkStatus(path, st) == 0 && S_ISLNK(st.st_mode)) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) == 0 && st.isLink()) {
       // A link: the file it leads to is replaced, beside itself, and the link stays.
       const std::optional<std::string> followed = fs.followLinks(path);
       if (!followed) throwSystemError(path, "follow its link", errno);
       target = *followed;
     }
-    if (fs.status(target, st) == 0 && !S_ISREG(st.st_mode)) {
+    if (fs.status(target, st) == 0 && !st.isPlain()) {
       throw Error(ErrorKind::kFile, path, "export into it", "it is no plain file");
     }
-    version.create(target, fs.status(target, st) == 0 ? st.st_mode & 07777 : newFileMode());
+    version.create(target, fs.status(target, st) == 0 ? st.permissions : fs.newFileMode());
   });
-  const ExportCount count = exportCatalogue(files, [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t wrote = files.attempt([&] {
-        const ssize_t n = fs.write(version.descriptor(), bytes.data(), bytes.size());
-        if (n < 0) throwSystemError(path, "write", errno);
-        return n;
-      });
-      bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-  });
+  const ExportCount count =
+      exportCatalogue(files, [&](std::string_view bytes) { files.attempt([&] { version.write(bytes); }); });
   version.commit(files.steps());
   return count;
 }

@@ -1,8 +1,6 @@
 #include "csv_files.h"
 
 #include <csv.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -107,10 +105,10 @@ class CsvInput {
     FileSystem& fs = files_.fileSystem();
     fd_ = files_.attempt([&] {
       // Without blocking: a named pipe at the name must not hang the import.
-      const int fd = fs.open(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+      const int fd = fs.open(path_, Open::kRead | Open::kNonBlocking, 0);
       if (fd < 0) throwSystemError(path_, "open for reading", errno);
-      struct stat st {};
-      if (fs.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+      FileStatus st;
+      if (fs.fileStatus(fd, st) != 0 || !st.isPlain()) {
         fs.close(fd);
         throw Error(ErrorKind::kFile, path_, "open for reading", "it is no plain file");
       }

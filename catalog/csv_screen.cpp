@@ -1,7 +1,5 @@
 #include "csv_screen.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "cp437.h"
@@ -75,7 +73,7 @@ std::string exportTo(Frame& frame, const std::string& path, const std::string& s
   Files& files = frame.files();
   pleaseWait(console);
   const ExportCount count = exportCatalogue(files, [](std::string_view) {});
-  struct stat st {};
+  FileStatus st;
   const bool replaces = files.fileSystem().status(path, st) == 0;
   const std::string records = countOf(count.records, "RECORD", "RECORDS");
   if (!askOnHintLine(console, replaces ? "REPLACE " + shown + " WITH " + records + " ? (Y/N)"

@@ -6,7 +6,7 @@
 #include "catalogue_look.h"
 #include "csv_commands.h"
 #include "csv_screen.h"
-#include "menu_notice.h"
+#include "menu_notice_handoff.h"
 #include "module_main.h"
 #include "printers_screen.h"
 #include "record_editor.h"

@@ -1,7 +1,5 @@
 #include "undo_journal.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
@@ -38,8 +36,8 @@ class RawReader {
   // The next block; empty at the end of the file.
   std::string_view next() {
     if (buffer_.empty()) buffer_.resize(kBlock);
-    const ssize_t got = files_.attempt([&] {
-      const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
+    const long got = files_.attempt([&] {
+      const long n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
       if (n < 0) throwSystemError(name_, "read", errno);
       return n;
     });
@@ -48,10 +46,10 @@ class RawReader {
   }
   // The file open, whatever its name leads to by now, and how much of it was read.
   CatalogueIdentity identity() const {
-    struct stat st;
+    FileStatus st;
     return files_.fileSystem().fileStatus(fd_, st) == 0 ? identityOf(st) : CatalogueIdentity{};
   }
-  off_t bytesRead() const { return read_; }
+  std::int64_t bytesRead() const { return read_; }
   void close() {
     const int fd = fd_;
     fd_ = -1;
@@ -62,7 +60,7 @@ class RawReader {
   Files& files_;
   std::string name_;
   int fd_ = -1;
-  off_t read_ = 0;
+  std::int64_t read_ = 0;
   std::vector<char> buffer_;
 };
 
@@ -299,7 +297,7 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
     put(entry.removed);
     restored = true;
   }
-  const off_t bytesRead = reader.bytesRead();
+  const std::int64_t bytesRead = reader.bytesRead();
   reader.close();
   if (!restored || read.state() != entry.after) throw ChangedSince();
   if (written.state() != entry.before) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_directory.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -35,7 +36,7 @@ TEST(CatalogueRecord, FieldsStandAtTheirPlacesAndShortLinesGiveShortFields) {
 
 TEST(CatalogueRecord, EntryIsFiveLinesCopiedAsStored) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   ReplacementFile out = files.startAfresh("output.prn");
   writeCatalogueEntry(out, CatalogueRecord(kFull));
   writeCatalogueEntry(out, CatalogueRecord(kFull.substr(0, 60)));
@@ -64,7 +65,7 @@ TEST(SetupSettings, TheLastLineCounts) {
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     if (c.file) dir.write("setup.dat", *c.file);
     const SetupSettings settings = readSetup(files);
     EXPECT_EQ(settings.line, c.line) << c.label;
@@ -95,7 +96,7 @@ TEST(SetupSettings, ThePrintingModulesAndTheSetupReadTheLastLineEachTheirWay) {
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     if (c.file) dir.write("setup.dat", *c.file);
     const SetupSettings settings = readSetup(files);
     EXPECT_EQ(portToPrintOn(settings), c.port) << c.label;

@@ -41,8 +41,13 @@ class Error : public std::runtime_error {
   ErrorKind kind_;
 };
 
-// The system's words for errno, e.g. "Is a directory". The one place errno becomes text.
-std::string systemCause(int errnoValue);
+// How errno is put into words: the system's own ("Is a directory"), or the plain words of the
+// hint line in capitals ("IT IS A FOLDER"), where a name that is missing is a missing folder
+// (a file is made where it is missing) or, for a device (a path under /dev), a missing device.
+enum class CauseWords { kSystem, kPlain, kPlainOfDevice };
+
+// errno in words. The one place errno becomes text.
+std::string systemCause(int errnoValue, CauseWords words = CauseWords::kSystem);
 
 // Text from outside (the environment, the command line, a file) as a message may show it on a
 // terminal: every control byte as a visible escape, as git and systemd print names they did not

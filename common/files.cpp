@@ -1,16 +1,7 @@
 #include "files.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -44,23 +35,46 @@ bool isUsersFile(std::string_view path) {
   return lower == "catalog.dat" || lower == "catalog.bak" || lower == "setup.dat";
 }
 
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
+const char* kindOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::kFolder:
+      return "a folder";
+    case FileKind::kNamedPipe:
+      return "a named pipe";
+    case FileKind::kCharacterDevice:
+    case FileKind::kBlockDevice:
+      return "a device";
+    case FileKind::kSocket:
+      return "a socket";
+    default:
+      return "not a plain file";
+  }
 }
 
-[[noreturn]] void throwNotPlain(const std::string& path, std::string_view operation, mode_t mode) {
-  if (S_ISLNK(mode)) {
+[[noreturn]] void throwNotPlain(const std::string& path, std::string_view operation, FileKind kind) {
+  if (kind == FileKind::kLink) {
     throw Error(ErrorKind::kFile, path, operation,
                 "it is a link, and the suite does not follow links to its own files");
   }
-  throw Error(ErrorKind::kFile, path, operation, std::string("it is ") + kindOf(mode) + ", not a plain file");
+  throw Error(ErrorKind::kFile, path, operation, std::string("it is ") + kindOf(kind) + ", not a plain file");
+}
+
+// The work files that only pass from one program to the next within a chain: the letter files
+// of the alphabetical list (a.d to z.d, and 0.d) and kiv-h's count for kiv-j (temp.dat).
+bool passesWithinChain(std::string_view lower) {
+  if (lower == "temp.dat") return true;
+  return lower.size() == 3 && lower.compare(1, 2, ".d") == 0 &&
+         ((lower[0] >= 'a' && lower[0] <= 'z') || lower[0] == '0');
 }
 
 }  // namespace
+
+NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWords& words) {
+  return [name = std::move(name), words](NewVersion::Stage stage, int error, const std::string&) {
+    if (stage == NewVersion::Stage::kDurable) throw NotDurable(name, error);
+    throwSystemError(name, words[static_cast<std::size_t>(stage)], error);
+  };
+}
 
 NotDurable::NotDurable(const std::string& name, int errnoValue)
     : Error(ErrorKind::kFile,
@@ -90,7 +104,7 @@ LineReader::LineReader(Files& files, std::string name, int fd)
 LineReader::~LineReader() = default;
 
 bool LineReader::fill() {
-  const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
+  const long n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
   if (n < 0) throwSystemError(name_, "read", errno);
   splitter_.take(buffer_.data(), static_cast<std::size_t>(n));
   bytesRead_ += n;
@@ -114,7 +128,7 @@ void LineReader::rewind() {
   bytesRead_ = 0;
 }
 
-bool LineReader::fileStatus(struct stat& status) {
+bool LineReader::fileStatus(FileStatus& status) {
   return fd_ >= 0 && files_.fileSystem().fileStatus(fd_, status) == 0;
 }
 
@@ -153,17 +167,11 @@ namespace {
 // Writes the whole buffer; what was written leaves it, so a retry sends only the rest.
 void writePending(FileSystem& fs, int fd, const std::string& name, std::string& pending) {
   if (fd < 0) throw Error(ErrorKind::kFile, name, "write", "the file is closed");
-  std::size_t done = 0;
-  while (done < pending.size()) {
-    const ssize_t n = fs.write(fd, pending.data() + done, pending.size() - done);
-    if (n < 0) {
-      const int err = errno;
-      pending.erase(0, done);
-      throwSystemError(name, "write", err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  pending.clear();
+  std::size_t written = 0;
+  const bool whole = fs.writeAll(fd, pending, written) == 0;
+  const int err = errno;
+  pending.erase(0, written);
+  if (!whole) throwSystemError(name, "write", err);
 }
 
 }  // namespace
@@ -201,7 +209,7 @@ void LineWriter::close() {
 std::string Files::resolve(std::string_view name) const {
   checkPlainName(name);
   const std::string exact(name);
-  struct stat st;
+  FileStatus st;
   if (fs_.linkStatus(exact, st) == 0) return exact;
   const std::string wanted = lowerCase(name);
   std::string found;
@@ -213,45 +221,45 @@ std::string Files::resolve(std::string_view name) const {
 }
 
 Files::Standing Files::standing(const std::string& path, std::string_view operation) const {
-  struct stat st;
+  FileStatus st;
   if (fs_.linkStatus(path, st) != 0) return Standing::kMissing;
-  if (S_ISLNK(st.st_mode)) {
+  if (st.isLink()) {
     if (!isUsersFile(path)) return Standing::kOwnLink;
     if (fs_.status(path, st) != 0) {
       throw Error(ErrorKind::kFile, path, operation, "it is a link to a file that does not exist");
     }
   }
-  if (!S_ISREG(st.st_mode)) throwNotPlain(path, operation, st.st_mode);
+  if (!st.isPlain()) throwNotPlain(path, operation, st.kind);
   return Standing::kPlainFile;
 }
 
-int Files::openPlain(const std::string& path, int flags, std::string_view operation) {
-  const bool creating = (flags & O_CREAT) != 0;
+int Files::openPlain(const std::string& path, unsigned flags, std::string_view operation) {
+  const bool creating = (flags & Open::kCreate) != 0;
   if (standing(path, operation) == Standing::kOwnLink) {
-    if (!creating) throwNotPlain(path, operation, S_IFLNK);
+    if (!creating) throwNotPlain(path, operation, FileKind::kLink);
     // A link at the name of a file the suite makes for itself goes first; the file is made anew.
     if (fs_.unlink(path) != 0) throwSystemError(path, "remove the link at its name", errno);
   }
   // Without blocking: a named pipe put at the name after the look above must not hang the open.
-  const int nofollow = isUsersFile(path) ? 0 : O_NOFOLLOW;
-  const int fd = fs_.open(path, flags | O_NONBLOCK | nofollow, 0666);
+  const unsigned nofollow = isUsersFile(path) ? 0 : Open::kNoFollow;
+  const int fd = fs_.open(path, flags | Open::kNonBlocking | nofollow, 0666);
   if (fd < 0) {
-    if (errno == ELOOP && nofollow != 0) throwNotPlain(path, operation, S_IFLNK);
+    if (errno == ELOOP && nofollow != 0) throwNotPlain(path, operation, FileKind::kLink);
     throwSystemError(path, operation, errno);
   }
-  struct stat st{};
-  if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  FileStatus st;
+  if (fs_.fileStatus(fd, st) != 0 || !st.isPlain()) {
     fs_.close(fd);
-    throwNotPlain(path, operation, st.st_mode);
+    throwNotPlain(path, operation, st.kind);
   }
   return fd;
 }
 
-int Files::openPlainForReading(const std::string& path) { return openPlain(path, O_RDONLY, "open for reading"); }
+int Files::openPlainForReading(const std::string& path) { return openPlain(path, Open::kRead, "open for reading"); }
 
 bool Files::exists(std::string_view name) const {
   const std::string path = resolve(name);
-  struct stat st;
+  FileStatus st;
   // A link at the name of one of the suite's own files counts, so that it can be removed.
   if (!isUsersFile(path)) return fs_.linkStatus(path, st) == 0;
   return fs_.status(path, st) == 0;
@@ -263,7 +271,7 @@ void Files::ensureFileExists(std::string_view name) {
     // An existing file is left alone: nothing is opened for writing, so a read-only catalogue or
     // folder can still be read.
     if (standing(path, "open") == Standing::kPlainFile) return;
-    const int fd = openPlain(path, O_WRONLY | O_APPEND | O_CREAT, "create");
+    const int fd = openPlain(path, Open::kWrite | Open::kAppend | Open::kCreate, "create");
     if (fs_.close(fd) != 0) throwSystemError(path, "close", errno);
   });
 }
@@ -286,32 +294,17 @@ LineWriter Files::openForAppending(std::string_view name) {
   std::string path;
   const int fd = attempt([&] {
     path = resolve(name);
-    return openPlain(path, O_WRONLY | O_APPEND | O_CREAT, "open for appending");
+    return openPlain(path, Open::kWrite | Open::kAppend | Open::kCreate, "open for appending");
   });
   return LineWriter(*this, std::move(path), fd);
 }
 
 NewVersion Files::newVersionOf(const std::string& name) {
-  return NewVersion(fs_, [name](NewVersion::Stage stage, int error, const std::string&) {
-    switch (stage) {
-      case NewVersion::Stage::kSync:
-      case NewVersion::Stage::kSyncFolder:
-        throwSystemError(name, "write to the disk", error);
-      case NewVersion::Stage::kClose:
-        throwSystemError(name, "close", error);
-      case NewVersion::Stage::kPlace:
-        throwSystemError(name, "put its new version in place", error);
-      case NewVersion::Stage::kDurable:
-        throw NotDurable(name, error);
-      case NewVersion::Stage::kCreate:
-      case NewVersion::Stage::kTakeOver:
-        break;
-    }
-    throwSystemError(name, "save its new version", error);
-  });
+  return NewVersion(fs_, userFileFailure(name),
+                    passesWithinChain(lowerCase(name)) ? NewVersion::Lasting::kChain : NewVersion::Lasting::kPowerCut);
 }
 
-ReplacementFile Files::startAfresh(std::string_view name, std::optional<mode_t> mode) {
+ReplacementFile Files::startAfresh(std::string_view name, std::optional<unsigned> mode) {
   checkChangesAllowed();
   const std::string path = lowerCase(name);
   NewVersion version = newVersionOf(path);
@@ -323,7 +316,7 @@ ReplacementFile Files::startAfresh(std::string_view name, std::optional<mode_t> 
     // never followed).
     standing(oldSpelling, "save its new version");
     if (oldSpelling == path) oldSpelling.clear();
-    version.create(path, mode.value_or(newFileMode()));
+    version.create(path, mode.value_or(fs_.newFileMode()));
   });
   return ReplacementFile(*this, path, std::move(version), std::move(oldSpelling));
 }
@@ -351,16 +344,16 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
   });
 }
 
-std::optional<mode_t> Files::permissionsOf(std::string_view name) const {
-  struct stat st;
-  if (fs_.status(resolve(name), st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_mode & 07777;
+std::optional<unsigned> Files::permissionsOf(std::string_view name) const {
+  FileStatus st;
+  if (fs_.status(resolve(name), st) != 0 || !st.isPlain()) return std::nullopt;
+  return st.permissions;
 }
 
-std::optional<off_t> Files::sizeOf(std::string_view name) const {
-  struct stat st;
-  if (fs_.status(resolve(name), st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_size;
+std::optional<std::int64_t> Files::sizeOf(std::string_view name) const {
+  FileStatus st;
+  if (fs_.status(resolve(name), st) != 0 || !st.isPlain()) return std::nullopt;
+  return st.size;
 }
 
 ReplacementFile Files::startReplacement(std::string_view name) {
@@ -371,9 +364,9 @@ ReplacementFile Files::startReplacement(std::string_view name) {
     path = resolve(name);
     std::string target = path;
     const Standing at = standing(path, "save its new version");
-    struct stat st;
-    mode_t mode;
-    if (at == Standing::kPlainFile && fs_.linkStatus(path, st) == 0 && S_ISLNK(st.st_mode)) {
+    FileStatus st;
+    unsigned mode;
+    if (at == Standing::kPlainFile && fs_.linkStatus(path, st) == 0 && st.isLink()) {
       // A link of the user's: the file it leads to is replaced, in its own folder, and the link
       // stays as it is.
       const std::optional<std::string> followed = fs_.followLinks(path);
@@ -383,9 +376,9 @@ ReplacementFile Files::startReplacement(std::string_view name) {
     if (at == Standing::kPlainFile && fs_.status(target, st) == 0) {
       // A file the user has made read-only is not replaced behind its back.
       if (!fs_.canWrite(target)) throwSystemError(path, "save its new version", errno);
-      mode = st.st_mode & 07777;
+      mode = st.permissions;
     } else {
-      mode = newFileMode();
+      mode = fs_.newFileMode();
     }
     version.emplace(newVersionOf(path));
     version->create(target, mode);
@@ -401,18 +394,16 @@ void Files::removeStrayTemporaryFiles() noexcept {
   // The names the suite writes in the data folder, spelt in any case as the folder has them.
   removeStrayTemporaryFilesIn(fs_, ".", [](std::string_view name) {
     const std::string lower = lowerCase(name);
-    if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp" || lower == "temp.dat") return true;
-    // The letter files of the alphabetical list: a.d to z.d, and 0.d.
-    return lower.size() == 3 && lower.compare(1, 2, ".d") == 0 &&
-           ((lower[0] >= 'a' && lower[0] <= 'z') || lower[0] == '0');
+    if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp") return true;
+    return passesWithinChain(lower);
   });
   // A replacement of a file the user linked to is made beside the file it leads to, under that
   // file's own name.
   for (const char* users : {"catalog.dat", "catalog.bak", "setup.dat"}) {
     try {
       const std::string path = resolve(users);
-      struct stat st;
-      if (fs_.linkStatus(path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
+      FileStatus st;
+      if (fs_.linkStatus(path, st) != 0 || !st.isLink()) continue;
       const std::optional<std::string> target = fs_.followLinks(path);
       if (!target) continue;
       const std::size_t slash = target->rfind('/');
@@ -502,7 +493,8 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
   int fd = files_.attempt([&] {
     const std::string path = lowerCase(name_);
     refused_ = 0;
-    if (version_.create(path, newFileMode(), {}, refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr)) {
+    if (version_.create(path, files_.fileSystem().newFileMode(), {},
+                        refused == WhereRefused::kKeepUnnamed ? &refused_ : nullptr)) {
       return version_.releaseDescriptor();
     }
     const int unnamed = files_.fileSystem().createUnnamed(path);
@@ -512,7 +504,7 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
   if (refused_ != 0) unnamed_ = fd;
   files_.drafts_.push_back(this);
   try {
-    if (unnamed_ >= 0) fd = openTemporary(O_WRONLY | O_APPEND, "save its new version");
+    if (unnamed_ >= 0) fd = openTemporary(Open::kWrite | Open::kAppend, "save its new version");
     LineWriter draft(files_, name_, fd);
     if (start == Start::kAsTheFile) {
       std::string path;
@@ -527,8 +519,8 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
         LineReader reader(files_, path, old);
         std::vector<char> block(kBlockSize);
         for (;;) {
-          const ssize_t n = files_.attempt([&] {
-            const ssize_t got = files_.fileSystem().read(old, block.data(), block.size());
+          const long n = files_.attempt([&] {
+            const long got = files_.fileSystem().read(old, block.data(), block.size());
             if (got < 0) throwSystemError(path, "read", errno);
             return got;
           });
@@ -547,7 +539,7 @@ WorkFileDraft::WorkFileDraft(Files& files, std::string_view name, Start start, W
 
 WorkFileDraft::~WorkFileDraft() { drop(); }
 
-int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
+int WorkFileDraft::openTemporary(unsigned flags, std::string_view operation) {
   return files_.attempt([&] {
     if (unnamed_ >= 0) {
       FileSystem& fs = files_.fileSystem();
@@ -555,7 +547,7 @@ int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
       if (fd < 0) throwSystemError(name_, operation, errno);
       // Every descriptor of the unnamed file shares one position; a reader starts at the top
       // (writes go to the end all the same).
-      if ((flags & O_ACCMODE) == O_RDONLY && fs.rewind(fd) != 0) {
+      if ((flags & Open::kAccess) == Open::kRead && fs.rewind(fd) != 0) {
         const int error = errno;
         fs.close(fd);
         throwSystemError(name_, operation, error);
@@ -563,18 +555,19 @@ int WorkFileDraft::openTemporary(int flags, std::string_view operation) {
       return fd;
     }
     if (!version_.holds()) throw Error(ErrorKind::kFile, name_, operation, "its draft is gone");
-    const int fd = files_.fileSystem().open(version_.temporaryPath(), flags | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd =
+        files_.fileSystem().open(version_.temporaryPath(), flags | Open::kNoFollow | Open::kNonBlocking, 0600);
     if (fd < 0) throwSystemError(name_, operation, errno);
     return fd;
   });
 }
 
 LineWriter WorkFileDraft::openForAppending() {
-  return LineWriter(files_, name_, openTemporary(O_WRONLY | O_APPEND, "open for appending"));
+  return LineWriter(files_, name_, openTemporary(Open::kWrite | Open::kAppend, "open for appending"));
 }
 
 LineReader WorkFileDraft::openForReading() {
-  return LineReader(files_, name_, openTemporary(O_RDONLY, "open for reading"));
+  return LineReader(files_, name_, openTemporary(Open::kRead, "open for reading"));
 }
 
 void WorkFileDraft::takeOver(WorkFileDraft& other) {

@@ -2,6 +2,7 @@
 // names matched without regard to case. Every operation throws Error on failure, naming the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,19 @@ namespace kiv {
 class Files;
 class WorkFileDraft;
 
+// The words for a failed stage of a new version of a file of the user's (kDurable is said by
+// NotDurable instead).
+inline constexpr NewVersion::StageWords kFileStageWords = {
+    "save its new version",          // kCreate
+    "write",                         // kWrite
+    "write to the disk",             // kSync
+    "close",                         // kClose
+    "put its new version in place",  // kPlace
+    "write to the disk",             // kSyncFolder
+    "save its new version",          // kTakeOver
+    "write to the disk",             // kDurable
+};
+
 // A new version put in place whose folder could not be written to the disk after the rename: the
 // new file stands, but its name might not outlive a power cut. what() says so, naming the file.
 class NotDurable : public Error {
@@ -31,6 +45,10 @@ class NotDurable : public Error {
  private:
   std::string cause_;
 };
+
+// The failure of a new version of a file the user keeps, named as the user knows it: the words of
+// its stage (the table given, kFileStageWords unless told), or NotDurable.
+NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWords& words = kFileStageWords);
 
 // A change of the data folder refused before anything was written (refuseChanges); what() says
 // why, in the words the user is shown.
@@ -91,9 +109,9 @@ class LineReader final : public OpenFile {
   void rewind();
   void close() override;
   // The bytes read from the file so far (since the last rewind).
-  off_t bytesRead() const { return bytesRead_; }
+  std::int64_t bytesRead() const { return bytesRead_; }
   // The status of the file open for reading (fstat); false when it cannot be had or it is closed.
-  bool fileStatus(struct stat& status);
+  bool fileStatus(FileStatus& status);
 
  private:
   bool fill();
@@ -102,7 +120,7 @@ class LineReader final : public OpenFile {
 
   std::vector<char> buffer_;
   LineSplitter splitter_;
-  off_t bytesRead_ = 0;
+  std::int64_t bytesRead_ = 0;
 };
 
 // Lines written to a file, each followed by CR LF. Output is buffered and every write is
@@ -189,7 +207,7 @@ class WorkFileDraft {
   void drop() noexcept;
 
  private:
-  int openTemporary(int flags, std::string_view operation);
+  int openTemporary(unsigned flags, std::string_view operation);
 
   Files& files_;
   std::string name_;
@@ -205,7 +223,7 @@ class WorkFileDraft {
 // read).
 class Files {
  public:
-  explicit Files(FileSystem& fileSystem = processFileSystem()) : fs_(fileSystem) {}
+  explicit Files(FileSystem& fileSystem) : fs_(fileSystem) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -223,7 +241,7 @@ class Files {
   // it takes the old one's place, whatever that one's spelling, when committed. A link at the
   // name is replaced, never followed. Its permissions are the mode given, else 0666 less the
   // umask.
-  ReplacementFile startAfresh(std::string_view name, std::optional<mode_t> mode = std::nullopt);
+  ReplacementFile startAfresh(std::string_view name, std::optional<unsigned> mode = std::nullopt);
   void deleteFile(std::string_view name);
   // The file of the new name is replaced by the old file in one step; NotDurable when the folder
   // cannot be written to the disk after.
@@ -233,10 +251,10 @@ class Files {
   ReplacementFile startReplacement(std::string_view name);
   // The permission bits of the file at the name (through a link); std::nullopt when it is
   // missing, is no plain file or cannot be looked at.
-  std::optional<mode_t> permissionsOf(std::string_view name) const;
+  std::optional<unsigned> permissionsOf(std::string_view name) const;
   // The size of the file at the name, as it stands in the folder (through a link); std::nullopt
   // when it is missing, is no plain file or cannot be looked at.
-  std::optional<off_t> sizeOf(std::string_view name) const;
+  std::optional<std::int64_t> sizeOf(std::string_view name) const;
 
   // From now on every change of the folder's files (a new version begun, a draft, appending,
   // deleting, renaming) throws ChangesRefused with these words, before the failure policy: a
@@ -288,7 +306,7 @@ class Files {
   // What stands at the name; throws Error for anything but a plain file, a missing one or a link
   // at one of the suite's own names (the user's links are followed).
   Standing standing(const std::string& path, std::string_view operation) const;
-  int openPlain(const std::string& path, int flags, std::string_view operation);
+  int openPlain(const std::string& path, unsigned flags, std::string_view operation);
   // A new version whose failures are Errors naming the file the user knows.
   NewVersion newVersionOf(const std::string& name);
   // Throws ChangesRefused when changes are refused.

@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "error.h"
+#include "fault_injecting_file_system.h"
 #include "harness.h"
 #include "scratch_directory.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -55,7 +57,7 @@ TEST(LineReader, ReadsEveryLineEndForm) {
   for (const auto& c : cases) {
     ScratchDirectory dir;
     dir.write("f.dat", c.bytes);
-    Files files;
+    Files files(systemFileSystem());
     EXPECT_EQ(readLines(files, "f.dat"), c.lines) << c.label;
   }
 }
@@ -63,7 +65,7 @@ TEST(LineReader, ReadsEveryLineEndForm) {
 TEST(LineReader, TellsHowEachLineEnded) {
   ScratchDirectory dir;
   dir.write("f.dat", "A\r\nB\nC");
-  Files files;
+  Files files(systemFileSystem());
   LineReader reader = files.openForReading("f.dat");
   std::string copy;
   std::string_view line;
@@ -82,13 +84,13 @@ TEST(LineReader, LinesCrossingBlockBordersArriveWhole) {
   for (const std::string& line : expected) bytes += line + "\r\n";
   bytes.resize(bytes.size() - 2);  // the last line has no line end
   dir.write("big.dat", bytes);
-  Files files;
+  Files files(systemFileSystem());
   EXPECT_EQ(readLines(files, "big.dat"), expected);
 }
 
 TEST(Files, EnsureFileExistsCreatesEmptyOrLeavesAlone) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   files.ensureFileExists("new.dat");
   EXPECT_EQ(dir.read("new.dat"), "");
   dir.write("old.dat", "KEEP\r\n");
@@ -98,7 +100,7 @@ TEST(Files, EnsureFileExistsCreatesEmptyOrLeavesAlone) {
 
 TEST(Files, NamesMatchWithoutRegardToCase) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   dir.write("catalog.dat", "ACME\r\n");
   EXPECT_EQ(readLines(files, "CATALOG.DAT"), std::vector<std::string>{"ACME"});
   files.ensureFileExists("CATALOG.DAT");
@@ -111,7 +113,7 @@ TEST(Files, NamesMatchWithoutRegardToCase) {
 
 TEST(Files, StartAfreshAndAppendWriteLinesWithCrLf) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   dir.write("output.prn", "OLD REPORT\r\n");
   {
     ReplacementFile out = files.startAfresh("output.prn");
@@ -127,7 +129,7 @@ TEST(Files, StartAfreshAndAppendWriteLinesWithCrLf) {
 
 TEST(Files, RenameReplacesTheFileOfTheNewName) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   dir.write("temp.dat", "NEW\r\n");
   dir.write("output.prn", "OLD\r\n");
   files.renameFile("temp.dat", "output.prn");
@@ -137,7 +139,7 @@ TEST(Files, RenameReplacesTheFileOfTheNewName) {
 
 TEST(Files, CloseAllFlushesEveryOpenFile) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   LineWriter a = files.openForAppending("a.d");
   LineWriter b = files.openForAppending("b.d");
   a.writeLine("ACME");
@@ -151,7 +153,7 @@ TEST(Files, CloseAllFlushesEveryOpenFile) {
 
 TEST(Files, FailuresAreErrorsNamingTheFile) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   ASSERT_EQ(::mkdir("catalog.dat", 0777), 0);
   try {
     files.ensureFileExists("catalog.dat");
@@ -178,7 +180,7 @@ namespace {
 
 TEST(ReplacementFile, CommitPutsTheNewFileInPlaceAndAbandonKeepsTheOld) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   dir.write("catalog.bak", "OLD\r\n");
   {
     ReplacementFile fresh = files.startReplacement("catalog.bak");
@@ -267,7 +269,7 @@ TEST(Files, TheStartUpCleanUpRemovesOnlyTheSuitesTemporaryFiles) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(writers.back(), F_OFD_SETLK, &lock), 0);
   }
-  Files files;
+  Files files(systemFileSystem());
   files.removeStrayTemporaryFiles();
   for (const int fd : writers) ::close(fd);
   EXPECT_EQ(namesInFolder(dir.path()),
@@ -305,7 +307,7 @@ TEST(Files, AFileStartedAfreshTakesTheOldOnesPlaceOnlyWhenCommitted) {
   // Closed quietly after a failure elsewhere, the new version is abandoned.
   ScratchDirectory dir;
   dir.write("OUTPUT.PRN", "OLD REPORT\r\n");
-  Files files;
+  Files files(systemFileSystem());
   {
     ReplacementFile report = files.startAfresh("output.prn");
     report.writeLine("HALF");
@@ -337,7 +339,7 @@ TEST(WorkFileDraft, BuiltInStepsItTakesTheOldFilesPlaceOnlyWhenPutInPlace) {
   // A last line without its end and an end mark: the draft begins as the file, byte for byte,
   // so what is added joins that line as it would in the file itself.
   dir.write("RECORDS.HLP", "OLD\r\nLAST\x1A");
-  Files files;
+  Files files(systemFileSystem());
   WorkFileDraft draft(files, "records.hlp", WorkFileDraft::Start::kAsTheFile);
   {
     LineWriter more = draft.openForAppending();
@@ -392,7 +394,7 @@ TEST(WorkFileDraft, OneNotPutInPlaceLeavesTheOldFileAndNoTemporaryFile) {
   for (const bool quietly : {true, false}) {
     ScratchDirectory dir;
     dir.write("output.prn", "OLD\r\n");
-    Files files;
+    Files files(systemFileSystem());
     WorkFileDraft draft(files, "output.prn");
     LineWriter half = draft.openForAppending();
     half.writeLine("HALF");
@@ -473,14 +475,14 @@ TEST(WorkFileDraft, AnEndingSignalRemovesEveryDraftInProgressThoseOfAllTheLetter
   // one of them, not only the first few.
   ScratchDirectory dir;
   dir.write("a.d", "OLD\r\n");
-  Files files;
+  Files files(systemFileSystem());
   std::vector<std::unique_ptr<WorkFileDraft>> drafts;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     drafts.push_back(std::make_unique<WorkFileDraft>(files, std::string(1, letter) + ".d"));
   }
   drafts.push_back(std::make_unique<WorkFileDraft>(files, "0.d"));
   ASSERT_EQ(namesInFolder(dir.path()).size(), 28u);
-  removeTemporaryFilesInProgress();
+  removeTemporaryFilesInProgress(removeFileInSignalHandler);
   EXPECT_EQ(namesInFolder(dir.path()), std::vector<std::string>{"a.d"});
   EXPECT_EQ(dir.read("a.d"), "OLD\r\n");
 }

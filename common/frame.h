@@ -17,7 +17,9 @@ class Frame {
  public:
   // Every file operation goes through the file system given (a test's faulting one, or the
   // process's).
-  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem = processFileSystem());
+  Frame(std::string moduleName, Platform platform, FileSystem& fileSystem);
+  // The file system is the platform's.
+  Frame(std::string moduleName, Platform platform) : Frame(std::move(moduleName), platform, platform.files) {}
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -25,6 +27,7 @@ class Frame {
   TextConsole& console() { return console_; }
   Files& files() { return files_; }
   int currentYear() { return platform_.clock.currentYear(); }
+  Clock& clock() { return platform_.clock; }
 
   // The first step of every module: every file closed. (The screen is already the one the
   // previous program left: the entry point took it over with the terminal or the scripted
@@ -36,6 +39,8 @@ class Frame {
   // cannot be started; never returns otherwise.
   [[noreturn]] void startProgram(std::string_view name);
   bool programExists(std::string_view name) { return platform_.launcher.programExists(name); }
+  // The words the menu's prompt says when the menu program starts next.
+  void handDownMenuNotice(std::string_view words) { platform_.launcher.handDownMenuNotice(words); }
   // Leaves the suite for the operating system, the last step of a module that starts no other
   // program: the colours 7/8, every file closed and the screen shown as the shell gets it. No
   // failure: the module's steps end after it, and the program's entry point puts the terminal

@@ -70,7 +70,7 @@ TEST(Frame, LongPassesLetTheScreenCatchUp) {
   testing::FakeClock clock;
   testing::FakePrinterPorts printers;
   WaitingDisplay display;
-  Frame frame("kiv-a", Platform{display, keyboard, launcher, clock, printers});
+  Frame frame("kiv-a", Platform{display, keyboard, launcher, clock, printers, systemFileSystem()});
   frame.console().writeText("Searching...");
   const int before = display.busyWithChanges;
   LineReader reader = frame.files().openForReading("big.dat");

@@ -7,6 +7,7 @@
 
 #include "files.h"
 #include "scratch_directory.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -56,7 +57,7 @@ TEST(LineScan, SeesTheLinesThatLineReaderSees) {
   for (const auto& c : cases) {
     ScratchDirectory dir;
     dir.write("file.txt", c.bytes);
-    Files files;
+    Files files(systemFileSystem());
     const Lines expected = byLineReader(files, "file.txt");
     LineScan scan(files, "FILE.TXT");
     EXPECT_EQ(onePass(scan), expected) << c.label;
@@ -92,7 +93,7 @@ TEST(LineScan, ALineLongerThanTheLimitIsAnErrorNamingTheFileAndTheLine) {
   for (const auto& c : cases) {
     ScratchDirectory dir;
     dir.write("file.txt", c.bytes);
-    Files files;
+    Files files(systemFileSystem());
     const auto expectRefused = [&](const auto& read) {
       try {
         const Lines lines = read();
@@ -114,7 +115,7 @@ TEST(LineScan, ALineLongerThanTheLimitIsAnErrorNamingTheFileAndTheLine) {
 TEST(LineScan, AVisitThatSaysStopEndsThePassAndTheNextStartsAtTheTop) {
   ScratchDirectory dir;
   dir.write("file.txt", "A\r\nB\r\nC\r\n");
-  Files files;
+  Files files(systemFileSystem());
   LineScan scan(files, "file.txt");
   Lines seen;
   scan.forEachLine([&](std::string_view line) {
@@ -129,7 +130,7 @@ TEST(LineScan, IsClosedWithTheOtherFilesAndAMissingFileIsAnError) {
   ScratchDirectory dir;
   dir.write("file.txt", "A\r\n");
   dir.write("CATALOG.DAT", "ONE\r\n");
-  Files files;
+  Files files(systemFileSystem());
   LineScan upper(files, "catalog.dat");
   EXPECT_EQ(onePass(upper), (Lines{"ONE"}));
   LineScan scan(files, "file.txt");

@@ -1,16 +1,10 @@
 #include "new_version.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
+#include <csignal>
 #include <cstring>
-#include <ctime>
 
 namespace kiv {
 namespace {
@@ -19,15 +13,10 @@ namespace {
 constexpr std::string_view kTemporaryMark = "~kiv-";
 constexpr std::size_t kTemporaryLetters = 6;
 
-std::string temporaryNameFor(const std::string& stem) {
+std::string temporaryNameFor(FileSystem& fs, const std::string& stem) {
   static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   static unsigned long long state = 0;
-  if (state == 0) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<unsigned long long>(now.tv_nsec) ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
-            static_cast<unsigned long long>(now.tv_sec);
-  }
+  if (state == 0) state = fs.nameSeed();
   std::string name = stem + std::string(kTemporaryMark);
   for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -40,11 +29,13 @@ std::string temporaryNameFor(const std::string& stem) {
 // buffers set before the file may exist and cleared once it has gone or taken its place. The
 // first sort holds the most at once: its 27 letter files, each a draft until all are put in place.
 constexpr int kSlots = 32;
-char gTemporaryPaths[kSlots][PATH_MAX];
+// The longest path the system takes (PATH_MAX on Linux).
+constexpr std::size_t kLongestPath = 4096;
+char gTemporaryPaths[kSlots][kLongestPath];
 volatile sig_atomic_t gTemporaryInUse[kSlots];
 
 int holdTemporaryPath(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+  if (path.size() >= kLongestPath) return -1;
   for (int slot = 0; slot < kSlots; ++slot) {
     if (gTemporaryInUse[slot]) continue;
     std::memcpy(gTemporaryPaths[slot], path.c_str(), path.size() + 1);
@@ -80,18 +71,11 @@ bool isTemporaryName(std::string_view name) {
 
 std::string_view temporaryNameStem(std::string_view name) { return name.substr(0, name.rfind(kTemporaryMark)); }
 
-mode_t newFileMode() {
-  // Read by setting it and putting it back.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-void removeTemporaryFilesInProgress() noexcept {
+void removeTemporaryFilesInProgress(void (*remove)(const char* path) noexcept) noexcept {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (!gTemporaryInUse[slot]) continue;
     gTemporaryInUse[slot] = 0;
-    ::unlink(gTemporaryPaths[slot]);
+    remove(gTemporaryPaths[slot]);
   }
 }
 
@@ -106,15 +90,16 @@ void removeStrayTemporaryFilesIn(FileSystem& fs, const std::string& folder,
     for (const std::string& name : fs.listFolder(folder)) {
       if (!isTemporaryName(name) || !isOwnStem(temporaryNameStem(name))) continue;
       const std::string path = folder + "/" + name;
-      struct stat st;
-      if (fs.linkStatus(path, st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-      const int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+      FileStatus st;
+      if (fs.linkStatus(path, st) != 0 || !st.isPlain() || !st.mine) continue;
+      const int fd =
+          fs.open(path, Open::kRead | Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
       if (fd < 0) continue;
       // Held while it is removed, so that a writer that has just made it and not yet locked it
       // finds its lock refused, or its file gone once it has the lock, and makes another.
-      struct stat held;
-      if (fs.lockWhole(fd, F_RDLCK) == 0 && fs.fileStatus(fd, held) == 0 && held.st_ino == st.st_ino &&
-          held.st_dev == st.st_dev) {
+      FileStatus held;
+      if (fs.lockWhole(fd, Lock::kShared) == 0 && fs.fileStatus(fd, held) == 0 && held.inode == st.inode &&
+          held.device == st.device) {
         removeTemporaryFile(fs, path);
       }
       fs.close(fd);
@@ -124,11 +109,22 @@ void removeStrayTemporaryFilesIn(FileSystem& fs, const std::string& folder,
   }
 }
 
-NewVersion::NewVersion(FileSystem& fileSystem, Failure failure) : fs_(fileSystem), failure_(std::move(failure)) {}
+NewVersion::NewVersion(FileSystem& fileSystem, Failure failure, Lasting lasting)
+    : fs_(fileSystem), failure_(std::move(failure)), lasting_(lasting) {}
+
+NewVersion::NewVersion(FileSystem& fileSystem, std::string subject, const StageWords& words, ErrorKind kind,
+                       Lasting lasting)
+    : NewVersion(
+          fileSystem,
+          [subject = std::move(subject), words, kind](Stage stage, int errnoValue, const std::string&) {
+            throwSystemError(subject, words[static_cast<std::size_t>(stage)], errnoValue, kind);
+          },
+          lasting) {}
 
 NewVersion::NewVersion(NewVersion&& other) noexcept
     : fs_(other.fs_),
       failure_(std::move(other.failure_)),
+      lasting_(other.lasting_),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       slot_(other.slot_),
@@ -142,17 +138,17 @@ NewVersion::NewVersion(NewVersion&& other) noexcept
 
 NewVersion::~NewVersion() { abandon(); }
 
-bool NewVersion::create(const std::string& target, mode_t mode, const std::string& stem, int* refused) {
+bool NewVersion::create(const std::string& target, unsigned mode, const std::string& stem, int* refused) {
   abandon();
   target_ = target;
   int opened = -1;
   for (int tries = 0; opened < 0 && tries < 100; ++tries) {
-    temporary_ = temporaryNameFor(stem.empty() ? target : stem);
+    temporary_ = temporaryNameFor(fs_, stem.empty() ? target : stem);
     // The name is where an ending signal finds it before the file exists, so that there is no
     // moment in which the file could be left. (A file of that name made by someone else is of the
     // suite's own pattern all the same.)
     slot_ = holdTemporaryPath(temporary_);
-    opened = fs_.open(temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    opened = fs_.open(temporary_, Open::kWrite | Open::kCreate | Open::kExclusive | Open::kNoFollow, 0600);
     if (opened >= 0) {
       fd_ = opened;
       if (holdLock()) break;
@@ -184,6 +180,14 @@ bool NewVersion::create(const std::string& target, mode_t mode, const std::strin
   return true;
 }
 
+void NewVersion::write(std::string_view& bytes) {
+  std::size_t written = 0;
+  const bool whole = fs_.writeAll(fd_, bytes, written) == 0;
+  const int error = errno;
+  bytes.remove_prefix(written);
+  if (!whole) failure_(Stage::kWrite, error, target_);
+}
+
 void NewVersion::closeDescriptor() {
   if (fd_ < 0) return;
   const int fd = fd_;
@@ -194,7 +198,7 @@ void NewVersion::closeDescriptor() {
 bool NewVersion::holdLock() noexcept {
   lockFd_ = fs_.duplicate(fd_);
   if (lockFd_ < 0) return true;
-  if (fs_.lockWhole(lockFd_, F_WRLCK) != 0) {
+  if (fs_.lockWhole(lockFd_, Lock::kExclusive) != 0) {
     const int error = errno;
     fs_.close(lockFd_);
     lockFd_ = -1;
@@ -202,8 +206,8 @@ bool NewVersion::holdLock() noexcept {
     return error != EAGAIN && error != EACCES;
   }
   // Removed before the lock came: the clean-up found it held by nobody.
-  struct stat st;
-  return fs_.fileStatus(fd_, st) != 0 || st.st_nlink > 0;
+  FileStatus st;
+  return fs_.fileStatus(fd_, st) != 0 || st.links > 0;
 }
 
 void NewVersion::takeOver(NewVersion& other) {
@@ -217,6 +221,10 @@ void NewVersion::takeOver(NewVersion& other) {
 }
 
 void NewVersion::syncAndClose(StepRunner& steps) {
+  if (lasting_ == Lasting::kChain) {
+    closeDescriptor();
+    return;
+  }
   if (fd_ >= 0) {
     // On the disk before its name: a power cut after the rename must not leave an empty file.
     steps.attempt([&] {
@@ -231,7 +239,7 @@ void NewVersion::syncAndClose(StepRunner& steps) {
 }
 
 int syncClosedFile(FileSystem& fs, const std::string& path) noexcept {
-  const int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  const int fd = fs.open(path, Open::kRead | Open::kNoFollow | Open::kNonBlocking, 0);
   if (fd < 0) return errno;
   int error = fs.sync(fd) == 0 ? 0 : errno;
   if (fs.close(fd) != 0 && error == 0) error = errno;
@@ -239,7 +247,7 @@ int syncClosedFile(FileSystem& fs, const std::string& path) noexcept {
 }
 
 int syncFolderOf(FileSystem& fs, const std::string& path) noexcept {
-  const int fd = fs.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
+  const int fd = fs.open(folderOf(path), Open::kRead | Open::kFolder, 0);
   if (fd < 0) return errno;
   const int error = fs.sync(fd) == 0 ? 0 : errno;
   fs.close(fd);
@@ -268,7 +276,9 @@ void NewVersion::commit(StepRunner& steps, const std::function<void()>& beforePl
   placed();
   // The new version is in place and whole by now, so a failure here is no save that failed: the
   // file stands, only its name might not outlive a power cut. Said all the same, as the user
-  // must know that the change is not safe yet; a retry writes the folder again.
+  // must know that the change is not safe yet; a retry writes the folder again. What lasts for
+  // the chain alone is in place by the rename.
+  if (lasting_ == Lasting::kChain) return;
   steps.attempt([&] {
     if (const int error = syncFolderOf(fs_, target_); error != 0) failure_(Stage::kDurable, error, target_);
   });

@@ -3,20 +3,39 @@
 // ending signal finds it and removes it. While it is written it holds a record lock on its
 // temporary file, so that a clean-up of what killed runs left (removeStrayTemporaryFilesIn), in a
 // folder another running suite writes in too (a PDF folder, the folder a linked catalogue lies
-// in), never takes it. Closing it or letting it go abandons it; only commit()
-// puts it in place, after writing it to the disk, by one rename over the old file (or, for a name
-// that must never be overwritten, under a name not yet taken), and then writes the folder to the
-// disk so that the new name outlives a power cut. Every operation goes through the file-system
-// seam. Failures are told by the owner's Failure, in its own words: the temporary name is never
-// shown.
+// in), never takes it. Closing it or letting it go abandons it; only commit() puts it in place, by
+// one rename over the old file (or, for a name that must never be overwritten, under a name not
+// yet taken). What must outlive a power cut is written to the disk before the rename and its
+// folder after it; what only passes along a chain is put in place by the rename alone. Every
+// operation goes through the file-system seam. Failures are told by the owner's Failure, in its
+// own words: the temporary name is never shown.
+//
+// The states of a new version, as git's tempfile.h draws its own:
+//
+//          create()        write()              commit()
+//   (none) -------> made --------> written -----------------> synced ----------------> committed
+//                    |                |    the file to the disk   |  rename, then the       ^
+//                    |                |                           |  folder to the disk     |
+//                    |                +---------------------------|-------------------------+
+//                    |                |  kChain: the rename alone |
+//                    v                v                           v
+//                  abandoned: abandon(), letting it go, or a failure of any step; the temporary
+//                  file is removed and the old file stays as it was
+//
+// closeDescriptor() and releaseDescriptor() leave a version written, its descriptor closed or
+// handed to a draft that reopens the temporary file by name; takeOver() gives a version the
+// contents of another, which then holds nothing. From made until committed or abandoned the
+// temporary name is where an ending signal finds it. (A failure to write the folder to the disk
+// after the rename, kDurable, comes when the file already stands committed.)
 #pragma once
 
-#include <sys/types.h>
-
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "error.h"
 #include "file_system.h"
 #include "steps.h"
 
@@ -27,6 +46,7 @@ class NewVersion {
   // What failed on the way.
   enum class Stage {
     kCreate,      // making the temporary file
+    kWrite,       // writing bytes into it (write())
     kSync,        // writing it to the disk
     kClose,       // closing it
     kPlace,       // the rename (or link) that puts it in place
@@ -34,10 +54,26 @@ class NewVersion {
     kTakeOver,    // taking over the contents of another new version
     kDurable,     // writing the folder to the disk after the rename (commit): the new file stands
   };
+  static constexpr std::size_t kStages = 8;
+  // The words of the operation that failed, for each stage in its order, as its owner tells the
+  // user: "<subject>: cannot <operation>: <why>".
+  using StageWords = std::array<std::string_view, kStages>;
   // Throws the Error that tells of the failure (stage, errno and, for kPlace, the name aimed at).
   using Failure = std::function<void(Stage stage, int errnoValue, const std::string& name)>;
+  // What the new version must outlive once it is in place.
+  enum class Lasting {
+    kPowerCut,  // the user's files and the reports a user keeps: the file is written to the disk
+                // before the rename, and its folder after
+    kChain,     // a file that only passes from one program to the next within a chain, or shows
+                // the screen: after a power cut the chain is gone and its next run makes it anew,
+                // so the rename alone puts it in place
+  };
 
-  NewVersion(FileSystem& fileSystem, Failure failure);
+  NewVersion(FileSystem& fileSystem, Failure failure, Lasting lasting = Lasting::kPowerCut);
+  // A new version whose failures are Errors of the kind, "<subject>: cannot <words of the
+  // stage>: <why>".
+  NewVersion(FileSystem& fileSystem, std::string subject, const StageWords& words, ErrorKind kind,
+             Lasting lasting = Lasting::kPowerCut);
   NewVersion(NewVersion&& other) noexcept;
   NewVersion& operator=(NewVersion&&) = delete;
   NewVersion(const NewVersion&) = delete;
@@ -47,7 +83,10 @@ class NewVersion {
   // writing, with the mode. When refused is given, a folder that refuses the file (EACCES, EROFS,
   // EPERM) is no failure: its errno goes there and false is returned, holding nothing. Otherwise
   // a failure goes to the Failure (kCreate).
-  bool create(const std::string& target, mode_t mode, const std::string& stem = {}, int* refused = nullptr);
+  bool create(const std::string& target, unsigned mode, const std::string& stem = {}, int* refused = nullptr);
+  // Writes every byte into the temporary file (kWrite). What went leaves bytes, so that a retry
+  // of the step writes only the rest.
+  void write(std::string_view& bytes);
   bool holds() const { return !temporary_.empty(); }
   // Open for writing until closed or committed; -1 after.
   int descriptor() const { return fd_; }
@@ -71,7 +110,8 @@ class NewVersion {
   // new version is abandoned and the old file stays. beforePlacing, when given, runs right before
   // the rename, once the file is on the disk (a last look that may throw to abandon it). The
   // folder is written to the disk after, a step too: when that fails, the new file stands in
-  // place but its name might not outlive a power cut, and the Failure tells so (kDurable).
+  // place but its name might not outlive a power cut, and the Failure tells so (kDurable). A
+  // version that lasts for the chain alone is closed and renamed, nothing written to the disk.
   void commit(StepRunner& steps, const std::function<void()>& beforePlacing = {});
   // Puts the file in place under the first name that nameFor(1), nameFor(2), ... gives that is not
   // yet taken, never overwriting a file (a rename that refuses to replace, or a link on a file
@@ -94,6 +134,7 @@ class NewVersion {
 
   FileSystem& fs_;
   Failure failure_;
+  Lasting lasting_;
   std::string target_;
   std::string temporary_;  // empty when nothing is held
   int slot_ = -1;          // where the ending-signal handler finds the temporary name
@@ -123,11 +164,9 @@ void removeTemporaryFile(FileSystem& fileSystem, const std::string& path) noexce
 void removeStrayTemporaryFilesIn(FileSystem& fileSystem, const std::string& folder,
                                  const std::function<bool(std::string_view stem)>& isOwnStem) noexcept;
 
-// The permissions of a file made anew: 0666 less the process's umask.
-mode_t newFileMode();
 
-// Removes the temporary files of the new versions in progress. Async-signal-safe: for the
-// handlers of the signals that end a program.
-void removeTemporaryFilesInProgress() noexcept;
+// Removes the temporary files of the new versions in progress, each by remove. Async-signal-safe
+// when remove is: for the handlers of the signals that end a program.
+void removeTemporaryFilesInProgress(void (*remove)(const char* path) noexcept) noexcept;
 
 }  // namespace kiv

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "error.h"
+#include "file_system.h"
 #include "screen.h"
 
 namespace kiv {
@@ -93,6 +94,9 @@ class Launcher {
   // Replaces the running program by the named one, with no arguments. Returns only by throwing
   // Error (program not found, exec failed).
   [[noreturn]] virtual void startProgram(std::string_view name) = 0;
+  // The words the menu's prompt should say when the menu program starts next (menu_notice.h):
+  // screen text, cut to kMenuNoticeWidth characters; empty words say nothing.
+  virtual void handDownMenuNotice(std::string_view words) = 0;
 };
 
 // Where a failed send is taken up again once the user has the step retried.
@@ -122,6 +126,9 @@ struct PrinterReason {
   std::string port;
   PortDestination destination;
   std::string cause;
+  // The variable that sets the port for this run ("KIV_LPT1"); empty when the user's settings or
+  // the default lead it where it leads.
+  std::string variable;
 
   bool empty() const { return cause.empty(); }
 };
@@ -220,12 +227,15 @@ class PrinterPorts {
   virtual std::string settingsProblem() const { return {}; }
 };
 
-// The date as the machine tells it.
+// The date and the time as the machine tells them.
 class Clock {
  public:
+  using Steady = std::chrono::steady_clock;
   virtual ~Clock() = default;
   // The current year, four digits; never fails.
   virtual int currentYear() = 0;
+  // A time that only goes forward, for the time a step takes; never fails.
+  virtual Steady::time_point now() = 0;
 };
 
 // The parts of the machine that one module program uses.
@@ -235,6 +245,7 @@ struct Platform {
   Launcher& launcher;
   Clock& clock;
   PrinterPorts& printers;
+  FileSystem& files;
 };
 
 }  // namespace kiv

@@ -108,8 +108,8 @@ enum class Pass { kPrinted, kStopped, kLost };
 // next change).
 class PrintoutWatch final : public PrintoutProgress {
  public:
-  PrintoutWatch(TextConsole& console, const PrintPanel& panel, long long total)
-      : console_(console), panel_(panel), total_(total) {}
+  PrintoutWatch(TextConsole& console, const PrintPanel& panel, long long total, Clock& clock)
+      : console_(console), panel_(panel), total_(total), clock_(clock), lastShown_(clock.now()) {}
 
   void tookLines(long long lines) noexcept override {
     taken_ = std::min(total_, taken_ + lines);
@@ -118,7 +118,7 @@ class PrintoutWatch final : public PrintoutProgress {
   bool goOn() noexcept override {
     guarded([&] {
       if (!stopped_ && console_.takeTypedKeyIf(stopsPrintout)) stopped_ = true;
-      const auto now = std::chrono::steady_clock::now();
+      const Clock::Steady::time_point now = clock_.now();
       if (now - lastShown_ >= kPrintoutPace) {
         console_.showNow();
         lastShown_ = now;
@@ -172,7 +172,8 @@ class PrintoutWatch final : public PrintoutProgress {
   long long shown_ = -1;
   bool stopped_ = false;
   std::exception_ptr failure_;
-  std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
+  Clock& clock_;
+  Clock::Steady::time_point lastShown_;
 };
 
 // One pass of the printout: the lines, "100 % Complete", the form feed and the hand-over.
@@ -189,7 +190,7 @@ Pass sendPrintout(Frame& frame, std::string_view name, const PrintPanel& panel, 
   TextConsole& console = frame.console();
   PrinterChannel& printer = frame.printer();
   LineReader reader = frame.files().openForReading(name);
-  PrintoutWatch watch(console, panel, total);
+  PrintoutWatch watch(console, panel, total, frame.clock());
   const auto passOf = [&](Sent sent) {
     if (sent == Sent::kStopped) watch.rethrowFailure();
     return sent == Sent::kPrintoutLost ? Pass::kLost : Pass::kStopped;
@@ -272,10 +273,8 @@ std::string destinationText(const PortDestination& destination, std::size_t room
 std::string printerReasonLine(const PrinterReason& reason) {
   if (reason.port.empty()) return shortenedFromTheFront(reason.cause, kHintLineWidth);
   // The port's variable, for the run that has it, else the menu's printers screen.
-  const std::string name = "KIV_" + reason.port;
-  const char* set = std::getenv(name.c_str());
   const std::string variable =
-      " : " + (set != nullptr && *set != '\0' ? name : std::string("P IN THE MENU")) + " CHANGES IT";
+      " : " + (!reason.variable.empty() ? reason.variable : std::string("P IN THE MENU")) + " CHANGES IT";
   const auto line = [&](std::size_t room, bool withVariable) {
     return reason.port + " IS " + destinationText(reason.destination, room) + " : " + reason.cause +
            (withVariable ? variable : "");
@@ -370,7 +369,7 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
       // Stopped: the printer ends the page or drops the printout (a failing form feed shows the
       // prompt), then the module goes on as after X at the prompt, the menu told why.
       frame.printer().stopPrintout();
-      handDownMenuNotice(MenuNotice::kPrintoutStopped);
+      frame.handDownMenuNotice(menuNoticeText(MenuNotice::kPrintoutStopped));
       leaveForMenu(frame);
     }
     // The printer lost what it had taken: the printout goes again from its first line, and the
@@ -378,7 +377,7 @@ void printTextFile(Frame& frame, std::string_view name, const PrintPanel& panel)
     showPrintingStart(frame, panel);
   }
   if (const std::optional<PrintoutReceipt>& receipt = frame.printer().receipt()) {
-    handDownMenuNotice(printoutNotice(printoutName(title), frame.printer().named(), *receipt, total));
+    frame.handDownMenuNotice(printoutNotice(printoutName(title), frame.printer().named(), *receipt, total));
   }
   frame.closeAll();
 }
@@ -397,7 +396,7 @@ void showPrinterError(Frame& frame, const PrintPanel& panel, std::string_view re
   if (console.readKeyUpper() == "X") {
     // A printout of this run handed over before (kiv-g's saving steps come after its printout)
     // has its notice already.
-    if (!frame.printer().receipt()) handDownMenuNotice(givenUpNotice(frame.printer()));
+    if (!frame.printer().receipt()) frame.handDownMenuNotice(givenUpNotice(frame.printer()));
     leaveForMenu(frame);
   }
   writeFrameRow(console, panel, panel.errorRow);

@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "fakes.h"
+#include "fault_injecting_file_system.h"
 #include "menu_notice.h"
 #include "numbers.h"
 #include "product_type_panel.h"
@@ -14,6 +15,7 @@
 #include "screen_kit.h"
 #include "search_panel.h"
 #include "spooler_panel.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -209,10 +211,9 @@ TEST_F(PrintingTest, XAtThePromptGivesUpAndStartsTheMenu) {
     machine.keyboard.type(c.keys);
     caseDir.write("setup.dat", c.setup);
     caseDir.write("output.prn", "A\r\nB\r\n");
-    ::unsetenv(kMenuNoticeVariable);
     const std::string started = printOutput(module);
     EXPECT_EQ(started, "catalog") << c.label;
-    EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
+    EXPECT_EQ(machine.launcher.notice, c.notice) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
     EXPECT_EQ(machine.display.waits.size(), c.prompts) << c.label;
     EXPECT_TRUE(machine.keyboard.keys.empty()) << c.label;
@@ -245,11 +246,10 @@ TEST_F(PrintingTest, EscapeOrXTypedDuringThePrintoutStopsItAfterTheLinesSent) {
     machine.keyboard.typedAhead = 1;
     caseDir.write("setup.dat", "LPT1Y\r\n");
     caseDir.write("output.prn", "A\r\nB\r\nC\r\n");
-    ::unsetenv(kMenuNoticeVariable);
     const std::string started = printOutput(module);
     EXPECT_EQ(started, c.started) << c.label;
     EXPECT_EQ(machine.printers.received, c.received) << c.label;
-    EXPECT_EQ(takeMenuNotice(), c.notice) << c.label;
+    EXPECT_EQ(machine.launcher.notice, c.notice) << c.label;
     EXPECT_EQ(machine.keyboard.keys.size(), c.started[0] == '\0' ? 1u : 0u) << c.label;
     EXPECT_TRUE(machine.display.waits.empty()) << c.label << ": no key wait, no prompt";
   }
@@ -352,27 +352,26 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
     std::string line;
   } cases[] = {
       {{"LPT1", {"", "/dev/lp0"}, "NO SUCH DEVICE"}, "LPT1 IS /dev/lp0 : NO SUCH DEVICE : P IN THE MENU CHANGES IT"},
-      {{"COM2", {"", "/dev/ttyS1"}, "NO SUCH DEVICE"}, "COM2 IS /dev/ttyS1 : NO SUCH DEVICE : KIV_COM2 CHANGES IT"},
+      {{"COM2", {"", "/dev/ttyS1"}, "NO SUCH DEVICE", "KIV_COM2"},
+       "COM2 IS /dev/ttyS1 : NO SUCH DEVICE : KIV_COM2 CHANGES IT"},
       {{"LPT1", {"THE PRINT QUEUE", "nosuch"}, "THE PRINT SERVICE HAS NO SUCH QUEUE"},
        "LPT1 IS THE PRINT QUEUE nosuch : THE PRINT SERVICE HAS NO SUCH QUEUE"},
       {{"LPT2", {"THE PDF FOLDER", "printouts"}, "NO SPACE LEFT ON THE DISK"},
        "LPT2 IS THE PDF FOLDER printouts : NO SPACE LEFT ON THE DISK"},
       {{"COM1", {"THE DEFAULT PRINT QUEUE", ""}, "THE PRINT SERVICE CANNOT BE REACHED"},
        "COM1 IS THE DEFAULT PRINT QUEUE : THE PRINT SERVICE CANNOT BE REACHED"},
-      {{"COM2", {"", longPath}, "NO RIGHT TO WRITE THERE"},
+      {{"COM2", {"", longPath}, "NO RIGHT TO WRITE THERE", "KIV_COM2"},
        "COM2 IS ..." + longPath.substr(longPath.size() - 34) + " : NO RIGHT TO WRITE THERE"},
       {{"", {}, "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
        "setup.dat NAMES NO PORT (\"PRN\") : I IN THE MENU CHOOSES ONE"},
   };
-  // A port set by its variable for this run is changed there.
-  ::setenv("KIV_COM2", "/dev/ttyS1", 1);
+  // A port set by its variable for this run (KIV_COM2) is changed there.
   for (const auto& c : cases) {
     const std::string line = printerReasonLine(c.reason);
     EXPECT_EQ(line, c.line);
     EXPECT_LE(line.size(), kHintLineWidth) << line;
     EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "what"), c.reason)), c.line);
   }
-  ::unsetenv("KIV_COM2");
   EXPECT_EQ(printerErrorHint(Error(ErrorKind::kFile, "output.prn", "write", "No space left on device")),
             "output.prn: cannot write: No space left on device");
   EXPECT_EQ(printerErrorHint(PrinterFailure(Error(ErrorKind::kPrinter, "LPT1", "write", "printer off"), {})),
@@ -381,7 +380,7 @@ TEST(PrinterReason, SaysThePortWhatItLeadsToAndWhyInTheRoomThereIs) {
 
 TEST(TitleBlock, FramedHeadingThenThreeEmptyLines) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   ReplacementFile out = files.startAfresh("output.prn");
   writeTitleBlock(out, " SELECTED RECORDS ");
   out.commit();

@@ -15,6 +15,7 @@
 #include "error.h"
 #include "files.h"
 #include "scratch_folder.h"
+#include "system_file_system.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kiv::fuzz::writeWholeFile("import.csv", data, size);
-  Files files;
+  Files files(systemFileSystem());
   Read first;
   try {
     first = readImport(files);

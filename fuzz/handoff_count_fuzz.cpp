@@ -12,6 +12,7 @@
 #include "product_help.h"
 #include "reference_lines.h"
 #include "scratch_folder.h"
+#include "system_file_system.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kiv::fuzz::writeWholeFile("temp.dat", data, size);
-  kiv::Files files;
+  kiv::Files files(kiv::systemFileSystem());
   const long long count = kiv::readHandoffCount(files);
   const std::string last = kiv::fuzz::lastReferenceLine(std::string_view(reinterpret_cast<const char*>(data), size));
   if (count != expectedCount(last)) std::abort();

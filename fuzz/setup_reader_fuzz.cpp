@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "reference_lines.h"
 #include "scratch_folder.h"
+#include "system_file_system.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kiv::fuzz::enterScratchFolder("setup.dat");
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kiv::fuzz::writeWholeFile("setup.dat", data, size);
-  kiv::Files files;
+  kiv::Files files(kiv::systemFileSystem());
   const kiv::SetupSettings settings = kiv::readSetup(files);
   const std::string last = kiv::fuzz::lastReferenceLine(std::string_view(reinterpret_cast<const char*>(data), size));
   if (settings.line != last) std::abort();

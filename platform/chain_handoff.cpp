@@ -1,7 +1,5 @@
 #include "chain_handoff.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "hex.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -29,10 +28,10 @@ struct HandedDownSettings {
 
 // The terminal on standard input, as the file system knows it.
 bool terminalIdentity(dev_t& device, ino_t& inode) {
-  struct stat st;
-  if (::fstat(0, &st) != 0) return false;
-  device = st.st_dev;
-  inode = st.st_ino;
+  FileStatus st;
+  if (systemFileSystem().fileStatus(0, st) != 0) return false;
+  device = static_cast<dev_t>(st.device);
+  inode = static_cast<ino_t>(st.inode);
   return true;
 }
 
@@ -120,8 +119,11 @@ void handDownTerminalSettings(const struct termios& settings) {
 
 int receiveScreen(std::size_t size) {
   const int fd = descriptorInVariable(kTerminalScreenVariable);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(size)) return -1;
+  FileStatus st;
+  if (fd < 0 || processFileSystem(FilePart::kTerminalScreen).fileStatus(fd, st) != 0 || !st.isPlain() ||
+      st.size != static_cast<std::int64_t>(size)) {
+    return -1;
+  }
   return fd;
 }
 
@@ -130,17 +132,18 @@ void handDownScreen(int fd) { ::setenv(kTerminalScreenVariable, std::to_string(f
 int receiveFolderLock(const std::string& lockFile) {
   const char* text = std::getenv(kFolderLockVariable);
   if (text == nullptr) return -1;
-  struct stat here;
-  if (::lstat(lockFile.c_str(), &here) != 0) return -1;
+  FileSystem& fs = processFileSystem(FilePart::kLock);
+  FileStatus here;
+  if (fs.linkStatus(lockFile, here) != 0) return -1;
   const std::string_view list(text);
   // At most two: the folder's own and that of the folder a linked catalogue lies in.
   for (std::size_t start = 0, tries = 0; start <= list.size() && tries < 2; ++tries) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const int fd = descriptorIn(list.substr(start, comma - start));
     start = comma + 1;
-    struct stat held;
-    if (fd < 0 || fd > 1 << 20 || ::fstat(fd, &held) != 0) continue;
-    if (S_ISREG(held.st_mode) && held.st_dev == here.st_dev && held.st_ino == here.st_ino) return fd;
+    FileStatus held;
+    if (fd < 0 || fd > 1 << 20 || fs.fileStatus(fd, held) != 0) continue;
+    if (held.isPlain() && held.device == here.device && held.inode == here.inode) return fd;
   }
   return -1;
 }
@@ -183,10 +186,11 @@ void handDownTypedAhead(const char* variable, std::string_view bytes) {
 void execHandingOn(const char* path, char* const argv[]) {
   // The rest of the chain holds the lock through these descriptors; until now they were closed
   // on exec, so that no other program the suite runs (a print command) holds them.
-  for (const int fd : gLocksHandedDown) ::fcntl(fd, F_SETFD, 0);
+  FileSystem& fs = processFileSystem(FilePart::kLock);
+  for (const int fd : gLocksHandedDown) fs.setCloseOnExec(fd, false);
   ::execv(path, argv);
   const int error = errno;
-  for (const int fd : gLocksHandedDown) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (const int fd : gLocksHandedDown) fs.setCloseOnExec(fd, true);
   errno = error;
 }
 

@@ -21,7 +21,7 @@ constexpr const char* kJobTitle = "Catalogue printout";
 // reason for the user with the cause in plain words.
 [[noreturn]] void failPrinting(const Error& failure, const std::string& port, const PortDestination& destination,
                                std::string cause) {
-  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause)});
+  throw PrinterFailure(failure, PrinterReason{port, destination, std::move(cause), portVariableSet(port)});
 }
 
 using Deadline = std::chrono::steady_clock::time_point;

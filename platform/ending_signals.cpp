@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "files.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -42,7 +43,7 @@ void handleEndingSignals() {
 void setTerminalRestore(void (*restore)() noexcept) { gTerminalRestore = restore; }
 
 void undoOnTheWayOut() noexcept {
-  removeTemporaryFilesInProgress();
+  removeTemporaryFilesInProgress(removeFileInSignalHandler);
   if (void (*const restore)() noexcept = gTerminalRestore) restore();
 }
 

@@ -1,9 +1,7 @@
 #include "folder_lock.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "chain_handoff.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -39,14 +38,16 @@ std::string hostName() {
 // change there, whatever the umask, so that a folder shared by a group works for each member. Who
 // may only search the folder can still take a shared lock (read), which keeps a writer out while
 // they read; who cannot reach the folder needs nothing.
-mode_t lockFileMode(const struct stat& folder) {
-  mode_t mode = S_IRUSR | S_IWUSR;
-  if ((folder.st_mode & S_IXGRP) != 0) mode |= S_IRGRP | (folder.st_mode & S_IWGRP);
-  if ((folder.st_mode & S_IXOTH) != 0) mode |= S_IROTH | (folder.st_mode & S_IWOTH);
+unsigned lockFileMode(const FileStatus& folder) {
+  // Read and write for the owner; read for the group and the others who may enter the folder, and
+  // write where they may write into it.
+  unsigned mode = 0600;
+  if ((folder.permissions & 0010) != 0) mode |= 0040 | (folder.permissions & 0020);
+  if ((folder.permissions & 0001) != 0) mode |= 0004 | (folder.permissions & 0002);
   return mode;
 }
 
-std::string octal(mode_t mode) {
+std::string octal(unsigned mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
@@ -87,12 +88,14 @@ void FolderLock::drop(int fd) noexcept { fs_.close(fd); }
 // out a writer but not another reader: two users who may only read the lock file would both get
 // one, and both could change a catalogue they may write. So a shared lock stands only alone.
 bool FolderLock::anotherHolds(int fd) {
-  const int held = fs_.lockHeldByAnother(fd);
-  return held >= 0 && held != F_UNLCK;
+  const std::optional<Lock> held = fs_.lockHeldByAnother(fd);
+  return held && *held != Lock::kNone;
 }
 
 // A descriptor opened read-only can only take a shared lock.
-short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? F_RDLCK : F_WRLCK; }
+Lock FolderLock::lockTypeFor(int fd) {
+  return fs_.accessMode(fd) == static_cast<int>(Open::kRead) ? Lock::kShared : Lock::kExclusive;
+}
 
 // The descriptor handed down, when it is still the lock file at path and holds the lock as a
 // fresh start would: an exclusive lock, or a shared one that no other suite shares. Anything else
@@ -101,22 +104,22 @@ short FolderLock::lockTypeFor(int fd) { return fs_.accessMode(fd) == O_RDONLY ? 
 int FolderLock::keepHandedDown(const std::string& path) {
   const int fd = receiveFolderLock(path);
   if (fd < 0) return -1;
-  const short type = lockTypeFor(fd);
+  const Lock type = lockTypeFor(fd);
   if (fs_.lockWhole(fd, type) != 0) return -1;
-  if (type == F_RDLCK && anotherHolds(fd)) {
+  if (type == Lock::kShared && anotherHolds(fd)) {
     // The shared lock just taken goes again, or it would keep out this program's own fresh start.
-    fs_.lockWhole(fd, F_UNLCK);
+    fs_.lockWhole(fd, Lock::kNone);
     return -1;
   }
   // A descriptor handed in by hand may come with the note of a holder long gone: the note names
   // this process from now on (a look first, so that a chain does not write it at every program).
-  if (type == F_WRLCK && readAll(fd, 200) != noteText()) noteHolder(fd);
+  if (type == Lock::kExclusive && readAll(fd, 200) != noteText()) noteHolder(fd);
   return fd;
 }
 
 std::string FolderLock::readAll(int fd, std::size_t limit) {
   std::string text(limit, '\0');
-  const ssize_t n = fs_.readAt(fd, text.data(), limit, 0);
+  const long n = fs_.readAt(fd, text.data(), limit, 0);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return text;
 }
@@ -132,7 +135,7 @@ std::string FolderLock::holderOf(int fd) {
   const std::string host = blank == std::string::npos ? std::string() : printable(text.substr(blank + 1), 64);
   if (!host.empty() && host != hostName()) return "process " + pid + " on " + host;
   std::string name;
-  const int comm = fs_.open("/proc/" + pid + "/comm", O_RDONLY, 0);
+  const int comm = fs_.open("/proc/" + pid + "/comm", Open::kRead, 0);
   if (comm >= 0) {
     name = printable(readAll(comm, 64), 32);
     fs_.close(comm);
@@ -151,7 +154,7 @@ void FolderLock::noteHolder(int fd) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
   if (fs_.truncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = fs_.writeAt(fd, text.data(), text.size(), 0);
+    [[maybe_unused]] const long written = fs_.writeAt(fd, text.data(), text.size(), 0);
   }
   ::sigaction(SIGXFSZ, &previous, nullptr);
 }
@@ -160,42 +163,38 @@ void FolderLock::noteHolder(int fd) {
 // holders of a shared lock (users who may only read it) it still names whoever wrote it last,
 // perhaps long ago, so they go unnamed.
 std::string FolderLock::holderBeside(int fd) {
-  if (fs_.lockHeldByAnother(fd) != F_WRLCK) return "another process";
+  if (fs_.lockHeldByAnother(fd) != Lock::kExclusive) return "another process";
   return holderOf(fd);
 }
 
 // Opens the lock file at path (in folder) for the lock of the type it allows, making it when it is
 // missing; -1 with access set where the folder is one this user cannot write into, so that
 // nothing needs a lock. Throws for a lock file there that this user cannot open.
-int FolderLock::openLockFile(const std::string& folder, const std::string& path, short& type, FolderAccess& access) {
+int FolderLock::openLockFile(const std::string& folder, const std::string& path, Lock& type, FolderAccess& access) {
   // Never through a link: the lock file is the suite's own, and a folder may come from anywhere.
   // Nor is a link there removed, as at the suite's other names: two suites starting at once
   // could each remove the lock file the other has just made and locked, and both get in.
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  struct stat folderStatus;
-  const mode_t mode = fs_.status(folder, folderStatus) == 0 ? lockFileMode(folderStatus) : 0600;
+  constexpr unsigned kFlags = Open::kNoFollow | Open::kNonBlocking | Open::kNoControllingTerminal;
+  FileStatus folderStatus;
+  const unsigned mode = fs_.status(folder, folderStatus) == 0 ? lockFileMode(folderStatus) : 0600;
   // Made with exactly its permissions from the start, so that a second user opening it at once
-  // never finds it closed to them by the first one's umask. The programs have no threads then.
-  const mode_t umask = ::umask(0);
-  int fd = fs_.open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, mode);
-  const int made = errno;
-  ::umask(umask);
-  errno = made;
-  if (fd < 0 && errno == EEXIST) fd = fs_.open(path, O_RDWR | kFlags, 0);
-  type = F_WRLCK;
+  // never finds it closed to them by the first one's umask.
+  int fd = fs_.open(path, Open::kReadWrite | Open::kCreate | Open::kExclusive | Open::kExactPermissions | kFlags, mode);
+  if (fd < 0 && errno == EEXIST) fd = fs_.open(path, Open::kReadWrite | kFlags, 0);
+  type = Lock::kExclusive;
   if (fd >= 0) {
     // A lock file of this user's own, made by an older suite or by hand with fewer permissions,
     // is opened up to the others who may work here.
-    struct stat st;
-    if (fs_.fileStatus(fd, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & mode) != mode) {
-      fs_.changeMode(fd, (st.st_mode & 07777) | mode);
+    FileStatus st;
+    if (fs_.fileStatus(fd, st) == 0 && st.isPlain() && st.mine && (st.permissions & mode) != mode) {
+      fs_.changeMode(fd, st.permissions | mode);
     }
     return fd;
   }
   if (errno != EACCES && errno != EROFS && errno != EPERM) return -1;
   // A lock file this user may only read: a shared lock still keeps out a writer.
-  fd = fs_.open(path, O_RDONLY | kFlags, 0);
-  type = F_RDLCK;
+  fd = fs_.open(path, Open::kRead | kFlags, 0);
+  type = Lock::kShared;
   if (fd >= 0) return fd;
   const int error = errno;
   // A folder this user cannot write into: nothing can be changed here by this user, so nothing is
@@ -208,12 +207,12 @@ int FolderLock::openLockFile(const std::string& folder, const std::string& path,
   if (error == EACCES) {
     // The lock file is there but closed to this user, who may change the catalogue all the same:
     // without it a second suite could come in, so nothing goes on until it is mended.
-    struct stat st;
+    FileStatus st;
     std::string whose = "its owner";
     std::string owned;
     if (fs_.linkStatus(path, st) == 0) {
-      whose = userName(st.st_uid);
-      owned = " belongs to " + whose + " with mode " + octal(st.st_mode) + ", and";
+      whose = userName(st.owner);
+      owned = " belongs to " + whose + " with mode " + octal(st.permissions) + ", and";
     }
     throw FolderRefused("the lock file " + path + owned + " cannot be opened by " + userName(::geteuid()) +
                         ", so the suite cannot keep a second user out of the catalogue; once no one uses it, " +
@@ -229,21 +228,21 @@ int FolderLock::takeAt(const std::string& folder, const std::string& path, Folde
     fs_.setCloseOnExec(handedDown, true);
     return handedDown;
   }
-  short type = F_WRLCK;
+  Lock type = Lock::kExclusive;
   const int fd = openLockFile(folder, path, type, access);
   if (fd < 0 && access == FolderAccess::kReadOnlyFolder) return -1;
   if (fd < 0 && errno == ELOOP) {
     throw Error(ErrorKind::kLock, path, "lock", "it is a link, and the suite does not follow links to its own files");
   }
   if (fd < 0) throwSystemError(path, "open for locking", errno, ErrorKind::kLock);
-  struct stat st;
-  if (fs_.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  FileStatus st;
+  if (fs_.fileStatus(fd, st) != 0 || !st.isPlain()) {
     drop(fd);
     throw Error(ErrorKind::kLock, path, "lock", "not a regular file");
   }
   // The note of the holder would be written into a file that has other names too, perhaps one of
   // the user's outside the folder.
-  if (st.st_nlink > 1) {
+  if (st.links > 1) {
     drop(fd);
     throw Error(ErrorKind::kLock, path, "lock",
                 "the file has other names too (a hard link), and the suite writes only into a lock file of its own");
@@ -265,12 +264,12 @@ int FolderLock::takeAt(const std::string& folder, const std::string& path, Folde
     }
     throwSystemError(path, "lock", error, ErrorKind::kLock);
   }
-  if (type == F_RDLCK && anotherHolds(fd)) {
+  if (type == Lock::kShared && anotherHolds(fd)) {
     // Two such suites starting at once may refuse each other: safe, and the next try succeeds.
     drop(fd);
     throw FolderInUse(whose + " is in use by another process");
   }
-  if (type == F_WRLCK) noteHolder(fd);
+  if (type == Lock::kExclusive) noteHolder(fd);
   return fd;
 }
 
@@ -281,13 +280,13 @@ FolderAccess FolderLock::take() {
     if (const int fd = takeAt(".", kLockFile, access); fd >= 0) held.push_back(fd);
     // The folder of the file a linked catalogue leads to, when that is another.
     std::string catalogue = "catalog.dat";
-    struct stat st;
+    FileStatus st;
     if (fs_.linkStatus(catalogue, st) != 0) {
       for (const std::string& name : fs_.listFolder(".")) {
         if (lowerCase(name) == catalogue) catalogue = name;
       }
     }
-    if (fs_.linkStatus(catalogue, st) == 0 && S_ISLNK(st.st_mode)) {
+    if (fs_.linkStatus(catalogue, st) == 0 && st.isLink()) {
       const std::optional<std::string> target = fs_.followLinks(catalogue);
       const std::optional<std::string> here = fs_.followLinks(".");
       // A link that leads nowhere is refused by every read and write of it: nothing to lock.

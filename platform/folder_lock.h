@@ -71,9 +71,9 @@ class FolderLock {
   // the access that leaves.
   int takeAt(const std::string& folder, const std::string& path, FolderAccess& access);
   int keepHandedDown(const std::string& path);
-  int openLockFile(const std::string& folder, const std::string& path, short& type, FolderAccess& access);
+  int openLockFile(const std::string& folder, const std::string& path, Lock& type, FolderAccess& access);
   bool anotherHolds(int fd);
-  short lockTypeFor(int fd);
+  Lock lockTypeFor(int fd);
   std::string readAll(int fd, std::size_t limit);
   std::string holderOf(int fd);
   std::string holderBeside(int fd);

@@ -2,32 +2,31 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "chain_handoff.h"
 #include "error.h"
+#include "menu_notice_handoff.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
 
+// The look-ups go through the file system's part of their own, where a test can fail each.
+FileSystem& lookUps() { return processFileSystem(FilePart::kLauncher); }
+
 bool isProgram(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  FileStatus st;
+  return lookUps().status(path, st) == 0 && st.isPlain() && lookUps().canRun(path);
 }
 
 std::string ownFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string folder(path, static_cast<std::size_t>(n));
+  const std::string folder = lookUps().runningProgram();
+  if (folder.empty()) return {};
   const std::size_t slash = folder.rfind('/');
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
@@ -68,11 +67,11 @@ std::vector<std::string> installedFolders(const std::string& own) {
 // Whether the group of a folder holds its owner alone: the user's own group, as systems that give
 // each user a group of the same name make it (Debian's ssh takes a folder writable by such a
 // group for one only its owner writes).
-bool groupOfOwnerAlone(const struct stat& st) {
-  const struct passwd* owner = ::getpwuid(st.st_uid);
+bool groupOfOwnerAlone(const FileStatus& st) {
+  const struct passwd* owner = ::getpwuid(st.owner);
   if (owner == nullptr) return false;
   const std::string ownerName = owner->pw_name;
-  const struct group* group = ::getgrgid(st.st_gid);
+  const struct group* group = ::getgrgid(st.group);
   if (group == nullptr || ownerName != group->gr_name) return false;
   for (char** member = group->gr_mem; *member != nullptr; ++member) {
     if (ownerName != *member) return false;
@@ -85,17 +84,17 @@ bool groupOfOwnerAlone(const struct stat& st) {
 // to this user, and no one else may write to them. A folder above may be writable by all when its
 // sticky bit is set (/tmp): no one can then rename or remove what another made in it.
 bool onlyOwnerMayWrite(const std::string& folder) {
-  char* real = ::realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return false;
-  std::string path(real);
-  std::free(real);
+  constexpr unsigned kSticky = 01000, kGroupWrites = 0020, kOthersWrite = 0002;
+  const std::optional<std::string> real = lookUps().followLinks(folder);
+  if (!real) return false;
+  std::string path = *real;
   for (bool itself = true;; itself = false) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
-    const bool stickyAbove = !itself && (st.st_mode & S_ISVTX) != 0;
-    if ((st.st_mode & S_IWOTH) != 0 && !stickyAbove) return false;
-    if ((st.st_mode & S_IWGRP) != 0 && !stickyAbove && !groupOfOwnerAlone(st)) return false;
+    FileStatus st;
+    if (lookUps().status(path, st) != 0 || !st.isFolder()) return false;
+    if (st.owner != 0 && !st.mine) return false;
+    const bool stickyAbove = !itself && (st.permissions & kSticky) != 0;
+    if ((st.permissions & kOthersWrite) != 0 && !stickyAbove) return false;
+    if ((st.permissions & kGroupWrites) != 0 && !stickyAbove && !groupOfOwnerAlone(st)) return false;
     if (path == "/") return true;
     const std::size_t slash = path.rfind('/');
     path = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -107,17 +106,16 @@ bool onlyOwnerMayWrite(const std::string& folder) {
 // work in, where their stand-in programs lie) is one the caller meant; one that follows the
 // working directory around would run whatever a data folder brought along.
 bool leadsToDataFolder(const std::string& folder) {
-  struct stat there;
-  struct stat here;
-  if (::stat(folder.c_str(), &there) != 0 || ::stat(".", &here) != 0) return false;
-  if (there.st_dev != here.st_dev || there.st_ino != here.st_ino) return false;
-  char* real = ::realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return true;
+  FileStatus there;
+  FileStatus here;
+  // A folder that cannot be looked at counts for nothing: it is not shown to lie elsewhere.
+  if (lookUps().status(folder, there) != 0 || lookUps().status(".", here) != 0) return true;
+  if (there.device != here.device || there.inode != here.inode) return false;
+  const std::optional<std::string> real = lookUps().followLinks(folder);
+  if (!real) return true;
   std::string named = folder;
   while (named.size() > 1 && named.back() == '/') named.pop_back();
-  const bool asItIs = named == real;
-  std::free(real);
-  return !asItIs;
+  return named != *real;
 }
 
 // Where programs are looked for, in order: the folders of KIV_PROGRAM_PATH, beside the running
@@ -160,6 +158,8 @@ std::optional<std::string> ProgramLauncher::locate(std::string_view name) {
 }
 
 bool ProgramLauncher::programExists(std::string_view name) { return locate(name).has_value(); }
+
+void ProgramLauncher::handDownMenuNotice(std::string_view words) { kiv::handDownMenuNotice(words); }
 
 void ProgramLauncher::startProgram(std::string_view name) {
   const std::string program(name);

@@ -17,6 +17,7 @@ class ProgramLauncher final : public Launcher {
  public:
   bool programExists(std::string_view name) override;
   [[noreturn]] void startProgram(std::string_view name) override;
+  void handDownMenuNotice(std::string_view words) override;
 
   // The path the name reaches, if any.
   static std::optional<std::string> locate(std::string_view name);

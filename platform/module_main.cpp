@@ -16,6 +16,7 @@
 #include "launcher.h"
 #include "scripted_console.h"
 #include "system_clock.h"
+#include "system_file_system.h"
 #include "terminal.h"
 
 namespace kiv {
@@ -32,7 +33,7 @@ struct Machine {
   std::unique_ptr<SystemClock> clock;
   PrinterPorts& printers;
 
-  Platform platform() { return Platform{*display, *keyboard, launcher, *clock, printers}; }
+  Platform platform() { return Platform{*display, *keyboard, launcher, *clock, printers, processFileSystem()}; }
   void restore() noexcept {
     if (session) session->restore();
   }

@@ -3,10 +3,7 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,10 +16,10 @@
 
 #include "cp437.h"
 #include "error.h"
-#include "file_system.h"
 #include "new_version.h"
 #include "printer_ports.h"
 #include "printout_pages.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -378,13 +375,29 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper, Pri
   return document;
 }
 
+namespace {
+
+// The words for a failed stage of a new document; the name it was to have follows kPlace's.
+constexpr NewVersion::StageWords kDocumentStageWords = {
+    "make a document there",           // kCreate
+    "write the document",              // kWrite
+    "write the document to the disk",  // kSync
+    "write the document",              // kClose
+    "name the document",               // kPlace
+    "write the folder to the disk",    // kSyncFolder
+    "make a document there",           // kTakeOver
+    "write the folder to the disk",    // kDurable
+};
+
+}  // namespace
+
 void PdfPrinter::checkDestination(PrintoutProgress& progress) {
   FileSystem& fs = processFileSystem(FilePart::kPdf);
-  struct stat st;
+  FileStatus st;
   int err = 0;
   if (fs.status(folder_, st) != 0) {
     err = errno;
-  } else if (!S_ISDIR(st.st_mode)) {
+  } else if (!st.isFolder()) {
     err = ENOTDIR;
   } else if (!fs.canWriteInto(folder_)) {
     err = errno;
@@ -403,32 +416,20 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   const std::string document = printoutAsPdf(printout, paper_, progress);
   FileSystem& fs = processFileSystem(FilePart::kPdf);
   NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
-    switch (stage) {
-      case NewVersion::Stage::kCreate:
-      case NewVersion::Stage::kTakeOver:
-        fail("make a document there", err);
-      case NewVersion::Stage::kSync:
-        fail("write the document to the disk", err);
-      case NewVersion::Stage::kClose:
-        fail("write the document", err);
-      case NewVersion::Stage::kPlace:
-        fail("name the document " + name, err);
-      case NewVersion::Stage::kSyncFolder:
-      case NewVersion::Stage::kDurable:
-        break;
+    const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
+    // The document stands whole and named by then: only the folder's record of its name failed.
+    if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) {
+      throwSystemError(subject(), words, err, ErrorKind::kPrinter);
     }
-    throwSystemError(subject(), "write the folder to the disk", err, ErrorKind::kPrinter);
+    fail(stage == NewVersion::Stage::kPlace ? std::string(words) + " " + name : std::string(words), err);
   });
   // What a printout killed while writing here left goes first (another suite printing here at the
   // same moment holds its own, which stays).
   removeStrayTemporaryFilesIn(fs, folder_, [](std::string_view stem) { return stem == ".printout"; });
   // Hidden while it is written; the document gets the permissions of any new file.
-  version.create(folder_ + "/printout.pdf", newFileMode(), folder_ + "/.printout");
-  for (std::size_t done = 0; done < document.size();) {
-    const ssize_t n = fs.write(version.descriptor(), document.data() + done, document.size() - done);
-    if (n < 0) fail("write the document", errno);
-    done += static_cast<std::size_t>(n);
-  }
+  version.create(folder_ + "/printout.pdf", fs.newFileMode(), folder_ + "/.printout");
+  std::string_view unwritten = document;
+  version.write(unwritten);
   // Named by the date and time, never over a file already there: a name already taken gets the
   // next number. The new name reaches the disk too, so that after a power cut the document is
   // there under it; when that fails the document goes again, so a retry makes it anew, never a

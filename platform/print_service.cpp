@@ -92,7 +92,8 @@ PrintServiceConnection::PrintServiceConnection(const PrintServicePlace& place, D
     throw PrinterFailure(
         systemError(place.subject, reaching, err, ErrorKind::kPrintService),
         PrinterReason{place.port, place.destination,
-                      err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED"});
+                      err == ETIMEDOUT ? "THE PRINT SERVICE DOES NOT ANSWER" : "THE PRINT SERVICE CANNOT BE REACHED",
+                      portVariableSet(place.port)});
   };
 
   bool timedOut = false;

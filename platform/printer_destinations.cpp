@@ -1,9 +1,5 @@
 #include "printer_destinations.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +7,7 @@
 #include "cp437.h"
 #include "error.h"
 #include "printer_port_names.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -63,18 +60,26 @@ std::string defaultDevice(std::string_view port) {
 }
 
 bool deviceIsThere(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  FileSystem& fs = processFileSystem(FilePart::kPrinter);
+  FileStatus st;
+  if (path.empty() || fs.status(path, st) != 0 || st.kind != FileKind::kCharacterDevice) return false;
   // The serial driver makes /dev/ttyS0 to /dev/ttyS3 whether or not a chip is there: only one
   // that opens is a port. The parallel driver makes /dev/lp0 only for a port it found, and opens
   // it whether or not the printer is on.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = fs.open(path, Open::kWrite | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
   if (fd < 0) return false;
-  ::close(fd);
+  fs.close(fd);
   return true;
 }
 
 std::string portVariable(std::string_view port) { return "KIV_" + std::string(port); }
+
+std::string portVariableSet(std::string_view port) {
+  if (port.empty()) return {};
+  const std::string name = portVariable(port);
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr && *value != '\0' ? name : std::string();
+}
 
 std::optional<PortRoute> chosenRouteOf(std::string_view port, const PrinterSettings& settings) {
   if (indexOf(port) == kPrinterPortNames.size()) return PortRoute{};

@@ -47,6 +47,8 @@ std::string defaultDevice(std::string_view port);
 bool deviceIsThere(const std::string& path);
 // The variable that sets the port for a run ("KIV_LPT1").
 std::string portVariable(std::string_view port);
+// That variable when it is set for this run; empty otherwise.
+std::string portVariableSet(std::string_view port);
 
 // The port's destination as the list above gives it. The default looks for the device first and
 // asks the question only when the device is not there.

@@ -1,8 +1,5 @@
 #include "printer_ports.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,56 +12,12 @@
 #include "text.h"
 
 namespace kiv {
-namespace {
-
-// The cause of a failed printer step in plain words; a device is a path under /dev.
-std::string plainCause(int errnoValue, bool device) {
-  switch (errnoValue) {
-    case ENOENT:
-      // A file is created when missing: what is missing is the folder it is to be in.
-      return device ? "NO SUCH DEVICE" : "NO SUCH FOLDER";
-    case ENODEV:
-      return "NO SUCH DEVICE";
-    case ENXIO:
-      // A device whose printer is not there, or a named pipe that no program reads.
-      return "THE PRINTER IS OFF OR NOTHING READS FROM IT";
-    case EACCES:
-    case EPERM:
-      return "NO RIGHT TO WRITE THERE";
-    case EROFS:
-      return "THE DISK IS READ-ONLY";
-    case ENOSPC:
-      return "NO SPACE LEFT ON THE DISK";
-    case EDQUOT:
-      return "THE DISK QUOTA IS USED UP";
-    case EFBIG:
-      return "THE FILE SIZE LIMIT IS REACHED";
-    case ETIMEDOUT:
-      return "IT TAKES NOTHING : OFF LINE OR OUT OF PAPER?";
-    case EPIPE:
-      return "THE PROGRAM READING IT WENT AWAY";
-    case EISDIR:
-      return "IT IS A FOLDER";
-    case ENOTDIR:
-      return "A PART OF IT IS NOT A FOLDER";
-    case EIO:
-      return "THE DEVICE REPORTS A FAULT";
-    case EBUSY:
-      return "THE DEVICE IS BUSY";
-    case ECONNREFUSED:
-      return "NOTHING ANSWERS THERE";
-    default:
-      break;
-  }
-  return upperCase(systemCause(errnoValue));
-}
-
-}  // namespace
-
 void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
                          std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
   const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
-  PrinterReason reason{std::string(port), std::move(destination), plainCause(errnoValue, device)};
+  PrinterReason reason{std::string(port), std::move(destination),
+                       systemCause(errnoValue, device ? CauseWords::kPlainOfDevice : CauseWords::kPlain),
+                       portVariableSet(port)};
   throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), std::move(reason), accepted,
                        resume);
 }
@@ -106,7 +59,7 @@ class FoundWhenSentPrinter final : public PrinterDevice {
  private:
   void makeFolder(const std::string& folder) const {
     FileSystem& fs = processFileSystem(FilePart::kPdf);
-    struct stat st;
+    FileStatus st;
     if (fs.status(folder, st) == 0) return;
     if (fs.makeFolder(folder, 0777) != 0 && errno != EEXIST) {
       throwPrinterFailure(port_ + " (PDF folder " + folder + ")", port_, destinationOf("pdf:" + folder),
@@ -184,15 +137,15 @@ void PathPrinter::fail(std::string_view operation, int errnoValue, std::size_t a
 
 void PathPrinter::open() {
   if (path_.empty()) fail("open", ENODEV, 0);
-  struct stat st;
+  FileStatus st;
   const bool exists = fs_.status(path_, st) == 0;
-  const bool device = exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  const bool device = exists && (st.kind == FileKind::kCharacterDevice || st.kind == FileKind::kNamedPipe);
   plainFile_ = !device;
-  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
+  unsigned flags = Open::kWrite | Open::kNoControllingTerminal | Open::kNonBlocking;
   if (!device) {
     // A plain file: every printout is added at its end. Under /dev nothing is created.
     if (!exists && path_.rfind("/dev/", 0) == 0) fail("open", ENOENT, 0);
-    flags |= O_APPEND | O_CREAT;
+    flags |= Open::kAppend | Open::kCreate;
   }
   const int fd = fs_.open(path_, flags, 0666);
   // A named pipe without a reader refuses at once (ENXIO): the printer is off.
@@ -211,65 +164,50 @@ void PathPrinter::open() {
   }
 }
 
+namespace {
+
+// How a printout's bytes go to a path. A printer that takes nothing for longer than the limit has
+// failed; one that takes its bytes slowly has not. While it works, and while it waits, the
+// printout is told the lines taken and asked every kPrintoutPace whether to go on; once it is
+// stopped the bytes end at the end of the line being sent, so that the paper gets no half line.
+class PrintoutWatch final : public WriteWatch {
+ public:
+  PrintoutWatch(std::string_view bytes, std::chrono::milliseconds limit, PrintoutProgress& progress, bool& atLineStart)
+      : bytes_(bytes), limit_(limit), progress_(progress), atLineStart_(atLineStart) {}
+  std::chrono::milliseconds blockedLimit() const override { return limit_; }
+  std::chrono::milliseconds pace() const override { return kPrintoutPace; }
+  std::size_t tick(std::size_t written, std::size_t end, bool due) noexcept override {
+    const std::string_view went = bytes_.substr(told_, written - told_);
+    told_ = written;
+    // Judged by the last byte the printer took, not by where the send began, so that a send taken
+    // up again in mid-line gets no half line.
+    if (!went.empty()) atLineStart_ = went.back() == '\n';
+    if (const auto lines = std::count(went.begin(), went.end(), '\n'); lines > 0) progress_.tookLines(lines);
+    if (!due || stopped_ || progress_.goOn()) return end;
+    stopped_ = true;
+    if (atLineStart_) return written;
+    const std::size_t lineEnd = bytes_.find('\n', written);
+    return lineEnd == std::string_view::npos ? bytes_.size() : lineEnd + 1;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::string_view bytes_;
+  std::chrono::milliseconds limit_;
+  PrintoutProgress& progress_;
+  bool& atLineStart_;
+  std::size_t told_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
 void PathPrinter::send(std::string_view bytes, PrintoutProgress& progress) {
   if (fd_ < 0) open();
-  using Steady = std::chrono::steady_clock;
-  // A printer that takes nothing for longer than the limit has failed; one that takes its bytes
-  // slowly has not.
-  auto deadline = Steady::now() + blockedLimit_;
-  // While it works, and while it waits, the printout is asked now and then whether to go on.
-  auto nextAsk = Steady::now() + kPrintoutPace;
-  std::size_t done = 0;
-  // Where the bytes end: all of them, or once the printout is stopped the end of the line being
-  // sent, so that the paper gets no half line.
-  std::size_t end = bytes.size();
-  bool stopped = false;
-  const auto ask = [&] {
-    nextAsk = Steady::now() + kPrintoutPace;
-    if (stopped || progress.goOn()) return;
-    stopped = true;
-    if (atLineStart_) {
-      end = done;
-    } else {
-      const std::size_t lineEnd = bytes.find('\n', done);
-      end = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
-    }
-  };
-  bool saidReady = false;
-  while (done < end) {
-    const ssize_t n = fs_.write(fd_, bytes.data() + done, end - done);
-    if (n >= 0) {
-      const std::string_view went = bytes.substr(done, static_cast<std::size_t>(n));
-      done += went.size();
-      if (!went.empty()) atLineStart_ = went.back() == '\n';
-      if (const auto lines = std::count(went.begin(), went.end(), '\n'); lines > 0) progress.tookLines(lines);
-      deadline = Steady::now() + blockedLimit_;
-      saidReady = false;
-      if (Steady::now() >= nextAsk) ask();
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) fail("write", errno, done);
-    // The parallel-port driver cannot be polled: it says ready at once while the printer is busy.
-    // After a ready that took nothing, wait a little instead of spinning.
-    if (saidReady) ::usleep(10000);
-    // The printer takes no more for now: wait, but not for ever, and not past the next question.
-    const auto now = Steady::now();
-    if (now >= deadline) fail("write", ETIMEDOUT, done);
-    if (now >= nextAsk) {
-      ask();
-      continue;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, nextAsk) - now);
-    struct pollfd ready {
-      fd_, POLLOUT, 0
-    };
-    const int answer = ::poll(&ready, 1, static_cast<int>(wait.count()));
-    saidReady = answer > 0;
-    if (answer > 0 && (ready.revents & (POLLERR | POLLHUP)) != 0 && (ready.revents & POLLOUT) == 0)
-      fail("write", EPIPE, done);
-  }
-  if (stopped) throw PrintoutStopped{};
+  PrintoutWatch watch(bytes, blockedLimit_, progress, atLineStart_);
+  std::size_t written = 0;
+  if (fs_.writeAll(fd_, bytes, written, &watch) != 0) fail("write", errno, written);
+  if (watch.stopped()) throw PrintoutStopped{};
 }
 
 void PathPrinter::close() {

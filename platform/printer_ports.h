@@ -10,10 +10,10 @@
 #include <chrono>
 #include <string>
 
-#include "file_system.h"
 #include "platform_api.h"
 #include "print_service.h"
 #include "printer_destinations.h"
+#include "system_file_system.h"
 
 namespace kiv {
 

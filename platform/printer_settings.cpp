@@ -1,9 +1,5 @@
 #include "printer_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -11,10 +7,10 @@
 #include "cp437.h"
 #include "destination_form.h"
 #include "error.h"
-#include "file_system.h"
 #include "files.h"
 #include "new_version.h"
 #include "steps.h"
+#include "system_file_system.h"
 #include "text.h"
 
 namespace kiv {
@@ -103,22 +99,22 @@ Reading readSettingsFile(FileSystem& fs, const std::string& file) {
   Reading reading;
   const std::string shown = shownSettingsFile(file);
   // A named pipe is opened without waiting for a writer, and then refused as no plain file.
-  const int fd = fs.open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+  const int fd = fs.open(file, Open::kRead | Open::kNonBlocking | Open::kNoControllingTerminal, 0);
   if (fd < 0) {
     if (errno != ENOENT && errno != ENOTDIR)
       reading.problem = shown + " CANNOT BE READ : " + upperCase(systemCause(errno));
     return reading;
   }
   reading.found = true;
-  struct stat st;
-  if (fs.fileStatus(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  FileStatus st;
+  if (fs.fileStatus(fd, st) != 0 || !st.isPlain()) {
     reading.problem = shown + " IS NOT A PLAIN FILE";
-  } else if (static_cast<std::size_t>(st.st_size) > kLargestFile) {
+  } else if (static_cast<std::size_t>(st.size) > kLargestFile) {
     reading.problem = shown + " IS TOO LARGE TO BE PRINTER SETTINGS";
   } else {
     char block[4096];
     for (;;) {
-      const ssize_t n = fs.read(fd, block, sizeof block);
+      const long n = fs.read(fd, block, sizeof block);
       if (n == 0) break;
       if (n < 0) {
         reading.problem = shown + " CANNOT BE READ : " + upperCase(systemCause(errno));
@@ -136,6 +132,18 @@ Reading readSettingsFile(FileSystem& fs, const std::string& file) {
   return reading;
 }
 
+// The words for a failed stage of a new version of the settings file.
+constexpr NewVersion::StageWords kSettingsStageWords = {
+    "write its new version",         // kCreate
+    "write",                         // kWrite
+    "write to the disk",             // kSync
+    "close",                         // kClose
+    "put its new version in place",  // kPlace
+    "write to the disk",             // kSyncFolder
+    "put its new version in place",  // kTakeOver
+    "write to the disk",             // kDurable (said by NotDurable)
+};
+
 [[noreturn]] void refuse(const std::string& file, std::string_view operation, int errnoValue) {
   throwSystemError(file, operation, errnoValue, ErrorKind::kFile);
 }
@@ -143,7 +151,7 @@ Reading readSettingsFile(FileSystem& fs, const std::string& file) {
 // The folder and those above it that are missing, made for the user alone, as the XDG rules ask
 // of a configuration folder.
 void makeFolders(FileSystem& fs, const std::string& folder) {
-  struct stat st;
+  FileStatus st;
   if (folder.empty() || fs.status(folder, st) == 0) return;
   const std::size_t slash = folder.rfind('/');
   if (slash != std::string::npos && slash > 0) makeFolders(fs, folder.substr(0, slash));
@@ -234,40 +242,21 @@ void savePortSetting(std::string_view port, std::string_view destination) {
   // The user's file may be a link into a folder of the user's own settings: that file is
   // replaced, and the link stays.
   std::string target = file;
-  struct stat st;
-  if (fs.linkStatus(file, st) == 0 && S_ISLNK(st.st_mode)) {
+  FileStatus st;
+  if (fs.linkStatus(file, st) == 0 && st.isLink()) {
     const std::optional<std::string> followed = fs.followLinks(file);
     if (!followed) refuse(file, "follow the link", errno);
     target = *followed;
   }
   // Where it replaces a file, the file's permissions go on; a new one is the user's alone.
-  const mode_t mode = reading.found && fs.status(target, st) == 0 ? (st.st_mode & 07777) : 0600;
+  const unsigned mode = reading.found && fs.status(target, st) == 0 ? st.permissions : 0600;
   makeFolders(fs, target.substr(0, target.rfind('/')));
 
   const std::string text = withPortSetting(reading.text, port, destination);
-  NewVersion version(fs, [&file](NewVersion::Stage stage, int err, const std::string&) {
-    switch (stage) {
-      case NewVersion::Stage::kCreate:
-        refuse(file, "write its new version", err);
-      case NewVersion::Stage::kSync:
-      case NewVersion::Stage::kSyncFolder:
-        refuse(file, "write to the disk", err);
-      case NewVersion::Stage::kClose:
-        refuse(file, "close", err);
-      case NewVersion::Stage::kDurable:
-        throw NotDurable(file, err);
-      case NewVersion::Stage::kPlace:
-      case NewVersion::Stage::kTakeOver:
-        break;
-    }
-    refuse(file, "put its new version in place", err);
-  });
+  NewVersion version(fs, userFileFailure(file, kSettingsStageWords));
   version.create(target, mode);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = fs.write(version.descriptor(), text.data() + done, text.size() - done);
-    if (n < 0) refuse(file, "write", errno);
-    done += static_cast<std::size_t>(n);
-  }
+  std::string_view unwritten = text;
+  version.write(unwritten);
   // No failure policy: the printers screen tells a failure and goes on.
   StepRunner steps;
   version.commit(steps);

@@ -1,72 +1,39 @@
 #include "scripted_console.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 
 #include "error.h"
-#include "file_system.h"
 #include "new_version.h"
 #include "screen_file.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
 
-std::optional<std::string> readWholeFile(FileSystem& fs, const std::string& path) {
-  const int fd = fs.open(path, O_RDONLY, 0);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throwSystemError(path, "open for reading", errno, ErrorKind::kScreen);
-  }
-  std::string text;
-  char block[16384];
-  for (;;) {
-    const ssize_t n = fs.read(fd, block, sizeof block);
-    if (n > 0) {
-      text.append(block, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else {
-      const int err = errno;
-      fs.close(fd);
-      throwSystemError(path, "read", err, ErrorKind::kScreen);
-    }
-  }
-  fs.close(fd);
-  return text;
-}
+// The words for a failed stage of a new screen file.
+constexpr NewVersion::StageWords kScreenStageWords = {
+    "open for writing",              // kCreate
+    "write",                         // kWrite
+    "write to the disk",             // kSync
+    "close",                         // kClose
+    "put its new version in place",  // kPlace
+    "write to the disk",             // kSyncFolder
+    "put its new version in place",  // kTakeOver
+    "write to the disk",             // kDurable
+};
 
 }  // namespace
 
 void replaceFileContents(const std::string& path, std::string_view contents) {
   FileSystem& fs = processFileSystem(FilePart::kScreen);
-  NewVersion version(fs, [&path](NewVersion::Stage stage, int err, const std::string&) {
-    switch (stage) {
-      case NewVersion::Stage::kCreate:
-        throwSystemError(path, "open for writing", err, ErrorKind::kScreen);
-      case NewVersion::Stage::kSync:
-      case NewVersion::Stage::kSyncFolder:
-      case NewVersion::Stage::kDurable:
-        throwSystemError(path, "write to the disk", err, ErrorKind::kScreen);
-      case NewVersion::Stage::kClose:
-        throwSystemError(path, "close", err, ErrorKind::kScreen);
-      case NewVersion::Stage::kPlace:
-      case NewVersion::Stage::kTakeOver:
-        break;
-    }
-    throwSystemError(path, "put its new version in place", err, ErrorKind::kScreen);
-  });
-  version.create(path, newFileMode());
-  for (std::size_t done = 0; done < contents.size();) {
-    const ssize_t n = fs.write(version.descriptor(), contents.data() + done, contents.size() - done);
-    if (n < 0) throwSystemError(path, "write", errno, ErrorKind::kScreen);
-    done += static_cast<std::size_t>(n);
-  }
+  // A view of the screen, not the user's data: after a power cut the run that drew it is gone.
+  NewVersion version(fs, path, kScreenStageWords, ErrorKind::kScreen, NewVersion::Lasting::kChain);
+  version.create(path, fs.newFileMode());
+  version.write(contents);
   // No failure policy: a screen that cannot be saved ends the program with the report.
   StepRunner steps;
   version.commit(steps);
@@ -76,10 +43,13 @@ ScriptedDisplay::ScriptedDisplay(std::string screenFile, std::string historyDire
     : screenFile_(std::move(screenFile)), historyDirectory_(std::move(historyDirectory)) {}
 
 Screen ScriptedDisplay::initialScreen() {
-  const std::optional<std::string> text = readWholeFile(processFileSystem(FilePart::kScreen), screenFile_);
-  if (!text) return Screen{};
+  std::string text;
+  if (processFileSystem(FilePart::kScreen).readWhole(screenFile_, text) != 0) {
+    if (errno == ENOENT) return Screen{};
+    throwSystemError(screenFile_, "read", errno, ErrorKind::kScreen);
+  }
   try {
-    return parseScreenFile(*text);
+    return parseScreenFile(text);
   } catch (const Error& e) {
     throw Error(ErrorKind::kScreen, screenFile_ + ": " + e.what());
   }
@@ -117,16 +87,11 @@ std::optional<std::uint8_t> ScriptedKeyboard::next() {
 
 std::optional<std::uint8_t> ScriptedKeyboard::nextWithin(int milliseconds) {
   if (ended_) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    struct pollfd wait = {0, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, std::max(0, static_cast<int>(left.count())));
-    // Readable, or ended (a hang-up): the read tells which.
-    if (ready > 0) return next();
-    if (ready == 0) return std::nullopt;
-    if (errno != EINTR) throwSystemError("standard input", "wait for a key", errno, ErrorKind::kKeyboard);
-  }
+  const int ready = systemFileSystem().awaitReady(0, Ready::kToRead, std::chrono::milliseconds(milliseconds));
+  // Readable, or ended (a hang-up): the read tells which.
+  if (ready > 0) return next();
+  if (ready == 0) return std::nullopt;
+  throwSystemError("standard input", "wait for a key", errno, ErrorKind::kKeyboard);
 }
 
 }  // namespace kiv

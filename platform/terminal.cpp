@@ -17,6 +17,7 @@
 #include "chain_handoff.h"
 #include "ending_signals.h"
 #include "error.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -49,16 +50,10 @@ volatile sig_atomic_t gRepaint = 0;
 int gNewsRead = -1;
 int gNewsWrite = -1;
 
+// Async-signal-safe, as the system file system's whole write is without a watch.
 void writeAll(int fd, const char* data, std::size_t length) noexcept {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  std::size_t written = 0;
+  systemFileSystem().writeAll(fd, std::string_view(data, length), written);
 }
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
@@ -425,21 +420,11 @@ void TerminalDisplay::present(Screen& screen, Moment moment) {
 }
 
 void TerminalDisplay::send(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(1, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        struct pollfd wait{1, POLLOUT, 0};
-        ::poll(&wait, 1, 1000);
-        continue;
-      }
-      throwSystemError("terminal", "write", errno, ErrorKind::kScreen);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  // A terminal that takes nothing for now (standard output left non-blocking by another program)
+  // is waited on.
+  std::size_t written = 0;
+  if (systemFileSystem().writeAll(1, bytes, written) != 0) {
+    throwSystemError("terminal", "write", errno, ErrorKind::kScreen);
   }
 }
 
@@ -474,12 +459,9 @@ std::optional<std::uint8_t> TerminalKeyboard::next() {
 }
 
 std::optional<std::uint8_t> TerminalKeyboard::nextWithin(int milliseconds) {
-  struct pollfd wait{0, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&wait, 1, milliseconds);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return std::nullopt;
+  if (systemFileSystem().awaitReady(0, Ready::kToRead, std::chrono::milliseconds(milliseconds)) <= 0) {
+    return std::nullopt;
+  }
   return next();
 }
 

@@ -1,15 +1,10 @@
 #include "terminal_shared_screen.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>  // memfd_create
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "chain_handoff.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -35,27 +30,10 @@ struct SharedScreen::Layout {
   std::uint8_t cells[kRows * kColumns][4];  // character, foreground, background, blink
 };
 
-namespace {
-
-// Reads or writes the whole of the bytes at the start of the file; false when it falls short.
-template <class Transfer, class Bytes>
-bool whole(Transfer transfer, int fd, Bytes* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = transfer(fd, bytes + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
+SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}), fs_(processFileSystem(FilePart::kTerminalScreen)) {
   if (!startChain) {
     const int fd = receiveScreen(sizeof(Layout));
-    if (fd >= 0 && whole(::pread, fd, reinterpret_cast<char*>(layout_), sizeof(Layout))) {
+    if (fd >= 0 && fs_.readAllAt(fd, layout_, sizeof(Layout), 0) == 0) {
       inherited_ = std::memcmp(layout_->magic, kMagic, sizeof kMagic) == 0 && layout_->size == sizeof(Layout);
       if (inherited_) {
         fd_ = fd;
@@ -66,13 +44,13 @@ SharedScreen::SharedScreen(bool startChain) : layout_(new Layout{}) {
   }
   // A new chain, or a chain that handed nothing usable down: a new memory file for the programs
   // after this one. It is not closed on exec, so they inherit it.
-  const int fd = ::memfd_create("kiv-screen", 0);
+  const int fd = fs_.createUnnamed("kiv-screen", 0);
   if (fd >= 0) {
-    if (::ftruncate(fd, sizeof(Layout)) == 0) {
+    if (fs_.truncate(fd, sizeof(Layout)) == 0 && fs_.setCloseOnExec(fd, false) == 0) {
       fd_ = fd;
       handDownScreen(fd);
     } else {
-      ::close(fd);
+      fs_.close(fd);
     }
   }
   std::memcpy(layout_->magic, kMagic, sizeof kMagic);
@@ -128,9 +106,7 @@ void SharedScreen::store(const Screen& screen, ScreenPlacement paintedAt) {
   l.left = static_cast<std::uint16_t>(paintedAt.left);
   // A file that takes it no more (cut short, sealed) leaves the next program a stale screen, which
   // it takes for none; this program goes on with its own.
-  if (fd_ >= 0) {
-    [[maybe_unused]] const bool kept = whole(::pwrite, fd_, reinterpret_cast<const char*>(layout_), sizeof(Layout));
-  }
+  if (fd_ >= 0) static_cast<void>(fs_.writeAllAt(fd_, layout_, sizeof(Layout), 0));
 }
 
 }  // namespace kiv

@@ -6,6 +6,7 @@
 // one cut short under a running program (by anyone holding the descriptor) is only a stale screen.
 #pragma once
 
+#include "file_system.h"
 #include "screen.h"
 
 namespace kiv {
@@ -53,6 +54,7 @@ class SharedScreen {
   struct Layout;
   // The model as this program has it; the memory file gets a copy at each store.
   Layout* layout_ = nullptr;
+  FileSystem& fs_;
   int fd_ = -1;  // the memory file, or -1 when the model stays in this program
   bool inherited_ = false;
 };

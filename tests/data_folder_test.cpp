@@ -82,10 +82,12 @@ std::vector<PutInPlace> filesPutInPlace(const std::string& trace, const std::str
   return found;
 }
 
-TEST(DataFolder, EveryFilePutInPlaceIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
+TEST(DataFolder, FilesKeptAreOnTheDiskBeforeTheirNameAndTheirFolderAfterWhileWorkFilesAreOnlyRenamed) {
   // Each chain under strace: the files it puts in place, each of them synced before its rename,
   // and its folder synced after it, the user's files (also through a link to a file elsewhere)
-  // and the reports' work files alike.
+  // and the reports a user keeps alike. The work files that only pass from one program to the
+  // next (the letter files, temp.dat) and the screen file are put in place by the rename alone:
+  // after a power cut the chain that needed them is gone.
   const struct {
     const char* label;
     const char* program;
@@ -127,15 +129,25 @@ TEST(DataFolder, EveryFilePutInPlaceIsOnTheDiskBeforeItsNameAndItsFolderAfter) {
          .workingFolder = "data"});
     ASSERT_TRUE(dir.exists("trace.txt")) << c.label << ": " << result.standardError;
     const std::vector<PutInPlace> put = filesPutInPlace(readWholeFile(trace), data);
+    static const std::regex kPassingAlong(R"((data/)?([a-z0]\.d|temp\.dat))");
     std::set<std::string> names;
+    bool screenShown = false;
     for (const PutInPlace& file : put) {
-      // The scripted console's screen file is the test's, not the user's.
+      if (file.name == dir.file("screen.txt")) {
+        screenShown = true;
+        EXPECT_FALSE(file.syncedBefore) << c.label << ": the screen file was synced";
+      }
       if (!file.name.starts_with(data + "/") && !file.name.starts_with(dir.file("elsewhere/"))) continue;
       const std::string name = file.name.substr(dir.path().size() + 1);
       names.insert(name.starts_with("data/") ? name.substr(5) : name);
+      if (std::regex_match(name, kPassingAlong)) {
+        EXPECT_FALSE(file.syncedBefore) << c.label << ": " << name << " was synced, though it only passes along";
+        continue;
+      }
       EXPECT_TRUE(file.syncedBefore) << c.label << ": " << name << " renamed into place unsynced";
       EXPECT_TRUE(file.folderSyncedAfter) << c.label << ": the folder of " << name << " not synced after";
     }
+    EXPECT_TRUE(screenShown) << c.label << ": no screen file put in place";
     for (const std::string& name : c.expected) EXPECT_EQ(names.count(name), 1u) << c.label << ": " << name;
   }
 }

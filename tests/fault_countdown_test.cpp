@@ -9,10 +9,12 @@
 // takes the old one's place only when complete, so every file is the old one or the new one
 // whole. The record editor shows its failures in a pop-up and the menu goes on: none ends it.
 // Besides the data folder's files (KIV_FAULT_IN unset), the operations of one other part are
-// failed in turn in a row of their own: a printer file, a PDF folder, the folder lock and the
-// screen file. The printer file and the PDF folder then count among the files compared (a PDF
-// document by its name's form and by being whole, as its name holds the time), and the screen
-// file must be a whole screen after every run (or none, when the run ended before its first).
+// failed in turn in a row of their own: a printer file, a PDF folder, the folder lock, the
+// screen file and the launcher's look-ups of the next program (each question a step there). The
+// printer file and the PDF folder then count among the files compared (a PDF document by its
+// name's form and by being whole, as its name holds the time), and the screen file must be a
+// whole screen after every run (or none, when the run ended before its first). On a real
+// terminal, the screen memory file handed down the chain is failed in turn too: the chain goes on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,7 @@
 
 #include "catalogue_fixtures.h"
 #include "harness.h"
+#include "tmux_session.h"
 
 namespace kiv::testing {
 namespace {
@@ -45,6 +48,9 @@ struct Writer {
   // Whether the undo journal must agree with the catalogue after every run: an undo through the
   // menu then gives back the catalogue the writer's change (or the setup's) started from.
   bool undoAgrees = false;
+  // Run from a folder of its own, so that a program not found in KIV_PROGRAM_PATH is not found
+  // beside it either.
+  bool runCopy = false;
 };
 
 const std::string kAcme = catalogueRecord("ACME ENGINEERING LTD", "VALVES, PUMPS");
@@ -141,7 +147,11 @@ Outcome run(const Writer& w, long faultAt) {
     std::filesystem::remove_all(dir.file("history"));
   }
   outcome.before = dataFiles(dir);
-  RunOptions options{.keys = w.keys, .environment = w.environment, .keepHistory = true, .arguments = w.arguments};
+  RunOptions options{.keys = w.keys,
+                     .environment = w.environment,
+                     .keepHistory = true,
+                     .runCopy = w.runCopy,
+                     .arguments = w.arguments};
   for (const auto& port : printerFiles(dir)) options.environment.push_back(port);
   if (faultAt > 0) {
     options.environment.push_back({"KIV_FAULT_AT", std::to_string(faultAt) + ":5"});  // EIO
@@ -341,11 +351,72 @@ std::vector<Writer> writers() {
        {},
        {{"KIV_FAULT_IN", "lock"}}},
       {"screen_file", "kiv-i", {{"setup.dat", "LPT1Y\r\n"}}, "ABX", {"catalog"}, {{"KIV_FAULT_IN", "screen"}}},
+      {.name = "launcher",
+       .program = "kiv-i",
+       .before = {{"setup.dat", "LPT1Y\r\n"}},
+       .keys = "ABX",
+       .stubs = {"catalog"},
+       .environment = {{"KIV_FAULT_IN", "launcher"}},
+       .runCopy = true},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FaultCountdown, ::testing::ValuesIn(writers()),
                          [](const ::testing::TestParamInfo<Writer>& param) { return std::string(param.param.name); });
+
+// How a chain on a real terminal ended: the first kiv-e with its k-th operation on the screen
+// memory file failed, then the menu's stand-in, a second kiv-e that takes the screen handed down,
+// and the end of the chain.
+struct TerminalOutcome {
+  bool faulted = false;
+  std::string status;
+  std::string started;
+  std::string error;
+  bool settingsBack = false;
+  std::vector<std::string> names;
+};
+
+TerminalOutcome runOnTerminal(long faultAt) {
+  ScratchDirectory dir(false);
+  dir.write("catalog.dat", kCatalogue);
+  dir.write("catalog", "#!/bin/sh\necho catalog >> started.log\nif [ ! -e again ]; then touch again; exec '" +
+                           binDirectory() + "/kiv-e'; fi\nexec '" + binDirectory() + "/kiv-test-end'\n");
+  ::chmod(dir.file("catalog").c_str(), 0755);
+  const std::string fault = "KIV_FAULT_IN=terminal-screen KIV_FAULT_AT=" + std::to_string(faultAt) +
+                            ":5 KIV_FAULT_LOG='" + dir.file("fault.log") + "' ";
+  TmuxSession tmux("export KIV_PROGRAM_PATH='" + dir.path() + "'; cd '" + dir.path() +
+                   "' && stty -g > stty-before.txt && " + fault + "'" + binDirectory() +
+                   "/kiv-e' 2> stderr.txt; echo $? > status.txt; stty -g > stty-after.txt; sleep 600");
+  // The counter's key, and one typed ahead for the second counter.
+  if (tmux.waitForText("Press Any Key")) tmux.type("kk");
+  TerminalOutcome outcome;
+  EXPECT_TRUE(waitUntil([&] { return readWholeFile(dir.file("stty-after.txt")).ends_with('\n'); })) << tmux.text();
+  outcome.faulted = dir.exists("fault.log");
+  outcome.status = readWholeFile(dir.file("status.txt"));
+  outcome.started = readWholeFile(dir.file("started.log"));
+  outcome.error = readWholeFile(dir.file("stderr.txt"));
+  outcome.settingsBack = readWholeFile(dir.file("stty-after.txt")) == readWholeFile(dir.file("stty-before.txt"));
+  outcome.names = namesInFolder(dir.path());
+  return outcome;
+}
+
+// The screen handed down is a help to the next program, never a failure: whichever operation on
+// it fails, the chain goes on to its end, the terminal is put back and nothing is left behind.
+TEST(FaultCountdownOnATerminal, EveryFailedOperationOfTheScreenHandedDownLeavesTheChainGoingOn) {
+  long faulted = 0;
+  for (long k = 1; k <= 40; ++k) {
+    const TerminalOutcome o = runOnTerminal(k);
+    if (!o.faulted) break;
+    ++faulted;
+    const std::string at = "k=" + std::to_string(k) + " " + o.error;
+    EXPECT_EQ(o.status, "0\n") << at;
+    EXPECT_EQ(o.started, "catalog\ncatalog\n") << at;
+    EXPECT_TRUE(o.settingsBack) << at;
+    for (const std::string& name : o.names) EXPECT_EQ(name.find("~kiv-"), std::string::npos) << at << name;
+  }
+  std::printf("terminal screen: %ld operations faulted\n", faulted);
+  EXPECT_GT(faulted, 0);
+}
 
 }  // namespace
 }  // namespace kiv::testing

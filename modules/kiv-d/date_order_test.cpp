@@ -13,6 +13,7 @@
 
 #include "catalogue_fixtures.h"
 #include "scratch_directory.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -101,7 +102,7 @@ class RecordedFigure final : public DateFigure {
 Outcome programReport(const std::vector<std::string>& lines, int currentYear) {
   ScratchDirectory dir;
   dir.write("catalog.dat", testing::catalogueFile(lines));
-  Files files;
+  Files files(systemFileSystem());
   const DateSurvey survey = surveyDates(files, currentYear);
   RecordedFigure figure(survey.counts);
   long written = 0;

@@ -10,6 +10,7 @@
 #include "fakes.h"
 #include "scratch_directory.h"
 #include "screen_kit.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
@@ -132,7 +133,7 @@ TEST(ThinningTest, EachPassMergesEqualPairsOnlyAndKeepsTheOrder) {
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     dir.write("records.hlp", listOf(c.before));
     removeAdjacentPairs(files);
     EXPECT_EQ(dir.read("records.hlp"), listOf(c.afterOne)) << c.before;
@@ -144,7 +145,7 @@ TEST(ThinningTest, EachPassMergesEqualPairsOnlyAndKeepsTheOrder) {
 
 TEST(ThinningTest, LinesDifferingInCaseOrTrailingBlanksAreNotEqual) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   const std::string list = "PUMPS\r\npumps\r\nVALVES\r\nVALVES   \r\n";
   dir.write("records.hlp", list);
   removeAdjacentDuplicates(files);
@@ -160,7 +161,7 @@ TEST(ThinningTest, AlwaysTenPasses) {
   } cases[] = {{513, 1}, {1024, 1}, {1025, 2}, {2049, 3}};
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     std::string list;
     for (int i = 0; i < c.run; ++i) list += "SAME\r\n";
     dir.write("records.hlp", list);
@@ -173,7 +174,7 @@ TEST(ThinningTest, AlwaysTenPasses) {
 
 TEST(ThinningTest, TheFileKeepsTheSpellingOfItsName) {
   ScratchDirectory dir;
-  Files files;
+  Files files(systemFileSystem());
   dir.write("RECORDS.HLP", "A\r\nA\r\n");
   removeAdjacentDuplicates(files);
   EXPECT_EQ(dir.read("RECORDS.HLP"), "A\r\n");
@@ -188,7 +189,7 @@ TEST(HandoffCountTest, WrittenInTheNumberFormWithNoneAsOne) {
   } cases[] = {{57, " 57 \r\n"}, {0, " 1 \r\n"}, {1, " 1 \r\n"}, {32767, " 32767 \r\n"}, {40000, " 40000 \r\n"}};
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     dir.write("temp.dat", "OLD CONTENTS\r\n");
     writeHandoffCount(files, c.written);
     EXPECT_EQ(dir.read("temp.dat"), c.file) << c.written;
@@ -215,7 +216,7 @@ TEST(HandoffCountTest, ReadAsTheNumberTheLastLineBeginsWith) {
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
-    Files files;
+    Files files(systemFileSystem());
     if (c.file) dir.write("temp.dat", *c.file);
     EXPECT_EQ(readHandoffCount(files), c.count) << c.label;
     EXPECT_FALSE(dir.exists("temp.dat")) << c.label;

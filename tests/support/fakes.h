@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "error.h"
+#include "menu_notice.h"
 #include "platform_api.h"
+#include "system_file_system.h"
 
 namespace kiv::testing {
 
@@ -73,6 +75,9 @@ class FakeLauncher final : public Launcher {
     if (!programExists(name)) throw Error(ErrorKind::kProgramStart, name, "start", "");
     throw ProgramStarted{std::string(name)};
   }
+  // The menu's notice handed down last, as the menu would say it.
+  std::string notice;
+  void handDownMenuNotice(std::string_view words) override { notice = words.substr(0, kMenuNoticeWidth); }
 };
 
 // A printer whose sends can be made to fail: everything that arrived is kept in received.
@@ -165,10 +170,13 @@ class FakePrinterPorts final : public PrinterPorts {
 class FakeClock final : public Clock {
  public:
   int year = 2026;
+  // The machine's time, as far on as the test has moved it.
+  Steady::duration ahead{};
   int currentYear() override { return year; }
+  Steady::time_point now() override { return Steady::now() + ahead; }
 };
 
-// The four fakes together, ready to build a Frame from.
+// The fakes together, ready to build a Frame from.
 struct FakePlatform {
   FakeDisplay display;
   FakeKeyboard keyboard;
@@ -176,7 +184,10 @@ struct FakePlatform {
   FakeClock clock;
   FakePrinterPorts printers;
 
-  Platform platform() { return Platform{display, keyboard, launcher, clock, printers}; }
+  // The unit tests' files are real ones, in the scratch folder they work in.
+  FileSystem& files = systemFileSystem();
+
+  Platform platform() { return Platform{display, keyboard, launcher, clock, printers, files}; }
 };
 
 }  // namespace kiv::testing

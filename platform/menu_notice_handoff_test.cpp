@@ -1,4 +1,4 @@
-#include "menu_notice.h"
+#include "menu_notice_handoff.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
