@@ -9,6 +9,7 @@
 namespace kiv {
 namespace {
 
+using testing::appendingWriter;
 using testing::FakePlatform;
 using testing::ProgramStarted;
 using testing::ScratchDirectory;
@@ -17,7 +18,7 @@ TEST(Frame, StartProgramClosesEveryFileAndShowsTheScreenBeforeExec) {
   ScratchDirectory dir;
   FakePlatform fake;
   Frame frame("kiv-a", fake.platform());
-  LineWriter letters = frame.files().openForAppending("a.d");
+  LineWriter letters = appendingWriter(frame.files(), "a.d");
   letters.writeLine("ACME");
   try {
     frame.startProgram("catalog");

@@ -20,6 +20,7 @@
 namespace kiv {
 namespace {
 
+using testing::appendingWriter;
 using testing::FakePlatform;
 using testing::ProgramStarted;
 using testing::ScratchDirectory;
@@ -330,7 +331,7 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   Frame onFullDisk{"kiv-c", fake.platform(), fullDisk};
   armPrinterErrorHandling(onFullDisk, kSpoolerPanel);
   fake.keyboard.type("kX");
-  LineWriter out = onFullDisk.files().openForAppending("full.dat");
+  LineWriter out = appendingWriter(onFullDisk.files(), "full.dat");
   out.writeLine("LINE");
   try {
     out.flush();
