@@ -38,9 +38,8 @@ constexpr std::array<Column, 5> kColumns = {{
 }};
 constexpr std::string_view kHeaderRow = "name,product types,telephone,month,year\r\n";
 
-std::string utf8Of(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
+// Appends the text of code page 437 as UTF-8.
+void appendUtf8Of(std::string& out, std::string_view cp437) {
   for (const char c : cp437) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F) {
@@ -49,6 +48,12 @@ std::string utf8Of(std::string_view cp437) {
       out += cp437ToUtf8(byte);
     }
   }
+}
+
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  appendUtf8Of(out, cp437);
   return out;
 }
 
@@ -366,14 +371,7 @@ ExportCount exportCatalogue(Files& files, const std::function<void(std::string_v
   std::string quoted;
   const auto put = [&](std::string_view cp437, bool last) {
     field.clear();
-    for (const char c : cp437) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      if (byte >= 0x20 && byte < 0x7F) {
-        field += c;
-      } else {
-        field += cp437ToUtf8(byte);
-      }
-    }
+    appendUtf8Of(field, cp437);
     if (field.find_first_of(",\"\r\n") != std::string::npos) {
       quoted.resize(2 * field.size() + 2);
       quoted.resize(csv_write2(quoted.data(), quoted.size(), field.data(), field.size(), '"'));

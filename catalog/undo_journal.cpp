@@ -228,15 +228,23 @@ std::vector<JournalEntry> readJournal(Files& files) {
   return JournalParser(text).entries();
 }
 
+namespace {
+
+// The changes of the journal, none when it cannot be read: what cannot be read cannot be undone,
+// and the journal written next starts afresh.
+std::vector<JournalEntry> readableChanges(Files& files) {
+  try {
+    return readJournal(files);
+  } catch (const JournalUnreadable&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void journalChange(Files& files, const JournalEntry& entry) {
   if (entry.before == entry.after) return;  // nothing to undo
-  std::vector<JournalEntry> entries;
-  try {
-    entries = readJournal(files);
-  } catch (const JournalUnreadable&) {
-    // What cannot be read cannot be undone; the change made now can.
-    entries.clear();
-  }
+  std::vector<JournalEntry> entries = readableChanges(files);
   dropChangesNotTaken(entries, entry.before);
   entries.push_back(entry);
   writeJournal(files, entries);
@@ -309,12 +317,7 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
     if (!stillAsRead(files, identity, bytesRead)) throw ChangedSince();
   });
   // The catalogue is as it was: the change, no longer taken, goes from the journal.
-  std::vector<JournalEntry> entries;
-  try {
-    entries = readJournal(files);
-  } catch (const JournalUnreadable&) {
-    entries.clear();
-  }
+  std::vector<JournalEntry> entries = readableChanges(files);
   dropChangesNotTaken(entries, entry.before);
   try {
     writeJournal(files, entries);

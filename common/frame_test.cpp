@@ -9,7 +9,6 @@
 namespace kiv {
 namespace {
 
-using testing::appendingWriter;
 using testing::FakePlatform;
 using testing::ProgramStarted;
 using testing::ScratchDirectory;
@@ -18,7 +17,7 @@ TEST(Frame, StartProgramClosesEveryFileAndShowsTheScreenBeforeExec) {
   ScratchDirectory dir;
   FakePlatform fake;
   Frame frame("kiv-a", fake.platform());
-  LineWriter letters = appendingWriter(frame.files(), "a.d");
+  LineWriter letters = testing::appendingWriter(frame.files(), "a.d");
   letters.writeLine("ACME");
   try {
     frame.startProgram("catalog");

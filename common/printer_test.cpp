@@ -20,7 +20,6 @@
 namespace kiv {
 namespace {
 
-using testing::appendingWriter;
 using testing::FakePlatform;
 using testing::ProgramStarted;
 using testing::ScratchDirectory;
@@ -331,7 +330,7 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   Frame onFullDisk{"kiv-c", fake.platform(), fullDisk};
   armPrinterErrorHandling(onFullDisk, kSpoolerPanel);
   fake.keyboard.type("kX");
-  LineWriter out = appendingWriter(onFullDisk.files(), "full.dat");
+  LineWriter out = testing::appendingWriter(onFullDisk.files(), "full.dat");
   out.writeLine("LINE");
   try {
     out.flush();
