@@ -421,7 +421,7 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
     // The document stands whole and named by then: only the folder's record of its name failed.
     if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) {
-      throwSystemError(subject(), words, err, ErrorKind::kPrinter);
+      throwPrinterFailureInItsWords(subject(), words, err);
     }
     fail(stage == NewVersion::Stage::kPlace ? std::string(words) + " " + name : std::string(words), err);
   });

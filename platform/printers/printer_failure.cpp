@@ -15,4 +15,8 @@ void throwPrinterFailure(std::string_view subject, std::string_view port, PortDe
                        resume);
 }
 
+void throwPrinterFailureInItsWords(std::string_view subject, std::string_view operation, int errnoValue) {
+  throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), PrinterReason{});
+}
+
 }  // namespace kiv

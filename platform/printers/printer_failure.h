@@ -16,5 +16,9 @@ namespace kiv {
 [[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
                                       std::string_view operation, int errnoValue, std::size_t accepted = 0,
                                       PrinterResume resume = PrinterResume::kFromLine);
+// The same without a reason of its own, where the system's words say more than a plain cause
+// could (a close that failed, a document whose folder could not be written to the disk after it
+// was named): the hint line gives these words, shortened from the front.
+[[noreturn]] void throwPrinterFailureInItsWords(std::string_view subject, std::string_view operation, int errnoValue);
 
 }  // namespace kiv

@@ -209,7 +209,7 @@ void PathPrinter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (fs_.close(fd) != 0) throwSystemError(port_ + " (" + path_ + ")", "close", errno, ErrorKind::kPrinter);
+  if (fs_.close(fd) != 0) throwPrinterFailureInItsWords(port_ + " (" + path_ + ")", "close", errno);
 }
 
 }  // namespace kiv
