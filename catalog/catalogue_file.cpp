@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "catalogue.h"
 #include "catalogue_identity.h"
 
 namespace kiv {
@@ -17,13 +18,12 @@ CatalogueIdentity identityOfOpen(LineReader& reader) {
 // nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor);
 // otherwise the change is abandoned, and what the other wrote stays.
 void checkUnchangedSince(Files& files, const CatalogueIdentity& read, std::int64_t bytesRead) {
-  if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("catalog.dat: the catalogue changed meanwhile");
+  if (!stillAsRead(files, read, bytesRead)) throw RecordChanged("the catalogue changed meanwhile");
 }
 
-std::string fitted(const std::string& text, std::size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
+void appendFitted(std::string& record, const std::string& text, const RecordField& field) {
+  record.append(text, 0, field.width);
+  record.resize(field.start + field.width, ' ');
 }
 
 // The new version of the catalogue, and what it changes for the journal.
@@ -66,8 +66,14 @@ class JournalledCopy {
 }  // namespace
 
 std::string composeRecord(const RecordFields& fields) {
-  return fitted(fields.manufacturer, 35) + fitted(fields.productTypes, 35) + fitted(fields.telephone, 15) +
-         fitted(fields.catalogueMonth, 9) + fitted(fields.catalogueYear, 4);
+  std::string record;
+  record.reserve(CatalogueRecord::kLength);
+  appendFitted(record, fields.manufacturer, CatalogueRecord::kManufacturer);
+  appendFitted(record, fields.productTypes, CatalogueRecord::kProductTypes);
+  appendFitted(record, fields.telephone, CatalogueRecord::kTelephone);
+  appendFitted(record, fields.catalogueMonth, CatalogueRecord::kCatalogueMonth);
+  appendFitted(record, fields.catalogueYear, CatalogueRecord::kCatalogueYear);
+  return record;
 }
 
 void appendRecord(Files& files, std::string_view record) {
@@ -135,12 +141,12 @@ void replaceRecord(Files& files, long long index, std::string_view shown, const 
     if (record) {
       copy.insert(*record);
       // What stood after the record's characters belongs to no field: it stays, unchanged.
-      if (line.size() > kRecordLength) copy.insert(line.substr(kRecordLength));
+      if (line.size() > CatalogueRecord::kLength) copy.insert(line.substr(CatalogueRecord::kLength));
       copy.insert(old.lineEnd());  // an amended line keeps its own end
     }
   }
   // Leaving, the new file is abandoned and its temporary file removed.
-  if (!found) throw RecordChanged("catalog.dat: the record changed meanwhile");
+  if (!found) throw RecordChanged("the record changed meanwhile");
   const std::int64_t copied = old.bytesRead();
   old.close();
   copy.commit(files, [&] { checkUnchangedSince(files, read, copied); });

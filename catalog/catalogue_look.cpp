@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "catalogue.h"
 #include "csv_files.h"
 
 namespace kiv {
 namespace {
 
 constexpr std::size_t kLookedAt = 64 * 1024;
-constexpr std::size_t kRecordLength = 98;
 
 // The first bytes of the file, up to the limit; empty when it cannot be read.
 std::string firstBytes(Files& files) {
@@ -51,7 +51,7 @@ std::string notACatalogueWord(Files& files) {
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
     ++lines;
-    if (line.size() != kRecordLength) ++odd;
+    if (line.size() != CatalogueRecord::kLength) ++odd;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

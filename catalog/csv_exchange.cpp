@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "catalogue_file.h"
-#include "hint_line_question.h"
 #include "new_version.h"
+#include "numbers.h"
 
 namespace kiv {
 namespace {
@@ -73,7 +73,7 @@ ImportCount importFromFile(Files& files, const std::string& path, ImportReport& 
 }
 
 std::string countOf(long long count, std::string_view one, std::string_view more) {
-  return countWithCommas(count) + " " + std::string(count == 1 ? one : more);
+  return groupedNumber(count) + " " + std::string(count == 1 ? one : more);
 }
 
 }  // namespace kiv

@@ -26,20 +26,20 @@ constexpr std::size_t kLongestField = 1024 * 1024;
 struct Column {
   const char* name;     // in the header row
   const char* subject;  // in the words of a refusal
-  std::size_t width;
+  std::size_t width;    // of its field in the record
 };
+// In the order of the record's fields.
 constexpr std::array<Column, 5> kColumns = {{
-    {"name", "THE NAME", 35},
-    {"product types", "THE PRODUCT TYPES", 35},
-    {"telephone", "THE TELEPHONE NUMBER", 15},
-    {"month", "THE MONTH", 9},
-    {"year", "THE YEAR", 4},
+    {"name", "THE NAME", CatalogueRecord::kManufacturer.width},
+    {"product types", "THE PRODUCT TYPES", CatalogueRecord::kProductTypes.width},
+    {"telephone", "THE TELEPHONE NUMBER", CatalogueRecord::kTelephone.width},
+    {"month", "THE MONTH", CatalogueRecord::kCatalogueMonth.width},
+    {"year", "THE YEAR", CatalogueRecord::kCatalogueYear.width},
 }};
 constexpr std::string_view kHeaderRow = "name,product types,telephone,month,year\r\n";
 
-std::string utf8Of(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
+// Appends the text of code page 437 as UTF-8.
+void appendUtf8Of(std::string& out, std::string_view cp437) {
   for (const char c : cp437) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F) {
@@ -48,6 +48,12 @@ std::string utf8Of(std::string_view cp437) {
       out += cp437ToUtf8(byte);
     }
   }
+}
+
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  appendUtf8Of(out, cp437);
   return out;
 }
 
@@ -270,7 +276,7 @@ class RowReader {
 
   void readRow() {
     std::string record;
-    record.reserve(98);
+    record.reserve(CatalogueRecord::kLength);
     std::string why;
     bool empty = true;
     for (std::size_t i = headerWidth_; i < fields_.size(); ++i) {
@@ -365,14 +371,7 @@ ExportCount exportCatalogue(Files& files, const std::function<void(std::string_v
   std::string quoted;
   const auto put = [&](std::string_view cp437, bool last) {
     field.clear();
-    for (const char c : cp437) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      if (byte >= 0x20 && byte < 0x7F) {
-        field += c;
-      } else {
-        field += cp437ToUtf8(byte);
-      }
-    }
+    appendUtf8Of(field, cp437);
     if (field.find_first_of(",\"\r\n") != std::string::npos) {
       quoted.resize(2 * field.size() + 2);
       quoted.resize(csv_write2(quoted.data(), quoted.size(), field.data(), field.size(), '"'));

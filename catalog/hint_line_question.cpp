@@ -45,10 +45,4 @@ std::string screenText(std::string_view utf8) {
   return out;
 }
 
-std::string countWithCommas(long long count) {
-  std::string digits = std::to_string(count < 0 ? -count : count);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-  return count < 0 ? "-" + digits : digits;
-}
-
 }  // namespace kiv

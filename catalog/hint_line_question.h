@@ -17,7 +17,4 @@ bool askOnHintLine(TextConsole& console, std::string_view question);
 // are not UTF-8 as "?".
 std::string screenText(std::string_view utf8);
 
-// The count with a comma between thousands: "4,120".
-std::string countWithCommas(long long count);
-
 }  // namespace kiv

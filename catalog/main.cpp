@@ -4,9 +4,9 @@
 #include <string>
 
 #include "catalogue_look.h"
+#include "chain_handoff.h"
 #include "csv_commands.h"
 #include "csv_screen.h"
-#include "menu_notice_handoff.h"
 #include "module_main.h"
 #include "printers_screen.h"
 #include "record_editor.h"
@@ -61,7 +61,7 @@ void mainMenu(Frame& frame) {
   TextConsole& console = frame.console();
   // What the record editor last changed, or what the module before told (a printout stopped),
   // shown in the prompt until the next key.
-  std::string confirmation = takeMenuNotice();
+  std::string confirmation = receiveMenuNotice();
   // A catalog.dat that is no catalogue (a CSV file saved under its name) is said at the start, in
   // place of the prompt.
   std::string startWord = confirmation.empty() ? notACatalogueWord(frame.files()) : "";

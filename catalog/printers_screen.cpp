@@ -93,7 +93,7 @@ std::string sourceWords(std::string_view port, const PortRoute& route) {
 // made by looking).
 std::string portOfSetup(Files& files) {
   if (!files.exists("setup.dat")) return {};
-  const std::string port(readSetup(files).printerPort());
+  const std::string port = portToPrintOn(readSetup(files)).value_or("");
   return isPrinterPortName(port) ? port : std::string();
 }
 
@@ -179,9 +179,9 @@ std::optional<std::string> askQueueForm(TextConsole& console, const std::string&
   for (;;) {
     const Key key = console.readKey();
     const char c = key.hasCharacter ? upperCaseLetter(static_cast<char>(key.character)) : '\0';
-    if (c == 'J') return "cups:" + queue;
-    if (c == 'T') return "cups-text:" + queue;
-    if (c == 'R') return "cups-raw:" + queue;
+    if (c == 'J') return spelledDestination(DestinationKind::kPdfJobs, queue);
+    if (c == 'T') return spelledDestination(DestinationKind::kTextJobs, queue);
+    if (c == 'R') return spelledDestination(DestinationKind::kRawJobs, queue);
     if (c == 'X' || key.isEscape()) return std::nullopt;
     console.beep();
   }
@@ -242,7 +242,7 @@ std::optional<std::string> choosePlace(TextConsole& console, std::string_view po
       }
     } else if (c == 'F') {
       if (std::optional<std::string> folder = typeOnTheLine(console, "PDF FOLDER", std::string(kDefaultPdfFolder))) {
-        return "pdf:" + *folder;
+        return spelledDestination(DestinationKind::kPdfFolder, *folder);
       }
     } else if (c == 'P') {
       if (std::optional<std::string> path = typeOnTheLine(console, "FILE OR DEVICE", "")) return path;
@@ -261,6 +261,7 @@ std::string keepChoice(std::string_view port, const std::string& destination) {
   try {
     savePortSetting(port, destination);
   } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     return shortenedFromTheFront(failure.what(), kHintLineWidth);
   }
   if (const char* variable = std::getenv(portVariable(port).c_str()); variable != nullptr && *variable != '\0') {

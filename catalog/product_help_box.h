@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue.h"
 #include "line_editor.h"
 #include "screen.h"
 #include "screen_kit.h"
@@ -25,7 +26,7 @@ namespace kiv {
 // megabytes and a file of very long lines no more than its types.
 class ProductHelpList {
  public:
-  static constexpr std::size_t kTypeWidth = 35;
+  static constexpr std::size_t kTypeWidth = CatalogueRecord::kProductTypes.width;
   // The types are kept in blocks of 1 MiB; an entry is the place of its length byte, the block's
   // number and the place in it, so that no table of places is needed besides the blocks.
   static constexpr unsigned kBlockBits = 20;

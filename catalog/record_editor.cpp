@@ -21,7 +21,7 @@ namespace kiv {
 namespace {
 
 constexpr Colours kCaption{14, 6};
-constexpr Colours kRecordLine{0, 4};
+constexpr Colours kFormLine{0, 4};
 
 constexpr const char* kNoYear = "????";
 
@@ -30,7 +30,8 @@ constexpr FieldPlace kTypes = recordBox::kProductTypes;
 constexpr FieldPlace kPhone = recordBox::kTelephone;
 constexpr FieldPlace kMonth = recordBox::kMonth;
 constexpr FieldPlace kYear = recordBox::kYear;
-constexpr FieldPlace kFindName{10, 29, 35};  // over the dots of the title box's field row
+// Over the dots of the title box's field row.
+constexpr FieldPlace kFindName{10, 29, CatalogueRecord::kManufacturer.width};
 // The row above the record box, the lowest that the product help box may cover: the name just
 // typed and the field being typed stay in sight.
 constexpr int kAboveTheRecordBox = 13;
@@ -57,9 +58,11 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   showCaption(console, caption);
 }
 
-void showHint(TextConsole& console, const std::string& hint) {
+// The form's own line, row 21 of the panel right above the menu's hint line: what the keys do in
+// the field being typed, or why a value was refused, in the middle of the row.
+void showFormLine(TextConsole& console, const std::string& words) {
   fillPanel(console, 21, 4, 1, 74, colours::kPanel);
-  showStatusWord(console, 21, 41 - static_cast<int>(hint.size()) / 2, hint, kRecordLine);
+  writeAt(console, 21, 41 - static_cast<int>(words.size()) / 2, words, kFormLine);
 }
 
 void showRecord(TextConsole& console, const CatalogueRecord& record) {
@@ -115,12 +118,12 @@ std::optional<std::string> typeChecked(TextConsole& console, const FieldPlace& p
     if (!typed) return std::nullopt;
     const FieldReading checked = check(*typed);
     if (checked.value) {
-      showHint(console, kTypingHint);
+      showFormLine(console, kTypingHint);
       writeAt(console, place.row, place.column, *checked.value, colours::kValue);
       return checked.value;
     }
     console.beep();
-    showHint(console, checked.refusal);
+    showFormLine(console, checked.refusal);
     initial = *typed;
   }
 }
@@ -138,7 +141,8 @@ std::optional<std::string> typeYear(TextConsole& console, std::string_view curre
 bool productHelpOn(Files& files) {
   try {
     return files.exists("setup.dat") && readSetup(files).helpMode() == "Y";
-  } catch (const Error&) {
+  } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     return false;
   }
 }
@@ -154,7 +158,8 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   try {
     if (files.exists("records.hlp")) readEachLine(files, "records.hlp", [&](std::string_view line) { list.add(line); });
     list.complete();
-  } catch (const Error&) {
+  } catch (const Error& failure) {
+    if (failure.kind() != ErrorKind::kFile) throw;
     // A list that cannot be read is no list: the field is typed without it, and menu entry H
     // builds it afresh.
     frame.closeAllQuietly();
@@ -163,11 +168,11 @@ std::optional<std::string> typeProductTypes(Frame& frame, std::string_view curre
   const SavedCells hint(console.screen(), 21, 1, 1, kColumns);
   std::optional<std::string> value;
   if (list.empty()) {
-    showHint(console, kNoHelpList);
+    showFormLine(console, kNoHelpList);
     value = typeTextField(console, kTypes, current);
   } else {
     ProductHelpBox box(console, kTypes, kAboveTheRecordBox, list);
-    showHint(console, kHelpHint);
+    showFormLine(console, kHelpHint);
     value = typeTextField(console, kTypes, current, &box);
   }
   hint.restore(console);
@@ -184,7 +189,7 @@ bool isBlankRecord(const RecordFields& fields) {
 // blanks alone is refused with a beep and a word on the hint line, and typed again.
 std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& current) {
   TextConsole& console = frame.console();
-  showHint(console, kTypingHint);
+  showFormLine(console, kTypingHint);
   std::string start(current.line());
   for (;;) {
     const CatalogueRecord from(start);
@@ -202,7 +207,7 @@ std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& curr
     fields.catalogueYear = *value;
     if (!isBlankRecord(fields)) return fields;
     console.beep();
-    showHint(console, kBlankRecord);
+    showFormLine(console, kBlankRecord);
     start = composeRecord(fields);
   }
 }
@@ -252,6 +257,8 @@ bool save(Frame& frame, Change change) {
     tellUser(console, {"THE CHANGE IS IN THE CATALOGUE BUT COULD NOT BE MADE DURABLE:", upperCase(notDurable.cause())});
     return true;
   } catch (const Error& error) {
+    // The file's failures only, as below: the end of the keys still ends the program.
+    if (error.kind() != ErrorKind::kFile) throw;
     frame.closeAllQuietly();
     tellUser(console, {"THE CATALOGUE COULD NOT BE SAVED AND IS UNCHANGED", error.what()});
     return false;
@@ -270,7 +277,7 @@ struct Found {
 bool nameHolds(std::string_view line, std::string_view wanted) {
   if (line.empty()) return false;
   const std::string_view name = CatalogueRecord(line).manufacturer();
-  char capitals[35];
+  char capitals[CatalogueRecord::kManufacturer.width];
   for (std::size_t i = 0; i < name.size(); ++i) {
     capitals[i] = static_cast<char>(capitalInCodePage(static_cast<std::uint8_t>(name[i])));
   }
@@ -287,7 +294,7 @@ enum class Answer { kTake, kLeave, kBack, kOn };
 std::optional<Found> findRecord(Frame& frame, const std::string& title) {
   TextConsole& console = frame.console();
   drawForm(console, title, " FIND NAME  ................................... ", " ENTER = THIS ONE : ANY KEY = NEXT ");
-  showHint(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
+  showFormLine(console, " TYPE PART OF THE NAME AND PRESS ENTER : ESC LEAVES ");
   const std::optional<std::string> typed = editField(console, kFindName, "");
   if (!typed) return std::nullopt;
   writeAt(console, 10, 29, *typed, colours::kValue);
@@ -309,10 +316,10 @@ std::optional<Found> findRecord(Frame& frame, const std::string& title) {
       return std::nullopt;
     }
     const auto show = [&](long long number, std::string_view line) {
-      showHint(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
+      showFormLine(console, " RECORD : " + formatNumber(number) + " of " + formatNumber(matches) + " : ESC LEAVES ");
       showRecord(console, CatalogueRecord(line));
       const Key key = console.readKey();
-      if (key.hasCharacter && (key.character == 13 || key.character == 10)) return Answer::kTake;
+      if (key.isEnter()) return Answer::kTake;
       if (key.isEscape()) return Answer::kLeave;
       if (key.named == NamedKey::kUp || key.named == NamedKey::kPageUp) return Answer::kBack;
       return Answer::kOn;
@@ -399,7 +406,7 @@ bool deleteRecord(Frame& frame) {
   TextConsole& console = frame.console();
   fillPanel(console, 7, 16, 6, 51, colours::kPanel);
   showCaption(console, "");
-  showHint(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
+  showFormLine(console, " Y DELETES THE RECORD SHOWN : N KEEPS IT ");
   if (!askYesNo(console, 7, 27, colours::kFrame, kCaption, " Delete This Reference ?")) return false;
   return save(frame, [&](Files& files) { replaceRecord(files, found->index, found->line, std::nullopt); });
 }

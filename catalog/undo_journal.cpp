@@ -5,11 +5,12 @@
 #include <stdexcept>
 
 #include "catalogue_identity.h"
+#include "hex.h"
 
 namespace kiv {
 namespace {
 
-constexpr std::string_view kJournal = "catalog.undo";
+constexpr std::string_view kJournal = kUndoJournalFile;
 constexpr std::string_view kHeading = "KIV-UNDO 1\n";
 // The bytes of a change put in that the journal keeps to show: a few records.
 constexpr std::size_t kShownBytes = 4096;
@@ -63,15 +64,7 @@ class RawReader {
   std::vector<char> buffer_;
 };
 
-std::string hex(const std::array<std::uint8_t, 32>& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : digest) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+std::string hex(const std::array<std::uint8_t, 32>& digest) { return toHex(digest.data(), digest.size()); }
 
 std::string formatEntry(const JournalEntry& e) {
   std::string out = "change ";
@@ -102,7 +95,7 @@ class JournalParser {
 
  private:
   [[noreturn]] static void fail() {
-    throw JournalUnreadable(std::string(kJournal) + ": cannot read the undo journal: it is not as the suite writes it");
+    throw JournalUnreadable("read the undo journal", "it is not as the suite writes it");
   }
   std::string_view word(char end = ' ') {
     const std::size_t at = text_.find(end);
@@ -119,15 +112,8 @@ class JournalParser {
     return n;
   }
   std::array<std::uint8_t, 32> digest(char end) {
-    const std::string_view w = word(end);
-    if (w.size() != 64) fail();
     std::array<std::uint8_t, 32> d{};
-    for (std::size_t i = 0; i < 32; ++i) {
-      unsigned value = 0;
-      const auto [rest, error] = std::from_chars(w.data() + 2 * i, w.data() + 2 * i + 2, value, 16);
-      if (error != std::errc() || rest != w.data() + 2 * i + 2) fail();
-      d[i] = static_cast<std::uint8_t>(value);
-    }
+    if (!fromHex(word(end), d.data(), d.size(), HexCase::kEither)) fail();
     return d;
   }
   std::string bytes(long long length) {
@@ -242,15 +228,23 @@ std::vector<JournalEntry> readJournal(Files& files) {
   return JournalParser(text).entries();
 }
 
+namespace {
+
+// The changes of the journal, none when it cannot be read: what cannot be read cannot be undone,
+// and the journal written next starts afresh.
+std::vector<JournalEntry> readableChanges(Files& files) {
+  try {
+    return readJournal(files);
+  } catch (const JournalUnreadable&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void journalChange(Files& files, const JournalEntry& entry) {
   if (entry.before == entry.after) return;  // nothing to undo
-  std::vector<JournalEntry> entries;
-  try {
-    entries = readJournal(files);
-  } catch (const JournalUnreadable&) {
-    // What cannot be read cannot be undone; the change made now can.
-    entries.clear();
-  }
+  std::vector<JournalEntry> entries = readableChanges(files);
   dropChangesNotTaken(entries, entry.before);
   entries.push_back(entry);
   writeJournal(files, entries);
@@ -275,10 +269,7 @@ std::optional<LastChange> lastChange(Files& files) {
 }
 
 std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
-  const auto changedSince = [] {
-    return ChangedSince("catalog.dat: the catalogue changed since this change was made");
-  };
-  if (!files.exists("catalog.dat")) throw changedSince();
+  if (!files.exists("catalog.dat")) throw ChangedSince();
   ReplacementFile fresh = files.startReplacement("catalog.dat");
   RawReader reader(files, "catalog.dat");
   const CatalogueIdentity identity = reader.identity();
@@ -316,22 +307,17 @@ std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   }
   const std::int64_t bytesRead = reader.bytesRead();
   reader.close();
-  if (!restored || read.state() != entry.after) throw changedSince();
+  if (!restored || read.state() != entry.after) throw ChangedSince();
   if (written.state() != entry.before) {
-    throw JournalUnreadable(std::string(kJournal) + ": the change does not fit the catalogue it names");
+    throw JournalUnreadable({}, "the change does not fit the catalogue it names");
   }
   // Looked at again once the catalogue as it was is on the disk, right before the rename, so
   // that what another wrote meanwhile is never lost.
   fresh.commit([&] {
-    if (!stillAsRead(files, identity, bytesRead)) throw changedSince();
+    if (!stillAsRead(files, identity, bytesRead)) throw ChangedSince();
   });
   // The catalogue is as it was: the change, no longer taken, goes from the journal.
-  std::vector<JournalEntry> entries;
-  try {
-    entries = readJournal(files);
-  } catch (const JournalUnreadable&) {
-    entries.clear();
-  }
+  std::vector<JournalEntry> entries = readableChanges(files);
   dropChangesNotTaken(entries, entry.before);
   try {
     writeJournal(files, entries);

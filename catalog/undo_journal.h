@@ -81,10 +81,14 @@ class ChangeRecorder {
   bool placed_ = false;  // the changed place is behind: only copies may follow
 };
 
+inline constexpr std::string_view kUndoJournalFile = "catalog.undo";
+
 // The journal cannot be read: it is no journal of the suite, or it is cut short.
 class JournalUnreadable : public Error {
  public:
-  explicit JournalUnreadable(const std::string& message) : Error(ErrorKind::kFile, message) {}
+  // "catalog.undo: cannot <operation>: <why>", or "catalog.undo: <why>" without an operation.
+  JournalUnreadable(std::string_view operation, std::string_view why)
+      : Error(ErrorKind::kFile, kUndoJournalFile, operation, why) {}
 };
 
 // The changes, the oldest first; none when there is no journal. Throws JournalUnreadable, or
@@ -106,7 +110,7 @@ std::optional<LastChange> lastChange(Files& files);
 // The catalogue changed since the change was made: nothing was undone.
 class ChangedSince : public Error {
  public:
-  explicit ChangedSince(const std::string& message) : Error(ErrorKind::kFile, message) {}
+  ChangedSince() : Error(ErrorKind::kFile, "catalog.dat", {}, "the catalogue changed since this change was made") {}
 };
 // Puts catalog.dat back as it was before the change, byte for byte, provided it is still as the
 // change left it (else ChangedSince, nothing written), then drops the change from the journal.

@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "hint_line_question.h"
+#include "numbers.h"
 #include "record_box.h"
 #include "record_editor.h"
 #include "screen_kit.h"
@@ -43,7 +44,7 @@ void showRecordIn(TextConsole& console, int top, const std::optional<std::string
 }
 
 std::string whatItDid(const JournalEntry& change) {
-  const std::string line = countWithCommas(change.line);
+  const std::string line = groupedNumber(change.line);
   switch (change.kind) {
     case ChangeKind::kAdd:
       return " THE LAST CHANGE ADDED RECORD " + line + " ";
@@ -54,7 +55,7 @@ std::string whatItDid(const JournalEntry& change) {
     case ChangeKind::kImport:
       break;
   }
-  return " THE LAST CHANGE IMPORTED " + countWithCommas(change.records) + " RECORDS FROM RECORD " + line + " ON ";
+  return " THE LAST CHANGE IMPORTED " + groupedNumber(change.records) + " RECORDS FROM RECORD " + line + " ON ";
 }
 
 void showChange(TextConsole& console, const JournalEntry& change) {
@@ -63,7 +64,7 @@ void showChange(TextConsole& console, const JournalEntry& change) {
   showRecordIn(console, kAfterTop, firstRecord(change.shown), " AS THE CHANGE LEFT IT ");
   showRecordIn(console, kBeforeTop, firstRecord(change.removed), " AS UNDO PUTS IT BACK ");
   const std::string did = whatItDid(change);
-  showStatusWord(console, 21, 41 - static_cast<int>(did.size()) / 2, did, Colours{0, 4});
+  writeAt(console, 21, 41 - static_cast<int>(did.size()) / 2, did, Colours{0, 4});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include "line_scan.h"
+
 namespace kiv {
 
 void writeCatalogueEntry(OutputFile& out, const CatalogueRecord& record) {
@@ -15,12 +17,19 @@ void writeCatalogueEntry(OutputFile& out, const CatalogueRecord& record) {
 
 SetupSettings readSetup(Files& files) {
   files.ensureFileExists("setup.dat");
-  LineReader setup = files.openForReading("setup.dat");
-  SetupSettings settings;
-  std::string_view line;
-  while (setup.next(line)) settings.line.assign(line);
-  setup.close();
-  return settings;
+  std::optional<std::string> last = readLastLine(files, "setup.dat");
+  return {.line = last ? std::move(*last) : std::string(), .hasLine = last.has_value()};
+}
+
+std::optional<std::string> portToPrintOn(const SetupSettings& setup) {
+  if (setup.line.empty()) return std::nullopt;
+  return std::string(setup.printerPort());
+}
+
+KeptSettings settingsToKeep(const SetupSettings& setup) {
+  if (!setup.hasLine) return {};
+  if (setup.line.empty()) return {"LPT1", "Y"};
+  return {std::string(setup.printerPort()), std::string(setup.helpMode())};
 }
 
 }  // namespace kiv

@@ -49,6 +49,8 @@ TEST(CatalogueRecord, EntryIsFiveLinesCopiedAsStored) {
             "\r\n\r\n\r\n \r\n\r\n");
 }
 
+// Every reader keeps the last line: the printing modules take an empty one for a bad setup, the
+// setup for LPT1 with help on, and only a file without lines leaves the setup nothing to keep.
 TEST(SetupSettings, TheLastLineCounts) {
   const struct {
     const char* label;
@@ -56,12 +58,20 @@ TEST(SetupSettings, TheLastLineCounts) {
     const char* line;
     const char* port;
     const char* help;
+    std::optional<std::string> printingPort;  // the printing modules' reading
+    const char* keptPort;                     // the setup's
+    const char* keptHelp;
   } cases[] = {
-      {"missing file", std::nullopt, "", "", ""},
-      {"port and help", "LPT1Y\r\n", "LPT1Y", "LPT1", "Y"},
-      {"two lines", "LPT1Y\r\nCOM2N\r\n", "COM2N", "COM2", "N"},
-      {"second line empty", "LPT1Y\r\n\r\n", "", "", ""},
-      {"port only", "LPT2\r\n", "LPT2", "LPT2", "2"},
+      {"missing file", std::nullopt, "", "", "", std::nullopt, "", ""},
+      {"empty file", "", "", "", "", std::nullopt, "", ""},
+      {"only an end mark", "\x1a", "", "", "", std::nullopt, "", ""},
+      {"one empty line", "\r\n", "", "", "", std::nullopt, "LPT1", "Y"},
+      {"port and help", "LPT1Y\r\n", "LPT1Y", "LPT1", "Y", "LPT1", "LPT1", "Y"},
+      {"two lines", "LPT1Y\r\nCOM2N\r\n", "COM2N", "COM2", "N", "COM2", "COM2", "N"},
+      {"second line empty", "LPT1Y\r\n\r\n", "", "", "", std::nullopt, "LPT1", "Y"},
+      {"port only", "LPT2\r\n", "LPT2", "LPT2", "2", "LPT2", "LPT2", "2"},
+      {"help only", "N\r\n", "N", "N", "N", "N", "N", "N"},
+      {"no line end", "COM1N", "COM1N", "COM1", "N", "COM1", "COM1", "N"},
   };
   for (const auto& c : cases) {
     ScratchDirectory dir;
@@ -72,6 +82,10 @@ TEST(SetupSettings, TheLastLineCounts) {
     EXPECT_EQ(settings.printerPort(), c.port) << c.label;
     EXPECT_EQ(settings.helpMode(), c.help) << c.label;
     EXPECT_TRUE(dir.exists("setup.dat")) << c.label;
+    EXPECT_EQ(portToPrintOn(settings), c.printingPort) << c.label;
+    const KeptSettings kept = settingsToKeep(settings);
+    EXPECT_EQ(kept.port, c.keptPort) << c.label;
+    EXPECT_EQ(kept.helpMode, c.keptHelp) << c.label;
   }
 }
 

@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hex.h"
 #include "text.h"
 
 namespace kiv {
 namespace {
 
 std::string failureText(std::string_view subject, std::string_view operation, std::string_view why) {
-  std::string message;
-  message.append(subject).append(": cannot ").append(operation);
+  std::string message(subject);
+  if (!operation.empty()) message.append(": cannot ").append(operation);
   if (!why.empty()) message.append(": ").append(why);
   return message;
 }
@@ -101,9 +102,8 @@ std::size_t utf8Length(std::string_view text) {
 }
 
 void appendEscaped(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out.append("\\x").push_back(kDigits[byte >> 4]);
-  out.push_back(kDigits[byte & 15]);
+  out.append("\\x");
+  appendHex(out, byte);
 }
 
 }  // namespace

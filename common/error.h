@@ -27,7 +27,10 @@ enum class ErrorKind : std::uint8_t {
 // and nowhere else; a few failures have words of their own ("no more keys").
 class Error : public std::runtime_error {
  public:
-  // "<subject>: cannot <operation>: <why>", or "<subject>: cannot <operation>" when why is empty.
+  // "<subject>: cannot <operation>: <why>", or "<subject>: cannot <operation>" when why is empty;
+  // "<subject>: <why>" when there is no operation, for what is no step refused (the catalogue
+  // changed meanwhile, there is no report to print). The subject is shown as visibleText shows
+  // it.
   Error(ErrorKind kind, std::string_view subject, std::string_view operation, std::string_view why);
   // A failure in words of its own, not of that form.
   Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

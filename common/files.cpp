@@ -289,16 +289,6 @@ void Files::checkChangesAllowed() const {
   if (!refused_.empty()) throw ChangesRefused(refused_);
 }
 
-LineWriter Files::openForAppending(std::string_view name) {
-  checkChangesAllowed();
-  std::string path;
-  const int fd = attempt([&] {
-    path = resolve(name);
-    return openPlain(path, Open::kWrite | Open::kAppend | Open::kCreate, "open for appending");
-  });
-  return LineWriter(*this, std::move(path), fd);
-}
-
 NewVersion Files::newVersionOf(const std::string& name) {
   return NewVersion(fs_, userFileFailure(name),
                     passesWithinChain(lowerCase(name)) ? NewVersion::Lasting::kChain : NewVersion::Lasting::kPowerCut);
@@ -326,21 +316,6 @@ void Files::deleteFile(std::string_view name) {
   attempt([&] {
     const std::string path = resolve(name);
     if (fs_.unlink(path) != 0) throwSystemError(path, "delete", errno);
-  });
-}
-
-void Files::renameFile(std::string_view oldName, std::string_view newName) {
-  checkChangesAllowed();
-  attempt([&] {
-    const std::string from = resolve(oldName);
-    const std::string to = resolve(newName);
-    standing(from, "rename to " + to);
-    if (const int error = syncClosedFile(fs_, from); error != 0) throwSystemError(from, "write to the disk", error);
-    // rename(2) replaces the target in one step, so there is never a moment without the file.
-    if (fs_.rename(from, to) != 0) throwSystemError(from, "rename to " + to, errno);
-  });
-  attempt([&] {
-    if (const int error = syncFolderOf(fs_, resolve(newName)); error != 0) throw NotDurable(resolve(newName), error);
   });
 }
 

@@ -236,16 +236,12 @@ class Files {
   // nothing is opened for writing, so a read-only catalogue or folder still reads.
   void ensureFileExists(std::string_view name);
   LineReader openForReading(std::string_view name);
-  LineWriter openForAppending(std::string_view name);
   // A new version of one of the suite's own files, empty, under the suite's spelling of the name;
   // it takes the old one's place, whatever that one's spelling, when committed. A link at the
   // name is replaced, never followed. Its permissions are the mode given, else 0666 less the
   // umask.
   ReplacementFile startAfresh(std::string_view name, std::optional<unsigned> mode = std::nullopt);
   void deleteFile(std::string_view name);
-  // The file of the new name is replaced by the old file in one step; NotDurable when the folder
-  // cannot be written to the disk after.
-  void renameFile(std::string_view oldName, std::string_view newName);
   // A new version of the file, replacing the old one (or, for a link of the user's, the file it
   // leads to) only when committed, with the old one's permissions.
   ReplacementFile startReplacement(std::string_view name);

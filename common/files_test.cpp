@@ -1,15 +1,15 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "error.h"
+#include "fakes.h"
 #include "fault_injecting_file_system.h"
 #include "harness.h"
 #include "scratch_directory.h"
@@ -18,6 +18,7 @@
 namespace kiv {
 namespace {
 
+using testing::appendingWriter;
 using testing::namesInFolder;
 using testing::ScratchDirectory;
 
@@ -121,27 +122,17 @@ TEST(Files, StartAfreshAndAppendWriteLinesWithCrLf) {
     out.writeLine("");
     out.commit();
   }
-  LineWriter more = files.openForAppending("output.prn");
+  LineWriter more = appendingWriter(files, "output.prn");
   more.writeLine("LAST");
   files.closeAll();
   EXPECT_EQ(dir.read("output.prn"), "FIRST\r\n\r\nLAST\r\n");
 }
 
-TEST(Files, RenameReplacesTheFileOfTheNewName) {
-  ScratchDirectory dir;
-  Files files(systemFileSystem());
-  dir.write("temp.dat", "NEW\r\n");
-  dir.write("output.prn", "OLD\r\n");
-  files.renameFile("temp.dat", "output.prn");
-  EXPECT_FALSE(dir.exists("temp.dat"));
-  EXPECT_EQ(dir.read("output.prn"), "NEW\r\n");
-}
-
 TEST(Files, CloseAllFlushesEveryOpenFile) {
   ScratchDirectory dir;
   Files files(systemFileSystem());
-  LineWriter a = files.openForAppending("a.d");
-  LineWriter b = files.openForAppending("b.d");
+  LineWriter a = appendingWriter(files, "a.d");
+  LineWriter b = appendingWriter(files, "b.d");
   a.writeLine("ACME");
   b.writeLine("BOLT");
   EXPECT_EQ(dir.read("a.d"), "");  // still buffered
@@ -165,7 +156,7 @@ TEST(Files, FailuresAreErrorsNamingTheFile) {
   // reported, at the latest on close.
   FaultInjectingFileSystem fullDisk(systemFileSystem(), 2, ENOSPC, {}, true);
   Files onFullDisk(fullDisk);
-  LineWriter out = onFullDisk.openForAppending("full.dat");
+  LineWriter out = appendingWriter(onFullDisk, "full.dat");
   out.writeLine("LOST?");
   EXPECT_THROW(out.close(), Error);
   EXPECT_FALSE(out.isOpen());

@@ -29,8 +29,9 @@ class Frame {
   int currentYear() { return platform_.clock.currentYear(); }
   Clock& clock() { return platform_.clock; }
 
-  // The first steps of every module: no file open, the 80 x 25 screen selected as the previous
-  // program left it.
+  // The first step of every module: every file closed. (The screen is already the one the
+  // previous program left: the entry point took it over with the terminal or the scripted
+  // console, before the frame was made.)
   void moduleStartup();
   // Removes the work files' drafts not put in place, closes every open file (a failure to close
   // is an Error: nothing written is lost silently), shows the screen, and replaces this program
@@ -61,7 +62,6 @@ class Frame {
   // Failing steps end the module again (the user has given up at the prompt: closing what is
   // left must not bring the prompt back).
   void disarmFailurePolicy() { files_.setFailurePolicy(nullptr); }
-  bool failurePolicySet() const { return policy_ != nullptr; }
 
  private:
   std::string moduleName_;

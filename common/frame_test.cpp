@@ -17,7 +17,7 @@ TEST(Frame, StartProgramClosesEveryFileAndShowsTheScreenBeforeExec) {
   ScratchDirectory dir;
   FakePlatform fake;
   Frame frame("kiv-a", fake.platform());
-  LineWriter letters = frame.files().openForAppending("a.d");
+  LineWriter letters = testing::appendingWriter(frame.files(), "a.d");
   letters.writeLine("ACME");
   try {
     frame.startProgram("catalog");

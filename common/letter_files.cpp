@@ -1,15 +1,13 @@
 #include "letter_files.h"
 
+#include "catalogue.h"
 #include "line_scan.h"
 
 namespace kiv {
 
-namespace {
-constexpr std::size_t kNameWidth = 35;
-}  // namespace
-
 std::optional<int> initialGroup(std::string_view line) {
-  const std::string_view name = line.substr(0, kNameWidth);
+  // As far as the line goes (substr cuts a short one, without a look of its own on every line).
+  const std::string_view name = line.substr(0, CatalogueRecord::kManufacturer.width);
   if (name.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   return letterRank(line[0]);
 }

@@ -60,9 +60,6 @@ class ShownLine {
   bool passed_ = false;
 };
 
-bool isLineEnd(std::uint8_t c) { return c == 13 || c == 10; }
-bool isBackspace(std::uint8_t c) { return c == 8 || c == 127; }
-
 }  // namespace
 
 TypedCharacter characterAsTyped(const Key& key) {
@@ -86,7 +83,7 @@ std::optional<std::string> editLine(TextConsole& console, const LineField& field
     console.showCursor();
     const Key key = first || field.waits == LineWaits::kEachKey ? console.readKey() : console.readLineKey();
     if (field.note != nullptr) field.note->clear();
-    if (key.hasCharacter && isLineEnd(key.character)) {
+    if (key.isEnter()) {
       if (choices != nullptr) {
         if (const std::optional<std::string> chosen = choices->highlighted()) {
           text = chosen->substr(0, field.place.width);
@@ -102,7 +99,7 @@ std::optional<std::string> editLine(TextConsole& console, const LineField& field
       console.hideCursor();
       return std::nullopt;
     }
-    if (key.hasCharacter && isBackspace(key.character)) {
+    if (key.isBackspace()) {
       edited();
       if (cursor > 0) text.erase(--cursor, 1);
       continue;

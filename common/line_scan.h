@@ -7,6 +7,7 @@
 // every other reader (see LineSplitter).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +49,11 @@ void readEachLine(Files& files, std::string_view name, Visit&& visit) {
   scan.forEachLine(visit);
   scan.close();
 }
+
+// The last line of the file, the way the readers of the settings and of a count handed on take a
+// file: read to its end, the line last read counts. std::nullopt when the file has no line (it is
+// empty); an empty last line is an empty text. Throws as LineScan.
+std::optional<std::string> readLastLine(Files& files, std::string_view name);
 
 // The number of lines of the file, an empty one included (one pass).
 long long countLines(Files& files, std::string_view name);

@@ -1,6 +1,6 @@
 // What a module tells the menu program it starts, for the menu's prompt: a notice from a fixed
 // set, or the words of a printout (what was printed, where and how much). The launcher hands it
-// down the chain (Launcher::handDownMenuNotice; platform/menu_notice_handoff.h).
+// down the chain (Launcher::handDownMenuNotice; platform/chain_handoff.h).
 #pragma once
 
 #include <cstddef>

@@ -63,6 +63,10 @@ struct Key {
   char32_t codePoint = 0;  // the character typed, for kOutsideCodePage
 
   bool isEscape() const { return hasCharacter && character == 27; }
+  // Carriage return, or a line feed alone (a terminal without the mapping, a script's keys).
+  bool isEnter() const { return hasCharacter && (character == 13 || character == 10); }
+  // Backspace as the PC sent it (8), or as a terminal sends it (127).
+  bool isBackspace() const { return hasCharacter && (character == 8 || character == 127); }
 };
 
 class Keyboard {

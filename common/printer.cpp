@@ -324,8 +324,8 @@ void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
 
 PrinterSetup readPrinterSetup(Files& files) {
   const bool found = files.exists("setup.dat");
-  const SetupSettings setup = readSetup(files);
-  if (!setup.line.empty()) return {.port = std::string(setup.printerPort()), .badSetupHint = {}};
+  if (std::optional<std::string> port = portToPrintOn(readSetup(files)))
+    return {.port = std::move(*port), .badSetupHint = {}};
   const bool empty = files.sizeOf("setup.dat").value_or(0) == 0;
   const std::string_view what = !found  ? "THERE WAS NO setup.dat"
                                 : empty ? "setup.dat IS EMPTY"

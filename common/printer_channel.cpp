@@ -44,7 +44,7 @@ PrinterFailure noPortSetUp(std::string_view named) {
   std::string names;
   for (std::string_view name : kPrinterPortNames) names.append(names.empty() ? "" : ", ").append(name);
   return PrinterFailure(
-      Error(ErrorKind::kPrinter, "printer: no port is set up (the setup names none of " + names + ")"),
+      Error(ErrorKind::kPrinter, "printer", {}, "no port is set up (the setup names none of " + names + ")"),
       PrinterReason{.port = "",
                     .destination = {},
                     .cause = "setup.dat NAMES NO PORT (\"" + std::string(named) + "\") : I IN THE MENU CHOOSES ONE"});

@@ -330,7 +330,7 @@ TEST_F(PrintingTest, XLeavesEvenWhenAFileCannotBeWrittenAnyMore) {
   Frame onFullDisk{"kiv-c", fake.platform(), fullDisk};
   armPrinterErrorHandling(onFullDisk, kSpoolerPanel);
   fake.keyboard.type("kX");
-  LineWriter out = onFullDisk.files().openForAppending("full.dat");
+  LineWriter out = testing::appendingWriter(onFullDisk.files(), "full.dat");
   out.writeLine("LINE");
   try {
     out.flush();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "catalogue.h"
 #include "text_console.h"
 
 namespace kiv {
@@ -18,11 +19,11 @@ struct FieldPlace {
 };
 
 namespace recordBox {
-inline constexpr FieldPlace kName{15, 34, 35};
-inline constexpr FieldPlace kProductTypes{16, 34, 35};
-inline constexpr FieldPlace kTelephone{17, 34, 15};
-inline constexpr FieldPlace kMonth{18, 40, 9};
-inline constexpr FieldPlace kYear{18, 61, 4};
+inline constexpr FieldPlace kName{15, 34, CatalogueRecord::kManufacturer.width};
+inline constexpr FieldPlace kProductTypes{16, 34, CatalogueRecord::kProductTypes.width};
+inline constexpr FieldPlace kTelephone{17, 34, CatalogueRecord::kTelephone.width};
+inline constexpr FieldPlace kMonth{18, 40, CatalogueRecord::kCatalogueMonth.width};
+inline constexpr FieldPlace kYear{18, 61, CatalogueRecord::kCatalogueYear.width};
 }  // namespace recordBox
 
 // The frame in 0/6 with the field names and the masks, without its shadow; at row 14, or a frame

@@ -27,7 +27,6 @@ inline constexpr char kBarCell = '\xB0';      // ░
 // Colour pairs of the screens.
 namespace colours {
 inline constexpr Colours kFrame{0, 6};        // frames and their text
-inline constexpr Colours kGreenFrame{0, 2};   // kiv-j's pop-ups
 inline constexpr Colours kSmallPopup{2, 4};   // "Searching...", "Please Wait...", "NO RECORDS FOUND"
 inline constexpr Colours kShadow{8, 8};
 inline constexpr Colours kPanel{4, 11};       // background panels, erased pop-ups
@@ -35,7 +34,6 @@ inline constexpr Colours kMenu{1, 2};         // main-menu lines
 inline constexpr Colours kValue{1, 6};        // status words, bars, values inside frames
 inline constexpr Colours kPopupStatus{19, 4};
 inline constexpr Colours kAlert{18, 6};
-inline constexpr Colours kGreenAlert{16, 2};
 }  // namespace colours
 
 // Frame lines of width w (both edges counted).

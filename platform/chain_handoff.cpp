@@ -183,6 +183,49 @@ void handDownTypedAhead(const char* variable, std::string_view bytes) {
   }
 }
 
+namespace {
+
+// The words travel as hex digits of their bytes, so that no byte of a name (a file's, a queue's)
+// is taken for anything but a character of the notice on the way.
+constexpr std::string_view kNoticeWords = "words-";
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+void handDownMenuNotice(std::string_view words) {
+  words = words.substr(0, kMenuNoticeWidth);
+  if (words.empty()) {
+    ::unsetenv(kMenuNoticeVariable);
+    return;
+  }
+  std::string value(kNoticeWords);
+  for (const char c : words) {
+    const auto byte = static_cast<unsigned char>(c);
+    appendHex(value, isControl(byte) ? static_cast<unsigned char>('?') : byte);
+  }
+  ::setenv(kMenuNoticeVariable, markedForThisProcess(value).c_str(), 1);
+}
+
+std::string receiveMenuNotice() {
+  const char* value = std::getenv(kMenuNoticeVariable);
+  if (value == nullptr) return {};
+  const std::optional<std::string_view> payload = forThisProcess(value);
+  std::string words;
+  if (payload && payload->starts_with(kNoticeWords)) {
+    const std::string_view digits = payload->substr(kNoticeWords.size());
+    if (!digits.empty() && digits.size() % 2 == 0 && digits.size() <= 2 * kMenuNoticeWidth) {
+      words.resize(digits.size() / 2);
+      const bool wellFormed =
+          fromHex(digits, words.data(), words.size()) &&
+          std::none_of(words.begin(), words.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
+      if (!wellFormed) words.clear();
+    }
+  }
+  ::unsetenv(kMenuNoticeVariable);
+  return words;
+}
+
 void execHandingOn(const char* path, char* const argv[]) {
   // The rest of the chain holds the lock through these descriptors; until now they were closed
   // on exec, so that no other program the suite runs (a print command) holds them.

@@ -15,8 +15,9 @@
 //   KIV_TYPED_AHEAD        the bytes read past the program's own keys, a key looked at while
 //                          printing (an arrow, a UTF-8 letter) whole: "<process id>:" and the
 //                          hex of the bytes (key_decoder.cpp).
-//   KIV_MENU_NOTICE        a word for the menu, as "<process id>:<notice>", so a value left by a
-//                          shell or another chain is never taken (common/menu_notice.h).
+//   KIV_MENU_NOTICE        what the menu's prompt is to say (a printout stopped, or what it
+//                          printed, where and how much): "<process id>:words-" and the hex of the
+//                          words (common/menu_notice.h).
 //
 // Each is read and checked on arrival: a value that is stale, malformed or foreign (another
 // terminal's settings, a number that names no such file, a process id that is not this one's)
@@ -35,13 +36,15 @@
 #include <string_view>
 #include <vector>
 
+#include "menu_notice.h"
+
 namespace kiv {
 
 inline constexpr const char* kTerminalSettingsVariable = "KIV_TERMINAL_SETTINGS";
 inline constexpr const char* kTerminalScreenVariable = "KIV_TERMINAL_SCREEN";
 inline constexpr const char* kFolderLockVariable = "KIV_FOLDER_LOCK";
 inline constexpr const char* kTypedAheadVariable = "KIV_TYPED_AHEAD";
-// KIV_MENU_NOTICE is kMenuNoticeVariable, common/menu_notice.h: the menu reads it from common/.
+inline constexpr const char* kMenuNoticeVariable = "KIV_MENU_NOTICE";
 
 // Terminal settings a shell can be left with: lines edited and echoed, Ctrl-C an interrupt,
 // output processed, characters received.
@@ -78,6 +81,14 @@ inline constexpr std::size_t kLongestTypedAhead = 64;
 std::string receiveTypedAhead(const char* variable);
 // Names the bytes for the next program, or clears the variable when there are none.
 void handDownTypedAhead(const char* variable, std::string_view bytes);
+
+// Names words of screen text (code page 437) as the menu's notice for the next program; cut to
+// kMenuNoticeWidth characters, a control character shown as "?"; no words clear it.
+void handDownMenuNotice(std::string_view words);
+// The words of the notice handed down to this program, taken: the variable is removed, so no
+// program after this one sees it. Empty when there is none, or when the value is not for this
+// process or holds words that are no screen text of the width.
+std::string receiveMenuNotice();
 
 // Starts the next program of the chain in place of this one with everything handed on: the
 // folder's lock stays open across this exec. Returns only when the exec failed (errno says

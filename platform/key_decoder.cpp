@@ -88,9 +88,10 @@ std::optional<Key> KeyDecoder::poll() {
 
 Key KeyDecoder::decode(std::uint8_t first) {
   keyBytes_.assign(1, static_cast<char>(first));
-  if (first == 27) return decodeEscape();
+  const Key key{true, first};
+  if (key.isEscape()) return decodeEscape();
   if (first >= 0x80 && text_ == TypedText::kUtf8) return decodeUtf8(first);
-  return Key{true, first};
+  return key;
 }
 
 std::optional<std::uint8_t> KeyDecoder::take() {

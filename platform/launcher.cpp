@@ -10,7 +10,6 @@
 
 #include "chain_handoff.h"
 #include "error.h"
-#include "menu_notice_handoff.h"
 #include "system_file_system.h"
 
 namespace kiv {

@@ -41,12 +41,14 @@ struct Machine {
 
 // The printer ports of a program that prints nothing: the modules that print run with the real
 // ones (printing_module_main.h), so that the others load no print service, PDF or paper library
-// at start. Nothing sends to these; should something try, it fails with a plain error.
+// at start. Nothing sends to these; should something try, it fails as a printer fails, with
+// nothing taken and no reason of its own for the hint line.
 class NoPrinter final : public PrinterDevice {
  public:
   explicit NoPrinter(std::string_view port) : port_(port) {}
   void send(std::string_view, PrintoutProgress&) override {
-    throw Error(ErrorKind::kPrinter, port_, "send", "this program does not print");
+    throw PrinterFailure(Error(ErrorKind::kPrinter, port_, "send", "this program does not print"),
+                         PrinterReason{.port = port_, .destination = {}, .cause = {}});
   }
   void close() override {}
 

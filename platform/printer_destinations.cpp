@@ -96,21 +96,32 @@ PortRoute routeOf(std::string_view port, const PrinterSettings& settings, const 
   if (deviceIsThere(device)) return {device, RouteSource::kDefault, DefaultRoute::kDevice};
   if (defaultQueue) {
     if (const std::optional<std::string> queue = defaultQueue()) {
-      return {"cups:" + *queue, RouteSource::kDefault, DefaultRoute::kDefaultQueue};
+      return {spelledDestination(DestinationKind::kPdfJobs, *queue), RouteSource::kDefault,
+              DefaultRoute::kDefaultQueue};
     }
   }
-  return {"pdf:" + std::string(kDefaultPdfFolder), RouteSource::kDefault, DefaultRoute::kPdfFolder};
+  return {spelledDestination(DestinationKind::kPdfFolder, kDefaultPdfFolder), RouteSource::kDefault,
+          DefaultRoute::kPdfFolder};
 }
 
 PortDestination destinationOf(std::string_view destination) {
-  const auto queue = [&](std::string_view kind, std::string_view rest) -> PortDestination {
-    if (rest.empty()) return {std::string("THE DEFAULT PRINT QUEUE") + std::string(kind), ""};
-    return {std::string("THE PRINT QUEUE") + std::string(kind), screenText(rest)};
+  const DestinationForm form = formOf(destination);
+  const auto queue = [&](std::string_view jobs) -> PortDestination {
+    if (form.name.empty()) return {"THE DEFAULT PRINT QUEUE" + std::string(jobs), ""};
+    return {"THE PRINT QUEUE" + std::string(jobs), screenText(form.name)};
   };
-  if (destination.starts_with("cups:")) return queue("", destination.substr(5));
-  if (destination.starts_with("cups-raw:")) return queue(" FOR RAW BYTES", destination.substr(9));
-  if (destination.starts_with("cups-text:")) return queue(" FOR TEXT", destination.substr(10));
-  if (destination.starts_with("pdf:")) return {"THE PDF FOLDER", screenText(destination.substr(4))};
+  switch (form.kind) {
+    case DestinationKind::kPdfJobs:
+      return queue("");
+    case DestinationKind::kTextJobs:
+      return queue(" FOR TEXT");
+    case DestinationKind::kRawJobs:
+      return queue(" FOR RAW BYTES");
+    case DestinationKind::kPdfFolder:
+      return {"THE PDF FOLDER", screenText(form.name)};
+    case DestinationKind::kPath:
+      break;
+  }
   return {"", screenText(destination)};
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "destination_form.h"
 #include "platform_api.h"
 #include "printer_settings.h"
 

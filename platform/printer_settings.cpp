@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "destination_form.h"
 #include "error.h"
 #include "files.h"
 #include "new_version.h"
@@ -52,7 +53,11 @@ std::optional<Setting> settingOf(std::string_view line) {
   if (equals == std::string_view::npos) return std::nullopt;
   const std::size_t port = portIndex(trimmed(line.substr(0, equals)));
   const std::string_view destination = trimmed(line.substr(equals + 1));
-  if (port == kPrinterPortNames.size() || destination.empty() || destination == "pdf:") return std::nullopt;
+  const DestinationForm form = formOf(destination);
+  if (port == kPrinterPortNames.size() || destination.empty() ||
+      (form.kind == DestinationKind::kPdfFolder && form.name.empty())) {
+    return std::nullopt;
+  }
   const std::optional<std::u32string> characters = decodeUtf8(destination);
   if (!characters) return std::nullopt;
   for (const char32_t c : *characters) {
@@ -227,12 +232,12 @@ std::string withPortSetting(std::string_view text, std::string_view port, std::s
 void savePortSetting(std::string_view port, std::string_view destination) {
   const std::string file = printerSettingsFile();
   if (file.empty()) {
-    throw Error(ErrorKind::kFile, "printer settings: cannot be kept: neither XDG_CONFIG_HOME nor HOME names a folder");
+    throw Error(ErrorKind::kFile, "printer settings", "be kept", "neither XDG_CONFIG_HOME nor HOME names a folder");
   }
   FileSystem& fs = processFileSystem(FilePart::kSettings);
   const Reading reading = readSettingsFile(fs, file);
   if (!reading.problem.empty()) {
-    throw Error(ErrorKind::kFile, file + ": cannot be changed: it cannot be read, and its lines would be lost");
+    throw Error(ErrorKind::kFile, file, "be changed", "it cannot be read, and its lines would be lost");
   }
   // The user's file may be a link into a folder of the user's own settings: that file is
   // replaced, and the link stays.

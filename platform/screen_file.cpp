@@ -5,24 +5,25 @@
 
 #include "cp437.h"
 #include "error.h"
+#include "hex.h"
+#include "line_splitter.h"
 
 namespace kiv {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
+// The lines of the text, split as every file of the suite is (LineSplitter), the whole text one
+// block.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
+  explicit LineCursor(std::string_view text) : lines_("screen file") { lines_.take(text.data(), text.size()); }
 
   std::string_view next() {
     ++number_;
-    if (position_ >= text_.size()) fail("the file ends early");
-    const std::size_t end = text_.find('\n', position_);
-    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
-    const std::string_view line = text_.substr(position_, stop - position_);
-    position_ = stop + 1;
-    return line;
+    std::string_view line;
+    if (lines_.next(line)) return line;
+    lines_.take(nullptr, 0);  // the end of the text: a last line without its end comes now
+    if (lines_.next(line)) return line;
+    fail("the file ends early");
   }
 
   void expect(std::string_view wanted) {
@@ -30,12 +31,11 @@ class LineCursor {
   }
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw Error(ErrorKind::kScreen, "screen file: line " + std::to_string(number_) + ": " + why);
+    throw Error(ErrorKind::kScreen, "screen file", {}, "line " + std::to_string(number_) + ": " + why);
   }
 
  private:
-  std::string_view text_;
-  std::size_t position_ = 0;
+  LineSplitter lines_;
   int number_ = 0;
 };
 
@@ -66,13 +66,6 @@ std::vector<std::string_view> keyed(LineCursor& lines, std::string_view key, std
   return parts;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string formatScreenFile(const Screen& screen) {
@@ -92,14 +85,14 @@ std::string formatScreenFile(const Screen& screen) {
   }
   out += "foreground\n";
   for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kColumns; ++col) out += kHex[screen.at(row, col).foreground & 15];
+    for (int col = 1; col <= kColumns; ++col) out += kHexDigits[screen.at(row, col).foreground & 15];
     out += '\n';
   }
   out += "background\n";
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kColumns; ++col) {
       const Cell& cell = screen.at(row, col);
-      out += kHex[(cell.background & 7) | (cell.blink ? 8 : 0)];
+      out += kHexDigits[(cell.background & 7) | (cell.blink ? 8 : 0)];
     }
     out += '\n';
   }
@@ -136,7 +129,7 @@ Screen parseScreenFile(std::string_view text) {
       const std::string_view digits = lines.next();
       if (digits.size() != kColumns) lines.fail("expected 80 hex digits");
       for (int col = 1; col <= kColumns; ++col) {
-        const int value = hexDigit(digits[static_cast<std::size_t>(col - 1)]);
+        const int value = hexDigitValue(digits[static_cast<std::size_t>(col - 1)], HexCase::kEither);
         if (value < 0) lines.fail("expected 80 hex digits");
         Cell& cell = screen.at(row, col);
         if (foreground) {

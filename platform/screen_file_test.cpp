@@ -53,6 +53,18 @@ TEST(ScreenFile, BlinkIsEightInTheBackgroundDigit) {
   EXPECT_EQ(text[foreground], '2');
 }
 
+// The file's lines are read as every file of the suite: one saved by an editor with CR LF, or
+// without the last line's end, is the same screen.
+TEST(ScreenFile, LinesEndAsInEveryFileOfTheSuite) {
+  Screen screen;
+  screen.at(25, 80) = styledCell('Z', {14, 1});
+  const std::string text = formatScreenFile(screen);
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(formatScreenFile(parseScreenFile(crlf)), text);
+  EXPECT_EQ(formatScreenFile(parseScreenFile(text.substr(0, text.size() - 1))), text);
+}
+
 TEST(ScreenFile, BrokenFilesAreErrorsNamingTheLine) {
   std::string text = formatScreenFile(Screen{});
   text.replace(text.find("cursor 1 1"), 10, "cursor 0 1");

@@ -26,8 +26,8 @@ constexpr NewVersion::StageWords kScreenStageWords = {
     "write to the disk",             // kDurable
 };
 
-}  // namespace
-
+// Writes the whole text to the file as a new version of it (new_version.h), so a reader never
+// sees half a screen, through the screen files' part of the file-system seam. Throws Error.
 void replaceFileContents(const std::string& path, std::string_view contents) {
   FileSystem& fs = processFileSystem(FilePart::kScreen);
   // A view of the screen, not the user's data: after a power cut the run that drew it is gone.
@@ -38,6 +38,8 @@ void replaceFileContents(const std::string& path, std::string_view contents) {
   StepRunner steps;
   version.commit(steps);
 }
+
+}  // namespace
 
 ScriptedDisplay::ScriptedDisplay(std::string screenFile, std::string historyDirectory)
     : screenFile_(std::move(screenFile)), historyDirectory_(std::move(historyDirectory)) {}
@@ -51,7 +53,7 @@ Screen ScriptedDisplay::initialScreen() {
   try {
     return parseScreenFile(text);
   } catch (const Error& e) {
-    throw Error(ErrorKind::kScreen, screenFile_ + ": " + e.what());
+    throw Error(ErrorKind::kScreen, screenFile_, {}, e.what());
   }
 }
 

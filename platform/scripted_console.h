@@ -45,8 +45,4 @@ class ScriptedKeyboard final : public Keyboard, private ByteSource {
   bool ended_ = false;
 };
 
-// Writes the whole text to the file as a new version of it (new_version.h), so a reader never
-// sees half a screen, through the screen files' part of the file-system seam. Throws Error.
-void replaceFileContents(const std::string& path, std::string_view contents);
-
 }  // namespace kiv

@@ -16,7 +16,8 @@ void printReport(Frame& frame) {
   openPrinterPort(frame, panel);
   // kiv-c is started only by a report writer that has just written output.prn; without it there
   // is nothing to print, which is said plainly rather than as a printer error.
-  if (!frame.files().exists("output.prn")) throw Error(ErrorKind::kFile, "output.prn: there is no report to print");
+  if (!frame.files().exists("output.prn"))
+    throw Error(ErrorKind::kFile, "output.prn", {}, "there is no report to print");
   armPrinterErrorHandling(frame, panel);
 
   showPrintingStart(frame, panel);

@@ -13,7 +13,10 @@ constexpr std::size_t kUnknownMonth = 12;
 // Where a line keeps its year: characters 95-98 of a line of the standard length or longer, the
 // last four characters (all of a shorter one) otherwise.
 std::string_view yearField(std::string_view line) {
-  if (line.size() >= 98) return line.substr(94, 4);
+  // Looked at on every line of every pass: the line's length is known here, so the field is cut
+  // without CatalogueRecord's look at it.
+  constexpr RecordField kYear = CatalogueRecord::kCatalogueYear;
+  if (line.size() >= CatalogueRecord::kLength) return line.substr(kYear.start, kYear.width);
   return line.size() <= 4 ? line : line.substr(line.size() - 4);
 }
 

@@ -1,9 +1,16 @@
 #include "report_percentage.h"
 
+#include <cmath>
+
 #include "numbers.h"
 #include "screen_kit.h"
 
 namespace kiv {
+
+long long roundHalfEven(double value) {
+  // The default floating-point environment rounds to nearest, ties to even.
+  return static_cast<long long>(std::nearbyint(value));
+}
 
 long long dateReportPercentage(const DateReportCounts& counts, int reportYear, long written, bool capped) {
   const float n = static_cast<float>(counts.records);

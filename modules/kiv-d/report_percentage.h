@@ -19,6 +19,9 @@ struct DateReportCounts {
 // written (lastYear + 1 once the years are done).
 long long dateReportPercentage(const DateReportCounts& counts, int reportYear, long written, bool capped);
 
+// Rounds to the nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
+long long roundHalfEven(double value);
+
 // Draws the figure from row 13, column 53 in 0/6: a blank, the digits, a blank and "%" over what
 // stands there; "1 %" from column 54 for a figure below 0, with the cursor left at column 53;
 // nothing for 0.

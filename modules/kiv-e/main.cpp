@@ -4,7 +4,7 @@
 
 #include "line_scan.h"
 #include "module_main.h"
-#include "numbers.h"
+#include "running_count.h"
 #include "screen_kit.h"
 
 namespace {

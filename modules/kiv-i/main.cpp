@@ -23,32 +23,10 @@ struct Choices {
   bool helpChosen = false;
 };
 
-struct Settings {
-  std::string port;
-  std::string helpMode;
-};
-
-// The settings the lines of setup.dat give: the last line decides; an empty line stands for LPT1
-// with help on. Both empty when there is no line.
-Settings readSettings(Files& files) {
-  Settings found;
-  LineReader setup = files.openForReading("setup.dat");
-  std::string_view line;
-  while (setup.next(line)) {
-    if (line.empty()) {
-      found = {"LPT1", "Y"};
-    } else {
-      found = {std::string(line.substr(0, 4)), std::string(line.substr(line.size() - 1))};
-    }
-  }
-  setup.close();
-  return found;
-}
-
 // The settings that leaving now would keep, on the hint line: the port and what it leads to,
 // and the help mode, e.g. "LPT1 = printer-lpt1.txt : PRODUCT HELP ON", "LPT2 = THE PDF FOLDER
 // printouts BY DEFAULT : PRODUCT HELP OFF".
-void showCurrentSettings(TextConsole& console, const Settings& old, const Choices& choices,
+void showCurrentSettings(TextConsole& console, const KeptSettings& old, const Choices& choices,
                          const PrinterSettings& printers) {
   const std::string port = choices.portChosen ? choices.port : old.port;
   const std::string help = choices.helpChosen ? choices.helpMode : old.helpMode;
@@ -128,8 +106,7 @@ void chooseHelpMode(TextConsole& console, Choices& choices) {
 
 void saveSettings(Frame& frame, const Choices& choices) {
   Files& files = frame.files();
-  files.ensureFileExists("setup.dat");
-  const Settings old = readSettings(files);
+  const KeptSettings old = settingsToKeep(readSetup(files));
 
   // setup.dat is written afresh, under a temporary name first and then in the old one's place
   // in one step, so a failure never leaves the settings lost.
@@ -144,7 +121,8 @@ void setup(Frame& frame) {
   TextConsole& console = frame.console();
   Choices choices;
   // What setup.dat holds now; nothing is written, not even an empty file, before X.
-  const Settings old = frame.files().exists("setup.dat") ? readSettings(frame.files()) : Settings{};
+  const KeptSettings old =
+      frame.files().exists("setup.dat") ? settingsToKeep(readSetup(frame.files())) : KeptSettings{};
   const PrinterSettings printers = readPrinterSettings();
   drawSetupMenu(console);
   showCurrentSettings(console, old, choices, printers);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "line_scan.h"
 #include "printer.h"
 #include "printing_module_main.h"
@@ -22,7 +23,7 @@ constexpr Colours kHotLetter{14, 2};
 constexpr int kFirstPageRow = 10;
 constexpr int kLastPageRow = 19;
 constexpr int kPageColumn = 23;
-constexpr std::size_t kFieldWidth = 35;
+constexpr std::size_t kFieldWidth = CatalogueRecord::kProductTypes.width;
 
 void finishBuild(TextConsole& console, Files& files, WorkFileDraft& draft) {
   const long long handedOver = readHandoffCount(files);
@@ -71,7 +72,7 @@ void showProductTypePages(TextConsole& console, Files& files) {
       }
       row = kFirstPageRow;
     }
-    // A field is 35 characters; a longer line in a hand-edited file must not run over the frame.
+    // A line is one field; a longer line in a hand-edited file must not run over the frame.
     writeAt(console, row++, kPageColumn, line.substr(0, kFieldWidth), colours::kValue);
     ++shown;
   }

@@ -7,6 +7,12 @@
 
 namespace kiv {
 
+// kiv-j's pop-ups, and the words that blink in them.
+namespace colours {
+inline constexpr Colours kGreenFrame{0, 2};
+inline constexpr Colours kGreenAlert{16, 2};
+}  // namespace colours
+
 inline constexpr PrintPanel kProductTypePanel = {
     .frameColumn = 22,
     .frameWidth = 36,

@@ -19,8 +19,8 @@ constexpr int kBarColumn = 32;
 constexpr int kBarCells = 29;
 
 // The place of the product types in a catalogue line: characters 36 and 37 pick the group.
-constexpr std::size_t kFirstLetter = 35;
-constexpr std::size_t kSecondLetter = 36;
+constexpr std::size_t kFirstLetter = CatalogueRecord::kProductTypes.start;
+constexpr std::size_t kSecondLetter = kFirstLetter + 1;
 
 // The product types of a line, or nothing when its field is all blanks (or the line ends before).
 std::optional<std::string_view> productTypesOf(std::string_view line) {
@@ -106,13 +106,7 @@ void writeHandoffCount(Files& files, long long written) {
 
 long long readHandoffCount(Files& files) {
   files.ensureFileExists(kHandoffFile);
-  std::string last;
-  {
-    LineReader handoff = files.openForReading(kHandoffFile);
-    std::string_view line;
-    while (handoff.next(line)) last.assign(line);
-    handoff.close();
-  }
+  const std::string last = readLastLine(files, kHandoffFile).value_or("");
   files.deleteFile(kHandoffFile);
 
   std::size_t i = last.find_first_not_of(' ');

@@ -7,11 +7,21 @@
 #include <vector>
 
 #include "error.h"
+#include "files.h"
 #include "menu_notice.h"
 #include "platform_api.h"
 #include "system_file_system.h"
 
 namespace kiv::testing {
+
+// A writer that appends lines to a file of the folder, outside every new version, for the tests of
+// what any open file does (closeAll flushes it, a failed write is reported at the latest on
+// close); no program writes a file so.
+inline LineWriter appendingWriter(Files& files, const std::string& name) {
+  const int fd = files.fileSystem().open(name, Open::kWrite | Open::kAppend | Open::kCreate, 0666);
+  if (fd < 0) throwSystemError(name, "open for appending", errno);
+  return LineWriter(files, name, fd);
+}
 
 // Records each moment it was shown the screen, with a copy of the screen at waits.
 class FakeDisplay final : public Display {

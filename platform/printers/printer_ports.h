@@ -13,17 +13,10 @@
 #include "platform_api.h"
 #include "print_service.h"
 #include "printer_destinations.h"
+#include "printer_failure.h"
 #include "system_file_system.h"
 
 namespace kiv {
-
-// Throws PrinterFailure, of kind kPrinter, in the words systemError gives the failure, e.g.
-// "LPT1 (/dev/lp0): cannot open: No such device", with the reason for the user: the port, what
-// it leads to and the cause in plain words from errno ("NO SUCH DEVICE"). The one place a
-// printer's errno becomes its reason.
-[[noreturn]] void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
-                                      std::string_view operation, int errnoValue, std::size_t accepted = 0,
-                                      PrinterResume resume = PrinterResume::kFromLine);
 
 class PathPrinter final : public PrinterDevice {
  public:
@@ -49,7 +42,7 @@ class PathPrinter final : public PrinterDevice {
   std::chrono::milliseconds blockedLimit_;
   FileSystem& fs_;
   int fd_ = -1;
-  bool plainFile_ = false;  // what the path was when last opened: neither a device nor a pipe
+  bool plainFile_ = false;   // what the path was when last opened: neither a device nor a pipe
   bool atLineStart_ = true;  // the last byte it took ended a line, or it took none since opening
 };
 

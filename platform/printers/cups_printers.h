@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "destination_form.h"
 #include "paper_size.h"
 #include "print_service.h"
 #include "spooled_printer.h"
@@ -64,7 +65,7 @@ class CupsQueue {
   bool settleFailedSubmission(Deadline deadline);
 
   std::string port_;
-  std::string queue_;     // as the port names it; empty for the default queue
+  std::string queue_;  // as the port names it; empty for the default queue
   PortDestination destination_;
   std::string subject_;
   std::string resolved_;  // the queue the last check found
@@ -79,9 +80,9 @@ class CupsQueue {
 // incomplete is cancelled when the port closes.
 class CupsPrinter : public SpooledPrinter {
  public:
-  // kind is the destination's form without the queue ("cups:", "cups-text:", "cups-raw:").
-  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit, std::string kind)
-      : queue_(std::move(port), std::move(queue), answerLimit), kind_(std::move(kind)) {}
+  // kind is the destination's form: a queue for PDF, text or raw jobs.
+  CupsPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit, DestinationKind kind)
+      : queue_(std::move(port), std::move(queue), answerLimit), kind_(kind) {}
 
  protected:
   void checkDestination(PrintoutProgress&) override { queue_.check(); }
@@ -90,7 +91,7 @@ class CupsPrinter : public SpooledPrinter {
   void noteJob(long long pages);
 
   CupsQueue queue_;
-  std::string kind_;
+  DestinationKind kind_;
 };
 
 // cups:QUEUE, the printout as a PDF document (application/pdf) sized for the queue's paper, or
@@ -98,7 +99,7 @@ class CupsPrinter : public SpooledPrinter {
 class CupsPdfPrinter final : public CupsPrinter {
  public:
   CupsPdfPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups:") {}
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, DestinationKind::kPdfJobs) {}
 
  private:
   // The queue's check, and its paper chosen; the user told when it is not the queue's.
@@ -113,7 +114,7 @@ class CupsPdfPrinter final : public CupsPrinter {
 class CupsTextPrinter final : public CupsPrinter {
  public:
   CupsTextPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups-text:") {}
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, DestinationKind::kTextJobs) {}
 
  private:
   void handOver(std::string_view printout, PrintoutProgress& progress) override;
@@ -123,7 +124,7 @@ class CupsTextPrinter final : public CupsPrinter {
 class CupsRawPrinter final : public CupsPrinter {
  public:
   CupsRawPrinter(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
-      : CupsPrinter(std::move(port), std::move(queue), answerLimit, "cups-raw:") {}
+      : CupsPrinter(std::move(port), std::move(queue), answerLimit, DestinationKind::kRawJobs) {}
 
  private:
   void handOver(std::string_view printout, PrintoutProgress& progress) override;

@@ -8,7 +8,7 @@
 #include "cp437.h"
 #include "error.h"
 #include "pdf_printer.h"
-#include "printer_ports.h"
+#include "printer_failure.h"
 #include "printout_pages.h"
 #include "text.h"
 
@@ -80,7 +80,7 @@ std::string printoutAsText(std::string_view printout) {
 CupsQueue::CupsQueue(std::string port, std::string queue, std::chrono::milliseconds answerLimit)
     : port_(std::move(port)),
       queue_(std::move(queue)),
-      destination_(destinationOf("cups:" + queue_)),
+      destination_(destinationOf(spelledDestination(DestinationKind::kPdfJobs, queue_))),
       subject_(port_ + " (print queue " + (queue_.empty() ? "by default" : queue_) + ")"),
       answerLimit_(answerLimit) {}
 
@@ -235,8 +235,10 @@ void CupsQueue::cancelIncompleteJob() noexcept {
 }
 
 void CupsPrinter::noteJob(long long pages) {
-  receipt_ = {
-      .destination = destinationOf(kind_ + queue_.resolved()), .document = {}, .pages = pages, .job = queue_.lastJob()};
+  receipt_ = {.destination = destinationOf(spelledDestination(kind_, queue_.resolved())),
+              .document = {},
+              .pages = pages,
+              .job = queue_.lastJob()};
 }
 
 void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {

@@ -14,10 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue.h"
 #include "cp437.h"
 #include "error.h"
 #include "new_version.h"
-#include "printer_ports.h"
+#include "printer_destinations.h"
+#include "printer_failure.h"
 #include "printout_pages.h"
 #include "system_file_system.h"
 
@@ -28,7 +30,7 @@ constexpr const char* kPreferredFont = "DejaVu Sans Mono";
 constexpr double kMargin = 72.0 * 1.5 / 2.54;  // 1.5 cm
 // Below the 66 lines, room of one and a half lines for the page's number.
 constexpr double kFootLines = 1.5;
-constexpr int kLeastColumns = 98;  // a record of catalog.dat, whole
+constexpr int kLeastColumns = static_cast<int>(CatalogueRecord::kLength);  // a record of catalog.dat, whole
 constexpr double kSmallestFont = 7;
 constexpr double kNumberScale = 0.8;
 // The width of a column of a monospace font, in parts of its size (DejaVu Sans Mono's is 0.602,
@@ -38,14 +40,13 @@ constexpr const char* kDefaultTitle = "Catalogue printout";
 
 constexpr const char* kDocument = "PDF document";
 
-// A document that cannot be made: "PDF document: cannot <operation>: <why>", or in words of
-// their own after "PDF document: ".
+// A document that cannot be made: "PDF document: cannot <operation>: <why>", or "PDF document:
+// <why>" without an operation. A printer's failure like any other, with nothing taken and no
+// plain cause of its own: the hint line gives these words.
 [[noreturn]] void fail(std::string_view operation, std::string_view why) {
-  throw Error(ErrorKind::kPrinter, kDocument, operation, why);
+  throw PrinterFailure(Error(ErrorKind::kPrinter, kDocument, operation, why), PrinterReason{});
 }
-[[noreturn]] void fail(std::string_view words) {
-  throw Error(ErrorKind::kPrinter, std::string(kDocument) + ": " + std::string(words));
-}
+[[noreturn]] void fail(std::string_view why) { fail({}, why); }
 
 template <typename T, void (*Free)(T*)>
 struct Freer {
@@ -409,7 +410,8 @@ void PdfPrinter::checkDestination(PrintoutProgress& progress) {
 }
 
 void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
-  throwPrinterFailure(subject(), port_, destinationOf("pdf:" + folder_), operation, errnoValue);
+  throwPrinterFailure(subject(), port_, destinationOf(spelledDestination(DestinationKind::kPdfFolder, folder_)),
+                      operation, errnoValue);
 }
 
 void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
@@ -419,7 +421,7 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
     // The document stands whole and named by then: only the folder's record of its name failed.
     if (stage == NewVersion::Stage::kSyncFolder || stage == NewVersion::Stage::kDurable) {
-      throwSystemError(subject(), words, err, ErrorKind::kPrinter);
+      throwPrinterFailureInItsWords(subject(), words, err);
     }
     fail(stage == NewVersion::Stage::kPlace ? std::string(words) + " " + name : std::string(words), err);
   });
@@ -438,7 +440,7 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   StepRunner steps;
   const std::string name = version.commitUnderNewName(
       steps, [&](int number) { return stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf"; });
-  receipt_ = {.destination = destinationOf("pdf:" + folder_),
+  receipt_ = {.destination = destinationOf(spelledDestination(DestinationKind::kPdfFolder, folder_)),
               .document = name.substr(name.rfind('/') + 1),
               .pages = static_cast<long long>(layOutPages(printout).pages.size()),
               .job = 0};

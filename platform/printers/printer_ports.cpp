@@ -12,16 +12,6 @@
 #include "text.h"
 
 namespace kiv {
-void throwPrinterFailure(std::string_view subject, std::string_view port, PortDestination destination,
-                         std::string_view operation, int errnoValue, std::size_t accepted, PrinterResume resume) {
-  const bool device = destination.kind.empty() && destination.name.starts_with("/dev/");
-  PrinterReason reason{std::string(port), std::move(destination),
-                       systemCause(errnoValue, device ? CauseWords::kPlainOfDevice : CauseWords::kPlain),
-                       portVariableSet(port)};
-  throw PrinterFailure(systemError(subject, operation, errnoValue, ErrorKind::kPrinter), std::move(reason), accepted,
-                       resume);
-}
-
 namespace {
 
 // A port on its default, or on a PDF folder of the user's settings: where it leads is found when
@@ -40,7 +30,9 @@ class FoundWhenSentPrinter final : public PrinterDevice {
       std::string destination = destination_;
       if (destination.empty())
         destination = routeOf(port_, {}, [this] { return defaultPrintQueue(answerLimit_); }).destination;
-      if (destination.starts_with("pdf:")) makeFolder(destination.substr(4));
+      if (const DestinationForm form = formOf(destination); form.kind == DestinationKind::kPdfFolder) {
+        makeFolder(std::string(form.name));
+      }
       printer_ = ports_.printerOn(port_, destination);
     }
     printer_->send(bytes, progress);
@@ -62,8 +54,9 @@ class FoundWhenSentPrinter final : public PrinterDevice {
     FileStatus st;
     if (fs.status(folder, st) == 0) return;
     if (fs.makeFolder(folder, 0777) != 0 && errno != EEXIST) {
-      throwPrinterFailure(port_ + " (PDF folder " + folder + ")", port_, destinationOf("pdf:" + folder),
-                          "make the folder", errno);
+      throwPrinterFailure(port_ + " (PDF folder " + folder + ")", port_,
+                          destinationOf(spelledDestination(DestinationKind::kPdfFolder, folder)), "make the folder",
+                          errno);
     }
   }
 
@@ -83,7 +76,7 @@ std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
   const std::optional<PortRoute> chosen = chosenRouteOf(port, settings_);
   if (!chosen) return std::make_unique<FoundWhenSentPrinter>(*this, std::string(port), answerLimit_);
   // A folder a variable names is the user's to make.
-  if (chosen->source == RouteSource::kSettings && chosen->destination.starts_with("pdf:")) {
+  if (chosen->source == RouteSource::kSettings && formOf(chosen->destination).kind == DestinationKind::kPdfFolder) {
     return std::make_unique<FoundWhenSentPrinter>(*this, std::string(port), answerLimit_, chosen->destination);
   }
   return printerOn(port, chosen->destination);
@@ -91,18 +84,20 @@ std::unique_ptr<PrinterDevice> DevicePrinterPorts::open(std::string_view port) {
 
 std::unique_ptr<PrinterDevice> DevicePrinterPorts::printerOn(std::string_view port,
                                                              const std::string& destination) const {
-  const std::string_view named(destination);
-  const auto after = [&](std::string_view kind) { return std::string(named.substr(kind.size())); };
-  if (named.starts_with("cups:")) {
-    return std::make_unique<CupsPdfPrinter>(std::string(port), after("cups:"), answerLimit_);
+  const DestinationForm form = formOf(destination);
+  std::string name(form.name);
+  switch (form.kind) {
+    case DestinationKind::kPdfJobs:
+      return std::make_unique<CupsPdfPrinter>(std::string(port), std::move(name), answerLimit_);
+    case DestinationKind::kTextJobs:
+      return std::make_unique<CupsTextPrinter>(std::string(port), std::move(name), answerLimit_);
+    case DestinationKind::kRawJobs:
+      return std::make_unique<CupsRawPrinter>(std::string(port), std::move(name), answerLimit_);
+    case DestinationKind::kPdfFolder:
+      return std::make_unique<PdfPrinter>(std::string(port), std::move(name));
+    case DestinationKind::kPath:
+      break;
   }
-  if (named.starts_with("cups-text:")) {
-    return std::make_unique<CupsTextPrinter>(std::string(port), after("cups-text:"), answerLimit_);
-  }
-  if (named.starts_with("cups-raw:")) {
-    return std::make_unique<CupsRawPrinter>(std::string(port), after("cups-raw:"), answerLimit_);
-  }
-  if (named.starts_with("pdf:")) return std::make_unique<PdfPrinter>(std::string(port), after("pdf:"));
   return std::make_unique<PathPrinter>(std::string(port), destination, blockedLimit_);
 }
 
@@ -214,7 +209,7 @@ void PathPrinter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (fs_.close(fd) != 0) throwSystemError(port_ + " (" + path_ + ")", "close", errno, ErrorKind::kPrinter);
+  if (fs_.close(fd) != 0) throwPrinterFailureInItsWords(port_ + " (" + path_ + ")", "close", errno);
 }
 
 }  // namespace kiv

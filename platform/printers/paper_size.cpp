@@ -4,27 +4,27 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <paper.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "screen_kit.h"
+#include "system_file_system.h"
 
 namespace kiv {
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 // A papersize file holds one name and perhaps a few comments; anything larger is no such file.
-constexpr off_t kLargestPaperFile = 64 * 1024;
+constexpr std::int64_t kLargestPaperFile = 64 * 1024;
 
 // Why the papersize file that libpaper would read must not be read, in the notice's words; empty
 // when it may (or when it is missing, which libpaper takes for no choice).
 std::string unfitPaperFile(const char* path) {
-  struct stat st;
-  if (path == nullptr || ::stat(path, &st) != 0) return {};
-  if (!S_ISREG(st.st_mode)) return "IS NO PLAIN FILE";
-  if (st.st_size > kLargestPaperFile) return "IS TOO LARGE";
+  FileStatus st;
+  if (path == nullptr || processFileSystem(FilePart::kPdf).status(path, st) != 0) return {};
+  if (!st.isPlain()) return "IS NO PLAIN FILE";
+  if (st.size > kLargestPaperFile) return "IS TOO LARGE";
   return {};
 }
 
