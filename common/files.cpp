@@ -369,7 +369,7 @@ void Files::removeStrayTemporaryFiles() noexcept {
   // The names the suite writes in the data folder, spelt in any case as the folder has them.
   removeStrayTemporaryFilesIn(fs_, ".", [](std::string_view name) {
     const std::string lower = lowerCase(name);
-    if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp") return true;
+    if (isUsersFile(lower) || lower == "output.prn" || lower == "records.hlp" || lower == "catalog.undo") return true;
     return passesWithinChain(lower);
   });
   // A replacement of a file the user linked to is made beside the file it leads to, under that

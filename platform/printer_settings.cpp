@@ -253,6 +253,11 @@ void savePortSetting(std::string_view port, std::string_view destination) {
   makeFolders(fs, target.substr(0, target.rfind('/')));
 
   const std::string text = withPortSetting(reading.text, port, destination);
+  // What a killed change of the settings left beside the file goes first (only this user's, and
+  // only what no running writer holds).
+  const std::size_t slash = target.rfind('/');
+  const std::string stem = target.substr(slash + 1);
+  removeStrayTemporaryFilesIn(fs, target.substr(0, slash), [&](std::string_view name) { return name == stem; });
   NewVersion version(fs, userFileFailure(file, kSettingsStageWords));
   version.create(target, mode);
   std::string_view unwritten = text;

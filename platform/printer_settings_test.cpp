@@ -169,6 +169,17 @@ TEST_F(SettingsFileTest, ASavedPortIsReadBack) {
   EXPECT_TRUE(testing::temporaryFiles(dir.file("config/catalogue-suite")).empty());
 }
 
+// What a change killed while it was written left beside the file goes with the next change; a
+// file of another name stays.
+TEST_F(SettingsFileTest, TheNextChangeClearsWhatAKilledOneLeft) {
+  std::filesystem::create_directories(dir.file("config/catalogue-suite"));
+  dir.write("config/catalogue-suite/printers~kiv-a1B2c3", "LPT1 = half");
+  dir.write("config/catalogue-suite/notes~kiv-a1B2c3", "the user's");
+  savePortSetting("LPT1", "x.txt");
+  EXPECT_EQ(testing::temporaryFiles(dir.file("config/catalogue-suite")), std::vector<std::string>{"notes~kiv-a1B2c3"});
+  EXPECT_EQ(dir.read("config/catalogue-suite/printers"), "LPT1 = x.txt\n");
+}
+
 // A settings file kept elsewhere through a link (a folder of the user's own settings): the file
 // the link leads to gets the new version, and the link stays.
 TEST_F(SettingsFileTest, ALinkToTheFileStays) {

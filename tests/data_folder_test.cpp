@@ -491,6 +491,7 @@ TEST(DataFolder, TheStartUpCleanUpTakesOnlyTheScratchFilesOfTheSuitesOwnNamesAnd
       {"output.prn~kiv-Q1w2E3", true},
       {"records.hlp~kiv-abcdef", true},
       {"temp.dat~kiv-abcdef", true},
+      {"catalog.undo~kiv-abcdef", true},
       {"q.d~kiv-abcdef", true},
       {"0.d~kiv-abcdef", true},
       {"notes.txt~kiv-draft1", false},
