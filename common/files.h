@@ -23,16 +23,8 @@ class WorkFileDraft;
 
 // The words for a failed stage of a new version of a file of the user's (kDurable is said by
 // NotDurable instead).
-inline constexpr NewVersion::StageWords kFileStageWords = {
-    "save its new version",          // kCreate
-    "write",                         // kWrite
-    "write to the disk",             // kSync
-    "close",                         // kClose
-    "put its new version in place",  // kPlace
-    "write to the disk",             // kSyncFolder
-    "save its new version",          // kTakeOver
-    "write to the disk",             // kDurable
-};
+inline constexpr NewVersion::StageWords kFileStageWords =
+    NewVersion::usualStageWords("save its new version", "save its new version");
 
 // A new version put in place whose folder could not be written to the disk after the rename: the
 // new file stands, but its name might not outlive a power cut. what() says so, naming the file.

@@ -58,6 +58,12 @@ class NewVersion {
   // The words of the operation that failed, for each stage in its order, as its owner tells the
   // user: "<subject>: cannot <operation>: <why>".
   using StageWords = std::array<std::string_view, kStages>;
+  // The words most new versions say for each stage, in order; the making of the scratch file and
+  // the taking over of another's contents in the owner's own words.
+  static constexpr StageWords usualStageWords(std::string_view create, std::string_view takeOver) {
+    return {create, "write", "write to the disk", "close", "put its new version in place", "write to the disk",
+            takeOver, "write to the disk"};
+  }
   // Throws the Error that tells of the failure (stage, errno and, for kPlace, the name aimed at).
   using Failure = std::function<void(Stage stage, int errnoValue, const std::string& name)>;
   // What the new version must outlive once it is in place.

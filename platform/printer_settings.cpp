@@ -133,16 +133,8 @@ Reading readSettingsFile(FileSystem& fs, const std::string& file) {
 }
 
 // The words for a failed stage of a new version of the settings file.
-constexpr NewVersion::StageWords kSettingsStageWords = {
-    "write its new version",         // kCreate
-    "write",                         // kWrite
-    "write to the disk",             // kSync
-    "close",                         // kClose
-    "put its new version in place",  // kPlace
-    "write to the disk",             // kSyncFolder
-    "put its new version in place",  // kTakeOver
-    "write to the disk",             // kDurable (said by NotDurable)
-};
+constexpr NewVersion::StageWords kSettingsStageWords =
+    NewVersion::usualStageWords("write its new version", "put its new version in place");
 
 [[noreturn]] void refuse(const std::string& file, std::string_view operation, int errnoValue) {
   throwSystemError(file, operation, errnoValue, ErrorKind::kFile);

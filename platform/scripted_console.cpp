@@ -15,16 +15,8 @@ namespace kiv {
 namespace {
 
 // The words for a failed stage of a new screen file.
-constexpr NewVersion::StageWords kScreenStageWords = {
-    "open for writing",              // kCreate
-    "write",                         // kWrite
-    "write to the disk",             // kSync
-    "close",                         // kClose
-    "put its new version in place",  // kPlace
-    "write to the disk",             // kSyncFolder
-    "put its new version in place",  // kTakeOver
-    "write to the disk",             // kDurable
-};
+constexpr NewVersion::StageWords kScreenStageWords =
+    NewVersion::usualStageWords("open for writing", "put its new version in place");
 
 // Writes the whole text to the file as a new version of it (new_version.h), so a reader never
 // sees half a screen, through the screen files' part of the file-system seam. Throws Error.
