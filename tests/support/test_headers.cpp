@@ -1,0 +1,1 @@
+// The one source of the test programs' precompiled header: it is made with this file's flags.
