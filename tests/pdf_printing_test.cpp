@@ -85,8 +85,15 @@ TEST(PdfPrinting, WhatAKilledPrintoutLeftInTheFolderGoesWithTheNextPrintout) {
            std::chrono::steady_clock::now() < deadline) {
     }
     ::kill(killed.pid(), SIGKILL);
-    EXPECT_EQ(killed.finish().exitStatus, 128 + SIGKILL);
+    const int status = killed.finish().exitStatus;
     left = temporaryFiles(dir.file("printouts"));
+    // On a busy machine the printout may be over before the kill comes: a whole printout leaves
+    // no scratch file, and the next attempt tries again.
+    if (status == 0) {
+      EXPECT_TRUE(left.empty()) << left[0];
+    } else {
+      EXPECT_EQ(status, 128 + SIGKILL);
+    }
     for (const std::string& name : namesInFolder(dir.file("printouts"))) {
       if (name.ends_with(".pdf")) std::filesystem::remove(dir.file("printouts/" + name));
     }
