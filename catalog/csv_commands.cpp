@@ -13,6 +13,7 @@
 #include "error.h"
 #include "folder_lock.h"
 #include "system_file_system.h"
+#include "transliteration.h"
 
 namespace kiv {
 namespace {
@@ -30,8 +31,7 @@ class SaidOnStandardError final : public ImportReport {
     say(path_ + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " + std::string(why));
   }
   void storedAs(long long line, std::string_view character, std::string_view stored) override {
-    say(path_ + ": line " + std::to_string(line) + ": " + std::string(character) + " IS STORED AS " +
-        std::string(stored));
+    say(path_ + ": line " + std::to_string(line) + ": " + storedAsWords(character, stored));
   }
 
  private:
