@@ -80,6 +80,11 @@ std::string formatEntry(const JournalEntry& e) {
   return out;
 }
 
+// The journal departs from the form the suite writes.
+[[noreturn]] void notAsTheSuiteWritesIt() {
+  throw JournalUnreadable("read the undo journal", "it is not as the suite writes it");
+}
+
 // Reads the journal's text strictly: any departure from the form is the journal's fault.
 class JournalParser {
  public:
@@ -94,9 +99,7 @@ class JournalParser {
   }
 
  private:
-  [[noreturn]] static void fail() {
-    throw JournalUnreadable("read the undo journal", "it is not as the suite writes it");
-  }
+  [[noreturn]] static void fail() { notAsTheSuiteWritesIt(); }
   std::string_view word(char end = ' ') {
     const std::size_t at = text_.find(end);
     if (at == std::string_view::npos || at == 0) fail();
@@ -222,7 +225,7 @@ std::vector<JournalEntry> readJournal(Files& files) {
   std::string text;
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
     text.append(block);
-    if (text.size() > kLongestJournal) JournalParser("").entries();  // fails: no journal is that long
+    if (text.size() > kLongestJournal) notAsTheSuiteWritesIt();  // no journal is that long
   }
   reader.close();
   return JournalParser(text).entries();
