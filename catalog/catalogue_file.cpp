@@ -8,12 +8,6 @@
 namespace kiv {
 namespace {
 
-// The catalogue as it is being read: the file open, whatever its name leads to by now.
-CatalogueIdentity identityOfOpen(LineReader& reader) {
-  FileStatus st;
-  return reader.fileStatus(st) ? identityOf(st) : CatalogueIdentity{};
-}
-
 // The new version holds the catalogue as it was read, so it may take the old one's place only if
 // nothing changed the file meanwhile (a second suite where the folder keeps no locks, an editor);
 // otherwise the change is abandoned, and what the other wrote stays.

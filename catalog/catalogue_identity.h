@@ -24,6 +24,14 @@ inline CatalogueIdentity identityOf(const FileStatus& st) {
   return {st.device, st.inode, st.size, st.changedSeconds, st.changedNanoseconds};
 }
 
+// The catalogue as it is being read, by a LineReader or a BlockReader: the file open, whatever
+// its name leads to by now.
+template <class Reader>
+CatalogueIdentity identityOfOpen(Reader& reader) {
+  FileStatus st;
+  return reader.fileStatus(st) ? identityOf(st) : CatalogueIdentity{};
+}
+
 // Whether catalog.dat (through the user's link if it is one) is still the file read, of the same
 // size and change time, and all of it was read.
 inline bool stillAsRead(Files& files, const CatalogueIdentity& read, std::int64_t bytesRead) {

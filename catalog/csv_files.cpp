@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "block_reader.h"
 #include "capitals.h"
 #include "catalogue.h"
 #include "cp437.h"
@@ -103,49 +104,22 @@ std::pair<unsigned char, int> separatorAndNames(std::string_view header) {
 
 unsigned char separatorOf(std::string_view header) { return separatorAndNames(header).first; }
 
-// A CSV file of the machine, read in blocks through the file system seam.
-class CsvInput {
- public:
-  CsvInput(Files& files, std::string path) : files_(files), path_(std::move(path)) {
-    FileSystem& fs = files_.fileSystem();
-    fd_ = files_.attempt([&] {
-      // Without blocking: a named pipe at the name must not hang the import.
-      const int fd = fs.open(path_, Open::kRead | Open::kNonBlocking, 0);
-      if (fd < 0) throwSystemError(path_, "open for reading", errno);
-      FileStatus st;
-      if (fs.fileStatus(fd, st) != 0 || !st.isPlain()) {
-        fs.close(fd);
-        throw Error(ErrorKind::kFile, path_, "open for reading", "it is no plain file");
-      }
-      return fd;
-    });
-  }
-  ~CsvInput() {
-    if (fd_ >= 0) files_.fileSystem().close(fd_);
-  }
-  CsvInput(const CsvInput&) = delete;
-  CsvInput& operator=(const CsvInput&) = delete;
-
-  std::string_view next() {
-    const ssize_t got = files_.attempt([&] {
-      const ssize_t n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0) throwSystemError(path_, "read", errno);
-      return n;
-    });
-    return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
-  }
-  void close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (files_.fileSystem().close(fd) != 0) throwSystemError(path_, "close", errno);
-  }
-
- private:
-  Files& files_;
-  std::string path_;
-  int fd_ = -1;
-  std::vector<char> buffer_ = std::vector<char>(kBlock);
-};
+// The CSV file at the path (any file of the machine), opened through the file system seam.
+BlockReader openCsvFile(Files& files, const std::string& path) {
+  FileSystem& fs = files.fileSystem();
+  const int fd = files.attempt([&] {
+    // Without blocking: a named pipe at the name must not hang the import.
+    const int opened = fs.open(path, Open::kRead | Open::kNonBlocking, 0);
+    if (opened < 0) throwSystemError(path, "open for reading", errno);
+    FileStatus st;
+    if (fs.fileStatus(opened, st) != 0 || !st.isPlain()) {
+      fs.close(opened);
+      throw Error(ErrorKind::kFile, path, "open for reading", "it is no plain file");
+    }
+    return opened;
+  });
+  return BlockReader(files, path, fd);
+}
 
 // The rows of the file as libcsv hands them over, each turned into a record or refused.
 class RowReader {
@@ -410,7 +384,7 @@ ExportCount exportCatalogue(Files& files, const std::function<void(std::string_v
 
 ImportCount readCsvRecords(Files& files, const std::string& path, ImportReport& report,
                            const std::function<void(std::string_view record)>& add) {
-  CsvInput input(files, path);
+  BlockReader input = openCsvFile(files, path);
   RowReader rows(report, add);
   std::optional<CsvParser> parser;
   std::string first;  // the file's start, until its first line is whole

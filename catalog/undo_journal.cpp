@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "block_reader.h"
 #include "catalogue_identity.h"
 #include "hex.h"
 
@@ -17,52 +18,15 @@ constexpr std::size_t kShownBytes = 4096;
 // Longer than any journal of 100 changes of records (each takes out one line at most, or what
 // a line of catalog.dat can hold): a longer file is none of the suite's.
 constexpr std::size_t kLongestJournal = 64 * 1024 * 1024;
-constexpr std::size_t kBlock = 64 * 1024;
 
 constexpr const char* kKindNames[] = {"add", "amend", "delete", "import"};
 
-// A file of the data folder read as raw bytes, block by block; closed when it goes.
-class RawReader {
- public:
-  RawReader(Files& files, std::string_view name) : files_(files), name_(files.resolve(name)) {
-    fd_ = files_.attempt([&] { return files_.openPlainForReading(name_); });
-  }
-  ~RawReader() {
-    if (fd_ >= 0) files_.fileSystem().close(fd_);
-  }
-  RawReader(const RawReader&) = delete;
-  RawReader& operator=(const RawReader&) = delete;
-
-  // The next block; empty at the end of the file.
-  std::string_view next() {
-    if (buffer_.empty()) buffer_.resize(kBlock);
-    const long got = files_.attempt([&] {
-      const long n = files_.fileSystem().read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0) throwSystemError(name_, "read", errno);
-      return n;
-    });
-    read_ += got;
-    return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
-  }
-  // The file open, whatever its name leads to by now, and how much of it was read.
-  CatalogueIdentity identity() const {
-    FileStatus st;
-    return files_.fileSystem().fileStatus(fd_, st) == 0 ? identityOf(st) : CatalogueIdentity{};
-  }
-  std::int64_t bytesRead() const { return read_; }
-  void close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (files_.fileSystem().close(fd) != 0) throwSystemError(name_, "close", errno);
-  }
-
- private:
-  Files& files_;
-  std::string name_;
-  int fd_ = -1;
-  std::int64_t read_ = 0;
-  std::vector<char> buffer_;
-};
+// A file of the data folder, to be read as raw bytes.
+BlockReader openRaw(Files& files, std::string_view name) {
+  std::string path = files.resolve(name);
+  const int fd = files.attempt([&] { return files.openPlainForReading(path); });
+  return BlockReader(files, std::move(path), fd);
+}
 
 std::string hex(const std::array<std::uint8_t, 32>& digest) { return toHex(digest.data(), digest.size()); }
 
@@ -221,7 +185,7 @@ JournalEntry ChangeRecorder::finish() const {
 
 std::vector<JournalEntry> readJournal(Files& files) {
   if (!files.exists(kJournal)) return {};
-  RawReader reader(files, kJournal);
+  BlockReader reader = openRaw(files, kJournal);
   std::string text;
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
     text.append(block);
@@ -256,7 +220,7 @@ void journalChange(Files& files, const JournalEntry& entry) {
 ContentState catalogueState(Files& files) {
   ContentDigest digest;
   if (!files.exists("catalog.dat")) return digest.state();
-  RawReader reader(files, "catalog.dat");
+  BlockReader reader = openRaw(files, "catalog.dat");
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) digest.add(block);
   reader.close();
   return digest.state();
@@ -274,8 +238,8 @@ std::optional<LastChange> lastChange(Files& files) {
 std::optional<Error> undoChange(Files& files, const JournalEntry& entry) {
   if (!files.exists("catalog.dat")) throw ChangedSince();
   ReplacementFile fresh = files.startReplacement("catalog.dat");
-  RawReader reader(files, "catalog.dat");
-  const CatalogueIdentity identity = reader.identity();
+  BlockReader reader = openRaw(files, "catalog.dat");
+  const CatalogueIdentity identity = identityOfOpen(reader);
   ContentDigest read;
   ContentDigest written;
   const auto put = [&](std::string_view bytes) {
