@@ -11,15 +11,6 @@
 
 namespace kiv {
 
-// How the record editor stores a typed key: a letter as its capital in code page 437 (so that no
-// character the user did not type is changed), every other character as it is; a letter the code
-// page lacks as its transliteration in capitals (transliteration.h), with a note that says so; a
-// character with no such form is refused with the bell and a note.
-TypedCharacter storedInRecord(const Key& key);
-// A name of a file: every character of the code page as typed; one it does not hold is refused
-// with the bell.
-TypedCharacter storedAsTyped(const Key& key);
-
 // How typed characters go into the text: as the record editor stores names, or as typed, a name
 // of a file.
 enum class TypedLetters { kCapitals, kAsTyped };

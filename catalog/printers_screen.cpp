@@ -1,7 +1,6 @@
 #include "printers_screen.h"
 
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -264,8 +263,8 @@ std::string keepChoice(std::string_view port, const std::string& destination) {
     if (failure.kind() != ErrorKind::kFile) throw;
     return shortenedFromTheFront(failure.what(), kHintLineWidth);
   }
-  if (const char* variable = std::getenv(portVariable(port).c_str()); variable != nullptr && *variable != '\0') {
-    return "KEPT : BUT " + portVariable(port) + " STILL WINS FOR THIS RUN";
+  if (const std::string variable = portVariableSet(port); !variable.empty()) {
+    return "KEPT : BUT " + variable + " STILL WINS FOR THIS RUN";
   }
   const std::string head = std::string(port) + " NOW LEADS TO ";
   if (destination.empty()) return head + "ITS DEFAULT";

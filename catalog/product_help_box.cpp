@@ -61,14 +61,6 @@ struct Capitals {
 // The tag of a hash in the table beside the entries: never 0, which marks a free place.
 std::uint8_t tagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(1 + (hash >> 56) % 255); }
 
-bool sameInCapitals(std::string_view type, std::string_view capitals) {
-  if (type.size() != capitals.size()) return false;
-  for (std::size_t i = 0; i < type.size(); ++i) {
-    if (capital(type[i]) != static_cast<std::uint8_t>(capitals[i])) return false;
-  }
-  return true;
-}
-
 // Whether the type begins with the wanted text, given in capitals.
 bool beginsWith(std::string_view type, std::string_view wanted) {
   if (type.size() < wanted.size()) return false;
@@ -76,6 +68,11 @@ bool beginsWith(std::string_view type, std::string_view wanted) {
     if (capital(type[i]) != static_cast<std::uint8_t>(wanted[i])) return false;
   }
   return true;
+}
+
+// Whether the type is the text given in capitals.
+bool sameInCapitals(std::string_view type, std::string_view capitals) {
+  return type.size() == capitals.size() && beginsWith(type, capitals);
 }
 
 // A frame line of the width with the caption (if any) in its middle.

@@ -55,7 +55,6 @@ std::optional<std::string> readSearchText(TextConsole& console) {
     if (!typed) return std::nullopt;
     const std::string text = upperCase(*typed);
     if (text.size() <= kLongestSearchText) {
-      console.hideCursor();
       writeAt(console, 10, 29, text, colours::kValue);
       return text;
     }
