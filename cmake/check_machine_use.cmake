@@ -75,7 +75,7 @@ elseif(CHECK STREQUAL "calls" OR CHECK STREQUAL "files")
         continue()
       endif()
       # The suite's own functions elsewhere: common/ reaches the platform only through its seams.
-      if(symbol MATCHES "^_ZN(K)?3kiv" OR symbol MATCHES "^_ZN3kiv")
+      if(symbol MATCHES "^_ZNK?3kiv")
         list(APPEND failures "${name}: calls ${symbol}, outside common/")
         continue()
       endif()

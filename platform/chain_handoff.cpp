@@ -98,7 +98,7 @@ bool terminalSettingsOffered() { return std::getenv(kTerminalSettingsVariable) !
 std::optional<struct termios> receiveTerminalSettings() {
   const std::optional<std::string_view> hex = forThisProcess(std::getenv(kTerminalSettingsVariable));
   HandedDownSettings value;
-  if (!hex || !fromHex(std::string(*hex).c_str(), &value, sizeof value)) return std::nullopt;
+  if (!hex || !fromHex(*hex, &value, sizeof value)) return std::nullopt;
   dev_t device;
   ino_t inode;
   if (!terminalIdentity(device, inode) || value.device != device || value.inode != inode) return std::nullopt;
@@ -169,7 +169,7 @@ std::string receiveTypedAhead(const char* variable) {
   std::string bytes;
   if (hex && !hex->empty() && hex->size() <= 2 * kLongestTypedAhead) {
     bytes.resize(hex->size() / 2);
-    if (fromHex(std::string(*hex).c_str(), bytes.data(), bytes.size())) return bytes;
+    if (fromHex(*hex, bytes.data(), bytes.size())) return bytes;
   }
   if (text != nullptr) ::unsetenv(variable);
   return {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chain_handoff.h"
+#include "files.h"
 #include "system_file_system.h"
 
 namespace kiv {
@@ -66,13 +67,6 @@ std::string userName(uid_t uid) {
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace
@@ -278,14 +272,10 @@ FolderAccess FolderLock::take() {
   try {
     FolderAccess access = FolderAccess::kLocked;
     if (const int fd = takeAt(".", kLockFile, access); fd >= 0) held.push_back(fd);
-    // The folder of the file a linked catalogue leads to, when that is another.
-    std::string catalogue = "catalog.dat";
+    // The folder of the file a linked catalogue leads to, when that is another: the catalogue
+    // under the spelling the suite's files take.
+    const std::string catalogue = Files(fs_).resolve("catalog.dat");
     FileStatus st;
-    if (fs_.linkStatus(catalogue, st) != 0) {
-      for (const std::string& name : fs_.listFolder(".")) {
-        if (lowerCase(name) == catalogue) catalogue = name;
-      }
-    }
     if (fs_.linkStatus(catalogue, st) == 0 && st.isLink()) {
       const std::optional<std::string> target = fs_.followLinks(catalogue);
       const std::optional<std::string> here = fs_.followLinks(".");

@@ -72,9 +72,16 @@ http_addrlist_t* lookUp(const std::string& server, int port, Deadline deadline, 
   return lookup->addresses;
 }
 
-// A connection to the print service whose every step, the lookup of its name included, gives up
-// at the deadline.
 bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// The place of a question to the service itself, of no port: its queues, its default queue.
+const PrintServicePlace& servicePlace() {
+  static const std::string subject = "print service";
+  static const std::string noPort;
+  static const PortDestination service{"THE PRINT SERVICE", ""};
+  static const PrintServicePlace place{subject, noPort, service};
+  return place;
+}
 
 }  // namespace
 
@@ -117,10 +124,7 @@ PrintServiceConnection::PrintServiceConnection(const PrintServicePlace& place, D
 PrintServiceConnection::~PrintServiceConnection() { httpClose(http_); }
 
 PrintQueues listPrintQueues(std::chrono::milliseconds limit) {
-  static const std::string subject = "print service";
-  static const std::string noPort;
-  static const PortDestination service{"THE PRINT SERVICE", ""};
-  const PrintServiceConnection connection({subject, noPort, service}, std::chrono::steady_clock::now() + limit);
+  const PrintServiceConnection connection(servicePlace(), std::chrono::steady_clock::now() + limit);
   PrintQueues queues;
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -135,8 +139,8 @@ PrintQueues listPrintQueues(std::chrono::milliseconds limit) {
                           cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE &&
                           cupsLastError() != IPP_STATUS_ERROR_TIMEOUT;
     throw PrinterFailure(
-        Error(ErrorKind::kPrintService, subject, "list the queues", why != nullptr ? why : ""),
-        PrinterReason{"", service,
+        Error(ErrorKind::kPrintService, servicePlace().subject, "list the queues", why != nullptr ? why : ""),
+        PrinterReason{"", servicePlace().destination,
                       answered ? "THE PRINT SERVICE REFUSES TO LIST ITS QUEUES" : "THE PRINT SERVICE DOES NOT ANSWER"});
   }
   for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a != nullptr; a = ippNextAttribute(response.get())) {
@@ -152,10 +156,7 @@ PrintQueues listPrintQueues(std::chrono::milliseconds limit) {
 
 std::optional<std::string> defaultPrintQueue(std::chrono::milliseconds limit) noexcept {
   try {
-    static const std::string subject = "print service";
-    static const std::string noPort;
-    static const PortDestination service{"THE PRINT SERVICE", ""};
-    const PrintServiceConnection connection({subject, noPort, service}, std::chrono::steady_clock::now() + limit);
+    const PrintServiceConnection connection(servicePlace(), std::chrono::steady_clock::now() + limit);
     if (const char* found = cupsGetDefault2(connection.get()); found != nullptr && *found != '\0') return found;
   } catch (...) {
     // No service, or none that answers: no default queue to print on.

@@ -290,7 +290,7 @@ ColourMode chooseColourMode(const char* setting, const char* colorTerm) {
 ScreenPlace chooseScreenPlace(const char* setting) {
   if (setting == nullptr || *setting == '\0' || std::strcmp(setting, "centre") == 0) return ScreenPlace::kCentred;
   if (std::strcmp(setting, "top-left") == 0) return ScreenPlace::kTopLeft;
-  throw Error(ErrorKind::kTerminal, "KIV_SCREEN_PLACE=" + std::string(setting) +
+  throw Error(ErrorKind::kTerminal, "KIV_SCREEN_PLACE=" + visibleText(setting) +
                                         " is not a place for the screen: it may be centre (the middle of a larger "
                                         "window, as when unset) or top-left (its top-left corner)");
 }

@@ -419,6 +419,23 @@ TEST(OneChainPerFolder, TwoFoldersWhoseCataloguesLeadToOneFileAreOneSuiteAtATime
   ::close(writer);
 }
 
+TEST(OneChainPerFolder, OfSeveralSpellingsOfALinkedCatalogueTheOneTheFilesTakeIsLockedWhereItLeads) {
+  // The files take the first spelling in byte order, CATALOG.DAT; the others lead elsewhere.
+  ScratchDirectory dir(false);
+  for (const char* folder : {"a", "shared", "other"}) ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+  dir.write("shared/catalog.dat", kCatalogue);
+  dir.write("other/catalog.dat", kCatalogue);
+  ASSERT_EQ(::symlink(dir.file("shared/catalog.dat").c_str(), dir.file("a/CATALOG.DAT").c_str()), 0);
+  for (const char* spelling : {"a/Catalog.dat", "a/catalog.DAT", "a/cATALOG.dAT"}) {
+    ASSERT_EQ(::symlink(dir.file("other/catalog.dat").c_str(), dir.file(spelling).c_str()), 0);
+  }
+  RunningProgram inA(dir, "catalog", {.stubsFound = false, .workingFolder = "a"});
+  ASSERT_TRUE(inA.waitForWait(1));
+  EXPECT_EQ(namesInFolder(dir.file("shared")), (std::vector<std::string>{"catalog.dat", "catalog.lck"}));
+  EXPECT_EQ(namesInFolder(dir.file("other")), (std::vector<std::string>{"catalog.dat"}));
+  inA.finish();
+}
+
 // The files the process has open, by the paths they were opened at.
 std::vector<std::string> openFiles(pid_t pid) {
   std::vector<std::string> paths;
