@@ -242,9 +242,7 @@ void CupsPrinter::noteJob(long long pages) {
 
 void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {
   queue_.check();
-  const PaperChoice paper = fittedPaper(queue_.paper());
-  paper_ = paper.paper;
-  if (!paper.notice.empty()) progress.tell(paper.notice);
+  paper_ = fittedPaper(queue_.paper(), progress);
 }
 
 void CupsPdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {

@@ -299,6 +299,12 @@ PaperChoice fittedPaper(PaperChoice asked) {
   return {a4Paper(), a4InsteadOf("PAPER", asked.paper.name, "IS TOO SMALL")};
 }
 
+PaperSize fittedPaper(PaperChoice asked, PrintoutProgress& progress) {
+  PaperChoice fitted = fittedPaper(std::move(asked));
+  if (!fitted.notice.empty()) progress.tell(fitted.notice);
+  return std::move(fitted.paper);
+}
+
 std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
   Unwatched unwatched;
   return printoutAsPdf(printout, paper, unwatched).bytes;
@@ -404,9 +410,7 @@ void PdfPrinter::checkDestination(PrintoutProgress& progress) {
     err = errno;
   }
   if (err != 0) fail("make a document there", err);
-  const PaperChoice paper = fittedPaper(systemPaper());
-  paper_ = paper.paper;
-  if (!paper.notice.empty()) progress.tell(paper.notice);
+  paper_ = fittedPaper(systemPaper(), progress);
 }
 
 void PdfPrinter::fail(std::string_view operation, int errnoValue) const {

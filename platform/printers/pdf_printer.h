@@ -38,6 +38,8 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper);
 // A4, the notice saying that the paper asked for is too small ("PAPER a10 IS TOO SMALL : A4 IS
 // USED").
 PaperChoice fittedPaper(PaperChoice asked);
+// The paper fittedPaper gives, the user told of its notice, if there is one, by progress.
+PaperSize fittedPaper(PaperChoice asked, PrintoutProgress& progress);
 
 class PdfPrinter final : public SpooledPrinter {
  public:
