@@ -301,25 +301,14 @@ std::string printingHint(std::string_view settingsProblem) {
   return keys + shortenedFromTheFront(settingsProblem, kHintLineWidth - keys.size());
 }
 
-namespace {
-
-void drawPrintingStart(TextConsole& console, const PrintPanel& panel, std::string_view hint) {
-  showHintLine(console, hint);
+void showPrintingStart(Frame& frame, const PrintPanel& panel) {
+  TextConsole& console = frame.console();
+  showHintLine(console, printingHint(frame.printer().settingsProblem()));
   writeFrameRow(console, panel, panel.statusRow);
   writeFrameRow(console, panel, panel.errorRow);
   showStatusWord(console, panel.statusRow, panel.labelColumn, "Printing...", panel.labelColours);
   showPercentComplete(console, panel.statusRow, panel.panelColours, PercentPhase::kStart, 0);
   console.showNow();
-}
-
-}  // namespace
-
-void showPrintingStart(Frame& frame, const PrintPanel& panel) {
-  drawPrintingStart(frame.console(), panel, printingHint(frame.printer().settingsProblem()));
-}
-
-void showPrintingStart(TextConsole& console, const PrintPanel& panel) {
-  drawPrintingStart(console, panel, kPrintingHint);
 }
 
 PrinterSetup readPrinterSetup(Files& files) {

@@ -80,11 +80,10 @@ std::string destinationText(const PortDestination& destination, std::size_t room
 // failure carries one, else the failure's own words (a file: which, and why).
 std::string printerErrorHint(const Error& error);
 
-// The start of a printout on the panel: the printing hint, its status row and prompt row erased
-// to blank frame rows, "Printing..." at the label column and "0% Complete".
-void showPrintingStart(TextConsole& console, const PrintPanel& panel);
-// The same, the hint naming what keeps the user's printer settings from counting, if anything
-// does, beside the keys that stop the printout.
+// The start of a printout on the panel: the printing hint (naming what keeps the user's printer
+// settings from counting, if anything does, beside the keys that stop the printout), its status
+// row and prompt row erased to blank frame rows, "Printing..." at the label column and "0%
+// Complete".
 void showPrintingStart(Frame& frame, const PrintPanel& panel);
 // The printing hint with what keeps the printer settings from counting (empty: the plain hint).
 std::string printingHint(std::string_view settingsProblem);

@@ -9,7 +9,6 @@
 #include "error.h"
 #include "pdf_printer.h"
 #include "printer_failure.h"
-#include "printout_pages.h"
 #include "text.h"
 
 namespace kiv {
@@ -243,14 +242,13 @@ void CupsPrinter::noteJob(long long pages) {
 
 void CupsPdfPrinter::checkDestination(PrintoutProgress& progress) {
   queue_.check();
-  const PaperChoice paper = fittedPaper(queue_.paper());
-  paper_ = paper.paper;
-  if (!paper.notice.empty()) progress.tell(paper.notice);
+  paper_ = fittedPaper(queue_.paper(), progress);
 }
 
 void CupsPdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
-  queue_.submit(printoutAsPdf(printout, paper_, progress), CUPS_FORMAT_PDF, progress);
-  noteJob(static_cast<long long>(layOutPages(printout).pages.size()));
+  const PdfDocument document = printoutAsPdf(printout, paper_, progress);
+  queue_.submit(document.bytes, CUPS_FORMAT_PDF, progress);
+  noteJob(document.pages);
 }
 
 void CupsTextPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {

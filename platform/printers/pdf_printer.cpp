@@ -299,12 +299,18 @@ PaperChoice fittedPaper(PaperChoice asked) {
   return {a4Paper(), a4InsteadOf("PAPER", asked.paper.name, "IS TOO SMALL")};
 }
 
-std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
-  Unwatched unwatched;
-  return printoutAsPdf(printout, paper, unwatched);
+PaperSize fittedPaper(PaperChoice asked, PrintoutProgress& progress) {
+  PaperChoice fitted = fittedPaper(std::move(asked));
+  if (!fitted.notice.empty()) progress.tell(fitted.notice);
+  return std::move(fitted.paper);
 }
 
-std::string printoutAsPdf(std::string_view printout, const PaperSize& paper, PrintoutProgress& progress) {
+std::string printoutAsPdf(std::string_view printout, const PaperSize& paper) {
+  Unwatched unwatched;
+  return printoutAsPdf(printout, paper, unwatched).bytes;
+}
+
+PdfDocument printoutAsPdf(std::string_view printout, const PaperSize& paper, PrintoutProgress& progress) {
   const PrintoutPages pages = layOutPages(printout);
   goOnOrStop(progress);
   // Every character to be drawn, the page numbers' among them.
@@ -339,8 +345,8 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper, Pri
   const double left = std::max(kMargin, (paper.width - columns * columnEm * width) / 2);
   const double ascent = font.extents().ascent;
 
-  std::string document;
-  const Surface surface(cairo_pdf_surface_create_for_stream(appendTo, &document, paper.width, paper.height));
+  PdfDocument document{.bytes = {}, .pages = static_cast<long long>(pages.pages.size())};
+  const Surface surface(cairo_pdf_surface_create_for_stream(appendTo, &document.bytes, paper.width, paper.height));
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, titleOf(pages).c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Catalogue suite");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, creationDate().c_str());
@@ -404,9 +410,7 @@ void PdfPrinter::checkDestination(PrintoutProgress& progress) {
     err = errno;
   }
   if (err != 0) fail("make a document there", err);
-  const PaperChoice paper = fittedPaper(systemPaper());
-  paper_ = paper.paper;
-  if (!paper.notice.empty()) progress.tell(paper.notice);
+  paper_ = fittedPaper(systemPaper(), progress);
 }
 
 void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
@@ -415,7 +419,7 @@ void PdfPrinter::fail(std::string_view operation, int errnoValue) const {
 }
 
 void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress) {
-  const std::string document = printoutAsPdf(printout, paper_, progress);
+  const PdfDocument document = printoutAsPdf(printout, paper_, progress);
   FileSystem& fs = processFileSystem(FilePart::kPdf);
   NewVersion version(fs, [this](NewVersion::Stage stage, int err, const std::string& name) {
     const std::string_view words = kDocumentStageWords[static_cast<std::size_t>(stage)];
@@ -430,7 +434,7 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
   removeStrayTemporaryFilesIn(fs, folder_, [](std::string_view stem) { return stem == ".printout"; });
   // Hidden while it is written; the document gets the permissions of any new file.
   version.create(folder_ + "/printout.pdf", fs.newFileMode(), folder_ + "/.printout");
-  std::string_view unwritten = document;
+  std::string_view unwritten = document.bytes;
   version.write(unwritten);
   // Named by the date and time, never over a file already there: a name already taken gets the
   // next number. The new name reaches the disk too, so that after a power cut the document is
@@ -442,7 +446,7 @@ void PdfPrinter::handOver(std::string_view printout, PrintoutProgress& progress)
       steps, [&](int number) { return stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf"; });
   receipt_ = {.destination = destinationOf(spelledDestination(DestinationKind::kPdfFolder, folder_)),
               .document = name.substr(name.rfind('/') + 1),
-              .pages = static_cast<long long>(layOutPages(printout).pages.size()),
+              .pages = document.pages,
               .job = 0};
 }
 

@@ -11,6 +11,12 @@
 
 namespace kiv {
 
+// A PDF document made of a printout, and how many pages it has.
+struct PdfDocument {
+  std::string bytes;
+  long long pages = 0;
+};
+
 // The printout as a PDF document on the paper, laid out as layOutPages does (printout_pages.h):
 // 66 lines a page within margins of at least 1.5 cm, the page's number ("2 / 7") below them in a
 // smaller size. Each byte is shown as its code page 437 glyph in one monospace font that has every
@@ -21,9 +27,10 @@ namespace kiv {
 // into the margin. The document's title is the one of the printout's title block, when it begins
 // with one. Made a page at a time: as each page is made, progress is told of its lines (the line
 // feeds of the stream up to its last line) and asked whether to go on. Throws PrintoutStopped when
-// not, and Error when no font has the glyphs (naming those missing) or cairo fails.
-std::string printoutAsPdf(std::string_view printout, const PaperSize& paper, PrintoutProgress& progress);
-// The same document, made without a word to anyone.
+// not, and Error when no font has the glyphs (naming those missing) or cairo fails. Gives the
+// document's bytes and the number of its pages.
+PdfDocument printoutAsPdf(std::string_view printout, const PaperSize& paper, PrintoutProgress& progress);
+// The same document's bytes, made without a word to anyone.
 std::string printoutAsPdf(std::string_view printout, const PaperSize& paper);
 
 // The paper asked for when a printout's pages fit on it: 66 lines of at least 7 points with the
@@ -31,6 +38,8 @@ std::string printoutAsPdf(std::string_view printout, const PaperSize& paper);
 // A4, the notice saying that the paper asked for is too small ("PAPER a10 IS TOO SMALL : A4 IS
 // USED").
 PaperChoice fittedPaper(PaperChoice asked);
+// The paper fittedPaper gives, the user told of its notice, if there is one, by progress.
+PaperSize fittedPaper(PaperChoice asked, PrintoutProgress& progress);
 
 class PdfPrinter final : public SpooledPrinter {
  public:
