@@ -6,19 +6,12 @@
 #include <stdexcept>
 
 #include "error.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-std::string lowerCase(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 void checkPlainName(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
