@@ -70,8 +70,8 @@ NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWor
 }
 
 NotDurable::NotDurable(const std::string& name, int errnoValue)
-    : Error(ErrorKind::kFile,
-            visibleText(name) + ": the new file is in place but could not be made durable: " + systemCause(errnoValue)),
+    : Error(ErrorKind::kFile, name, {},
+            "the new file is in place but could not be made durable: " + systemCause(errnoValue)),
       cause_(systemCause(errnoValue)) {}
 
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {
