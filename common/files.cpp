@@ -6,19 +6,12 @@
 #include <stdexcept>
 
 #include "error.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-std::string lowerCase(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 void checkPlainName(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
@@ -77,8 +70,8 @@ NewVersion::Failure userFileFailure(std::string name, const NewVersion::StageWor
 }
 
 NotDurable::NotDurable(const std::string& name, int errnoValue)
-    : Error(ErrorKind::kFile,
-            visibleText(name) + ": the new file is in place but could not be made durable: " + systemCause(errnoValue)),
+    : Error(ErrorKind::kFile, name, {},
+            "the new file is in place but could not be made durable: " + systemCause(errnoValue)),
       cause_(systemCause(errnoValue)) {}
 
 OpenFile::OpenFile(Files& files, std::string name, int fd) : files_(files), name_(std::move(name)), fd_(fd) {

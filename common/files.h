@@ -244,9 +244,9 @@ class Files {
   // when it is missing, is no plain file or cannot be looked at.
   std::optional<std::int64_t> sizeOf(std::string_view name) const;
 
-  // From now on every change of the folder's files (a new version begun, a draft, appending,
-  // deleting, renaming) throws ChangesRefused with these words, before the failure policy: a
-  // retry could not help. Reading, and making a missing file empty, go on.
+  // From now on every change of the folder's files (a new version begun, a draft begun, a
+  // deletion) throws ChangesRefused with these words, before the failure policy: a retry could
+  // not help. Reading, and making a missing file empty, go on.
   void refuseChanges(std::string why) { refused_ = std::move(why); }
   bool changesRefused() const { return !refused_.empty(); }
   const std::string& whyChangesRefused() const { return refused_; }

@@ -159,16 +159,14 @@ bool NewVersion::create(const std::string& target, unsigned mode, const std::str
       temporary_.clear();
       continue;
     }
-    if (opened < 0) {
-      const int error = errno;
-      releaseTemporaryPath(slot_);
-      temporary_.clear();
-      if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
-        *refused = error;
-        return false;
-      }
-      if (error != EEXIST) failure_(Stage::kCreate, error, target_);
+    const int error = errno;
+    releaseTemporaryPath(slot_);
+    temporary_.clear();
+    if (refused != nullptr && (error == EACCES || error == EROFS || error == EPERM)) {
+      *refused = error;
+      return false;
     }
+    if (error != EEXIST) failure_(Stage::kCreate, error, target_);
   }
   if (opened < 0) failure_(Stage::kCreate, EEXIST, target_);
   // The new file gets the old one's permissions, or those of any new file.

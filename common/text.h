@@ -10,6 +10,8 @@ inline bool isCapitalLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The capital of a-z; every other character as it is.
 constexpr char upperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// The small letter of A-Z; every other character as it is.
+constexpr char lowerCaseLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The place of a character in the alphabetical lists: 1 for A or a ... 26 for Z or z, so that a
 // lower-case letter orders and groups with its capital; 0 for every other character (digits,
@@ -34,6 +36,14 @@ inline std::string_view trimmedRight(std::string_view text, char fill = ' ') {
 inline std::string upperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = upperCaseLetter(c);
+  return out;
+}
+
+// The text with A-Z lowered to a-z; every other character as it is (the suite's own spelling of
+// a file's name).
+inline std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lowerCaseLetter(c);
   return out;
 }
 

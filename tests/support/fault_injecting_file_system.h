@@ -15,8 +15,9 @@ namespace kiv {
 // 1, fails once with errnoValue and every other goes to the base, so a retry of the step succeeds.
 // Lasting, every operation from that one on fails (a disk that has gone). With questionsCount the
 // questions (status, permissions, links followed, the folder's names, the running program, a
-// lock held, a wait) count and fail too: a look-up that fails is then the fault. When a log path
-// is given, the failure is appended to it as "<k> <operation> <path or descriptor>".
+// lock held) count and fail too: a look-up that fails is then the fault. A wait for a descriptor
+// to be ready is never counted. When a log path is given, the failure is appended to it as
+// "<k> <operation> <path or descriptor>".
 class FaultInjectingFileSystem final : public FileSystem {
  public:
   FaultInjectingFileSystem(FileSystem& base, long failAt, int errnoValue, std::string logPath = {},

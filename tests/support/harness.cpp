@@ -190,9 +190,9 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const bool asNobody = (options.unprivileged || options.user) && ::geteuid() == 0;
+  const bool asAnotherUser = (options.unprivileged || options.user) && ::geteuid() == 0;
   const std::string& programs = !options.programFolder.empty() ? options.programFolder
-                                : asNobody                     ? folderAnyoneReaches()
+                                : asAnotherUser                ? folderAnyoneReaches()
                                                                : binDirectory();
   std::string path = programs + "/" + program;
   if (options.runCopy) {
@@ -221,7 +221,7 @@ pid_t startProgram(const ScratchDirectory& directory, const std::string& program
     const std::string working =
         options.workingFolder.empty() ? directory.path() : directory.file(options.workingFolder);
     if (::chdir(working.c_str()) != 0) ::_exit(126);
-    if (asNobody) {
+    if (asAnotherUser) {
       constexpr uid_t kNobody = 65534;
       const uid_t uid = options.user ? options.user->first : kNobody;
       const gid_t gid = options.user ? options.user->second : kNobody;

@@ -267,7 +267,7 @@ void TmuxSession::resize(int columns, int rows) {
   ::close(terminal);
 }
 
-ScreenFile TmuxSession::screen() { return screenAt(std::max(rows_ - 25, 0) / 2, std::max(columns_ - 80, 0) / 2); }
+ScreenFile TmuxSession::screen() { return screenAt(screenTop(), screenLeft()); }
 
 ScreenFile TmuxSession::screenAt(int top, int left) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -293,9 +293,7 @@ ScreenFile TmuxSession::screenAt(int top, int left) {
   return screen;
 }
 
-std::string TmuxSession::outsideTheScreen() {
-  return outsideTheScreenAt(std::max(rows_ - 25, 0) / 2, std::max(columns_ - 80, 0) / 2);
-}
+std::string TmuxSession::outsideTheScreen() { return outsideTheScreenAt(screenTop(), screenLeft()); }
 
 std::string TmuxSession::outsideTheScreenAt(int top, int left) {
   std::string out;

@@ -2,6 +2,7 @@
 // typed with send-keys, and the screen read back with capture-pane, characters and colours.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ class TmuxSession {
 
  private:
   std::string tmux(const std::string& arguments);
+
+  // Where the suite puts its screen in the window: the rows and the columns to spare above and
+  // to the left of it.
+  int screenTop() const { return std::max(rows_ - 25, 0) / 2; }
+  int screenLeft() const { return std::max(columns_ - 80, 0) / 2; }
 
   std::string socket_;
   int columns_;
