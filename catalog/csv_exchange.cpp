@@ -6,6 +6,7 @@
 #include "catalogue_file.h"
 #include "new_version.h"
 #include "numbers.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -24,12 +25,8 @@ void refuseTheSuitesFiles(Files& files, const std::string& path) {
     return fs.status(a, first) == 0 && fs.status(b, second) == 0 && first.device == second.device &&
            first.inode == second.inode;
   };
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string folder = folderOf(path);
+  const std::string name = lowerCase(path.substr(path.rfind('/') + 1));
   for (const char* own : kSuitesFiles) {
     if ((name == own && sameFile(folder, ".")) || sameFile(path, files.resolve(own))) {
       throw Error(ErrorKind::kFile, path, "export into it", "it is a file of the catalogue");

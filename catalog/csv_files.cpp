@@ -39,41 +39,8 @@ constexpr std::array<Column, 5> kColumns = {{
 }};
 constexpr std::string_view kHeaderRow = "name,product types,telephone,month,year\r\n";
 
-// Appends the text of code page 437 as UTF-8.
-void appendUtf8Of(std::string& out, std::string_view cp437) {
-  for (const char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += cp437ToUtf8(byte);
-    }
-  }
-}
-
-std::string utf8Of(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  appendUtf8Of(out, cp437);
-  return out;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 int columnNamed(std::string_view name) {
-  const std::string wanted = lowerAscii(trimmed(name));
+  const std::string wanted = lowerCase(trimmed(name));
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
     if (wanted == kColumns[i].name) return static_cast<int>(i);
   }
@@ -237,7 +204,7 @@ class RowReader {
         return false;
       }
       const std::string letters = capitalsInCodePage(*form.bytes);
-      if (!form.exact && noted_.insert(character).second) report_.storedAs(rowLine_, shown, utf8Of(letters));
+      if (!form.exact && noted_.insert(character).second) report_.storedAs(rowLine_, shown, cp437AsUtf8(letters));
       out += letters;
     }
     if (begun) {
@@ -266,10 +233,10 @@ class RowReader {
       if (c == 3 || c == 4) {
         const FieldReading reading = c == 3 ? readMonth(text) : readYear(text);
         if (!reading.value) {
-          why = utf8Of(reading.refusal);
+          why = cp437AsUtf8(reading.refusal);
           break;
         }
-        if (*reading.value != (c == 3 ? kNoMonth : std::string_view("????"))) empty = false;
+        if (*reading.value != (c == 3 ? kNoMonth : kNoYear)) empty = false;
         record += *reading.value;
         continue;
       }
@@ -345,7 +312,7 @@ ExportCount exportCatalogue(Files& files, const std::function<void(std::string_v
   std::string quoted;
   const auto put = [&](std::string_view cp437, bool last) {
     field.clear();
-    appendUtf8Of(field, cp437);
+    appendCp437AsUtf8(field, cp437);
     if (field.find_first_of(",\"\r\n") != std::string::npos) {
       quoted.resize(2 * field.size() + 2);
       quoted.resize(csv_write2(quoted.data(), quoted.size(), field.data(), field.size(), '"'));
@@ -370,7 +337,7 @@ ExportCount exportCatalogue(Files& files, const std::function<void(std::string_v
     const std::string_view month = trimmedRight(record.catalogueMonth());
     put(month == kNoMonth ? std::string_view() : trimmedRight(month, '.'), false);
     const std::string_view year = trimmedRight(record.catalogueYear());
-    put(year == "????" ? std::string_view() : year, true);
+    put(year == kNoYear ? std::string_view() : year, true);
     ++count.records;
     if (out.size() >= kBlock) {
       write(out);

@@ -94,8 +94,7 @@ std::string exchangeCsvFile(Frame& frame) {
   const std::optional<std::string> typed = editField(console, kFileName, "", nullptr, TypedLetters::kAsTyped);
   if (!typed || typed->empty()) return "";
   // The name as typed, in code page 437, is the path in UTF-8.
-  std::string path;
-  for (const char c : *typed) path += cp437ToUtf8(static_cast<std::uint8_t>(c));
+  const std::string path = cp437AsUtf8(*typed);
   const std::string shown = shortenedFromTheFront(*typed, 36);
   showHintLine(console, "I IMPORTS FROM " + shown + " : E EXPORTS TO IT : ESC LEAVES", kNotice);
   for (;;) {

@@ -46,11 +46,6 @@ constexpr int kTypingRow = kFirstQueueRow + static_cast<int>(kQueueRows);
 
 constexpr const char* kPortsHint = "A TO D CHOOSE WHERE A PORT LEADS : X BACK TO THE MENU";
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 char letterOf(std::size_t index) { return static_cast<char>('A' + index); }
 
 using Routes = std::array<PortRoute, kPrinterPortNames.size()>;
@@ -105,11 +100,11 @@ void drawPorts(TextConsole& console, const Routes& routes, const std::string& ch
   for (std::size_t i = 0; i < routes.size(); ++i) {
     const std::string port(kPrinterPortNames[i]);
     destinations.push_back(destinationText(destinationOf(routes[i].destination), kInner - kIndent - 1));
-    inner.push_back(padded(std::string("  ") + letterOf(i) + "   " + port + "  " + destinations.back(), kInner));
-    inner.push_back(padded(std::string(kIndent, ' ') + sourceWords(port, routes[i]), kInner));
+    inner.push_back(fittedTo(std::string("  ") + letterOf(i) + "   " + port + "  " + destinations.back(), kInner));
+    inner.push_back(fittedTo(std::string(kIndent, ' ') + sourceWords(port, routes[i]), kInner));
   }
   inner.push_back(blank);
-  inner.push_back(padded("  X   BACK TO THE MAIN MENU", kInner));
+  inner.push_back(fittedTo("  X   BACK TO THE MAIN MENU", kInner));
   console.hideCursor();
   drawPopup(console, kTop, kLeft, kWidth, inner, colours::kFrame);
   for (std::size_t i = 0; i < routes.size(); ++i) {
@@ -138,7 +133,8 @@ Queues askForQueues(TextConsole& console) {
 
 void drawChoices(TextConsole& console, std::string_view port, const Queues& queues, std::size_t first) {
   const std::string blank(kChoiceInner, ' ');
-  std::vector<std::string> inner = {padded("  " + std::string(port) + " : CHOOSE WHERE IT LEADS", kChoiceInner), blank};
+  std::vector<std::string> inner = {fittedTo("  " + std::string(port) + " : CHOOSE WHERE IT LEADS", kChoiceInner),
+                                    blank};
   const std::vector<std::string>& names = queues.found.names;
   for (std::size_t row = 0; row < kQueueRows; ++row) {
     const std::size_t at = first + row;
@@ -152,13 +148,13 @@ void drawChoices(TextConsole& console, std::string_view port, const Queues& queu
     }
     // More queues than rows: the last row says so, Down and Up show the others.
     if (row + 1 == kQueueRows && (first + kQueueRows < names.size() || first > 0)) {
-      line = padded(line, kChoiceInner - 12) + "DOWN, UP ..";
+      line = fittedTo(line, kChoiceInner - 12) + "DOWN, UP ..";
     }
-    inner.push_back(padded(line, kChoiceInner));
+    inner.push_back(fittedTo(line, kChoiceInner));
   }
   inner.push_back(blank);
-  inner.push_back(padded("  F   A PDF FOLDER        P   A FILE OR DEVICE", kChoiceInner));
-  inner.push_back(padded("  D   THE DEFAULT         X   NO CHANGE", kChoiceInner));
+  inner.push_back(fittedTo("  F   A PDF FOLDER        P   A FILE OR DEVICE", kChoiceInner));
+  inner.push_back(fittedTo("  D   THE DEFAULT         X   NO CHANGE", kChoiceInner));
   console.hideCursor();
   drawPopup(console, kChoiceTop, kChoiceLeft, kChoiceWidth, inner, colours::kFrame);
   for (std::size_t row = 0; row < kQueueRows && first + row < names.size(); ++row) {
@@ -191,7 +187,7 @@ std::optional<std::string> askQueueForm(TextConsole& console, const std::string&
 // UTF-8, blanks at either end left off), Escape or an empty line gives it up.
 std::optional<std::string> typeOnTheLine(TextConsole& console, std::string_view label, std::string_view proposal) {
   const std::string caption = "  " + std::string(label) + " : ";
-  writeAt(console, kTypingRow, kChoiceLeft + 1, padded(caption, kChoiceInner), colours::kFrame);
+  writeAt(console, kTypingRow, kChoiceLeft + 1, fittedTo(caption, kChoiceInner), colours::kFrame);
   showHintLine(console, "ENTER TAKES IT : ESC GIVES IT UP : A PATH IS FROM THE DATA FOLDER");
   const int column = kChoiceLeft + 1 + static_cast<int>(caption.size());
   // The mask ends inside the box; a longer path goes on to the screen's edge.
@@ -202,11 +198,9 @@ std::optional<std::string> typeOnTheLine(TextConsole& console, std::string_view 
                         .note = nullptr};
   const std::optional<std::string> typed = editLine(console, field, proposal);
   if (!typed) return std::nullopt;
-  std::string utf8;
-  for (const char byte : *typed) utf8.append(cp437ToUtf8(static_cast<std::uint8_t>(byte)));
-  const std::size_t start = utf8.find_first_not_of(' ');
-  if (start == std::string::npos) return std::nullopt;
-  return std::string(trimmedRight(utf8.substr(start)));
+  const std::string path = cp437AsUtf8(trimmed(*typed));
+  if (path.empty()) return std::nullopt;
+  return path;
 }
 
 // What the user chose for the port: a destination, "" for the default, std::nullopt for no

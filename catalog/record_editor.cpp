@@ -23,8 +23,6 @@ namespace {
 constexpr Colours kCaption{14, 6};
 constexpr Colours kFormLine{0, 4};
 
-constexpr const char* kNoYear = "????";
-
 constexpr FieldPlace kName = recordBox::kName;
 constexpr FieldPlace kTypes = recordBox::kProductTypes;
 constexpr FieldPlace kPhone = recordBox::kTelephone;
@@ -35,11 +33,6 @@ constexpr FieldPlace kFindName{10, 29, CatalogueRecord::kManufacturer.width};
 // The row above the record box, the lowest that the product help box may cover: the name just
 // typed and the field being typed stay in sight.
 constexpr int kAboveTheRecordBox = 13;
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The record box's bottom line drawn anew, with the caption (if any) in its middle.
 void showCaption(TextConsole& console, const std::string& caption) {
@@ -52,7 +45,7 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   console.hideCursor();
   fillPanel(console, 7, 4, 15, 74, colours::kPanel);
   fillPanel(console, 22, 4, 4, 74, colours::kPanel);  // the menu's key prompt below
-  drawPopup(console, 7, 16, 50, {padded(" " + title, 48), std::string(48, ' '), fieldRow}, colours::kFrame);
+  drawPopup(console, 7, 16, 50, {fittedTo(" " + title, 48), std::string(48, ' '), fieldRow}, colours::kFrame);
   drawRecordBox(console);
   drawShadow(console, 14, 12, 6, 59);
   showCaption(console, caption);
@@ -84,7 +77,7 @@ std::optional<std::string> typeTextField(TextConsole& console, const FieldPlace&
                                          FieldChoices* choices = nullptr) {
   std::optional<std::string> typed = editField(console, place, std::string(trimmedRight(current)), choices);
   if (!typed) return std::nullopt;
-  const std::string value = padded(*typed, place.width);
+  const std::string value = fittedTo(*typed, place.width);
   console.setColour(colours::kValue);
   console.moveCursor(place.row, place.column);
   console.writeText(value);
@@ -227,9 +220,9 @@ void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     std::string text = line.substr(0, width - 2);
     const std::size_t left = (width - text.size()) / 2;
-    inner.push_back(padded(std::string(left, ' ') + text, width));
+    inner.push_back(fittedTo(std::string(left, ' ') + text, width));
   }
-  inner.push_back(padded(std::string((width - 13) / 2, ' ') + "Press Any Key", width));
+  inner.push_back(fittedTo(std::string((width - 13) / 2, ' ') + "Press Any Key", width));
   const int boxWidth = static_cast<int>(width) + 2;
   const int left = 41 - boxWidth / 2;
   console.beep();

@@ -9,8 +9,6 @@
 namespace kiv {
 namespace {
 
-constexpr std::string_view kNoYear = "????";
-
 bool allDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
 
 }  // namespace

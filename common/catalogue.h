@@ -61,11 +61,12 @@ static_assert(
     "the fields of a record follow one another and make the whole record");
 
 // The month words of catalogueMonth, January first, each nine characters; and the field's text
-// for no month.
+// for no month; and the year's text for no year.
 inline constexpr std::string_view kMonthWords[12] = {"JANUARY..", "FEBRUARY.", "MARCH....", "APRIL....",
                                                       "MAY......", "JUNE.....", "JULY.....", "AUGUST...",
                                                       "SEPTEMBER", "OCTOBER..", "NOVEMBER.", "DECEMBER."};
 inline constexpr std::string_view kNoMonth = "?????????";
+inline constexpr std::string_view kNoYear = "????";
 
 // The five-line entry of a record in output.prn: name; product types; telephone; month, a
 // blank and year; an empty line. Fields are copied as stored, trailing blanks included.

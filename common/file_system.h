@@ -15,6 +15,12 @@
 
 namespace kiv {
 
+// The folder part of a path: "." for a name alone, "/" for a name in the root.
+inline std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // How a file is opened: one way of access, and any of the options.
 struct Open {
   static constexpr unsigned kRead = 0;

@@ -53,11 +53,6 @@ void releaseTemporaryPath(int& slot) noexcept {
   slot = -1;
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool isTemporaryName(std::string_view name) {

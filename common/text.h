@@ -32,6 +32,19 @@ inline std::string_view trimmedRight(std::string_view text, char fill = ' ') {
   return text;
 }
 
+// The text cut to the width, or filled out to it with blanks.
+inline std::string fittedTo(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The text without the blanks (or the characters told) at either end.
+inline std::string_view trimmed(std::string_view text, std::string_view blanks = " ") {
+  const std::size_t start = text.find_first_not_of(blanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(blanks) + 1 - start);
+}
+
 // The text with a-z raised to A-Z; every other character as it is.
 inline std::string upperCase(std::string_view text) {
   std::string out(text);

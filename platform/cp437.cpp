@@ -85,6 +85,25 @@ char32_t cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 std::string_view cp437ToUtf8(std::uint8_t byte) { return tables().utf8[byte]; }
 
+void appendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  for (const char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    // Printable ASCII is its own glyph, and most of any text.
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += cp437ToUtf8(byte);
+    }
+  }
+}
+
+std::string cp437AsUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  appendCp437AsUtf8(out, cp437);
+  return out;
+}
+
 char cp437LookAlike(std::uint8_t byte) {
   if (byte < 0x20) return kLookAlikes0[byte];
   if (byte == 0x7F) return '^';  // the house glyph

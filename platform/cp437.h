@@ -14,6 +14,9 @@ namespace kiv {
 char32_t cp437ToUnicode(std::uint8_t byte);
 // The glyph as UTF-8.
 std::string_view cp437ToUtf8(std::uint8_t byte);
+// Text of code page 437 as UTF-8, each byte as its glyph: appended to out, or as a new string.
+void appendCp437AsUtf8(std::string& out, std::string_view cp437);
+std::string cp437AsUtf8(std::string_view cp437);
 // The byte whose glyph is the code point, if there is one.
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
 // A printable ASCII character that stands in for the glyph on a terminal whose character set

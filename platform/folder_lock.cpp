@@ -63,12 +63,6 @@ std::string userName(uid_t uid) {
   return std::string(found->pw_name) + " (" + number + ")";
 }
 
-// Where the folder's part of a path ends: "." for a name alone.
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 FolderLock& FolderLock::ofProcess() {

@@ -16,13 +16,6 @@ namespace {
 constexpr std::array<const char*, kPrinterPortNames.size()> kDefaultPaths = {"/dev/lp0", "/dev/lp1", "/dev/ttyS0",
                                                                              "/dev/ttyS1"};
 
-std::size_t indexOf(std::string_view port) {
-  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
-    if (port == kPrinterPortNames[i]) return i;
-  }
-  return kPrinterPortNames.size();
-}
-
 // UTF-8 text (a name from the environment, the settings or the file system) as code page 437
 // screen text: a control character as its visible escape ("\\e", "\\x07"), a character the code
 // page lacks, or a byte of no UTF-8, as "?".
@@ -55,7 +48,7 @@ std::string screenText(std::string_view text) {
 }  // namespace
 
 std::string defaultDevice(std::string_view port) {
-  const std::size_t i = indexOf(port);
+  const std::size_t i = printerPortIndex(port);
   return i < kDefaultPaths.size() ? kDefaultPaths[i] : "";
 }
 
@@ -82,7 +75,7 @@ std::string portVariableSet(std::string_view port) {
 }
 
 std::optional<PortRoute> chosenRouteOf(std::string_view port, const PrinterSettings& settings) {
-  if (indexOf(port) == kPrinterPortNames.size()) return PortRoute{};
+  if (printerPortIndex(port) == kPrinterPortNames.size()) return PortRoute{};
   const char* variable = std::getenv(portVariable(port).c_str());
   if (variable != nullptr && *variable != '\0') return PortRoute{variable, RouteSource::kVariable};
   if (const std::string& set = settings.destinationOf(port); !set.empty())

@@ -29,18 +29,11 @@ std::string absoluteFolderIn(const char* variable) {
   return folder;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+// What a line may hold around its words and its equals sign.
+constexpr std::string_view kLineBlanks = " \t";
 
-std::size_t portIndex(std::string_view name) {
-  for (std::size_t i = 0; i < kPrinterPortNames.size(); ++i) {
-    if (upperCase(name) == kPrinterPortNames[i]) return i;
-  }
-  return kPrinterPortNames.size();
-}
+// A port named in the settings file, in small letters or capitals.
+std::size_t portIndex(std::string_view name) { return printerPortIndex(upperCase(name)); }
 
 // The port a line sets and the destination, or nothing when the line is no setting the suite
 // understands. A destination is UTF-8 without control characters; a PDF folder needs a name.
@@ -51,8 +44,8 @@ struct Setting {
 std::optional<Setting> settingOf(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::size_t port = portIndex(trimmed(line.substr(0, equals)));
-  const std::string_view destination = trimmed(line.substr(equals + 1));
+  const std::size_t port = portIndex(trimmed(line.substr(0, equals), kLineBlanks));
+  const std::string_view destination = trimmed(line.substr(equals + 1), kLineBlanks);
   const DestinationForm form = formOf(destination);
   if (port == kPrinterPortNames.size() || destination.empty() ||
       (form.kind == DestinationKind::kPdfFolder && form.name.empty())) {
@@ -83,7 +76,7 @@ void forEachLine(std::string_view text, Each each) {
 }
 
 bool isIgnored(std::string_view line) {
-  const std::string_view content = trimmed(line);
+  const std::string_view content = trimmed(line, kLineBlanks);
   return content.empty() || content.front() == '#';
 }
 
@@ -154,8 +147,8 @@ void makeFolders(FileSystem& fs, const std::string& folder) {
 
 const std::string& PrinterSettings::destinationOf(std::string_view port) const {
   static const std::string none;
-  const std::size_t index = portIndex(port);
-  return index < destinations.size() && port == kPrinterPortNames[index] ? destinations[index] : none;
+  const std::size_t index = printerPortIndex(port);
+  return index < destinations.size() ? destinations[index] : none;
 }
 
 std::string printerSettingsFile() {
@@ -206,8 +199,8 @@ std::string withPortSetting(std::string_view text, std::string_view port, std::s
   forEachLine(text, [&](int, std::string_view line, std::string_view whole) {
     // A line of the port, understood or not (a port named by mistake, a queue spelt wrong), goes.
     const std::size_t equals = line.find('=');
-    const bool ofThePort =
-        !isIgnored(line) && equals != std::string_view::npos && portIndex(trimmed(line.substr(0, equals))) == index;
+    const bool ofThePort = !isIgnored(line) && equals != std::string_view::npos &&
+                           portIndex(trimmed(line.substr(0, equals), kLineBlanks)) == index;
     if (!ofThePort) {
       // Byte for byte as the user wrote it, its line end too.
       out.append(whole);

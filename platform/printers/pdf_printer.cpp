@@ -22,6 +22,7 @@
 #include "printer_failure.h"
 #include "printout_pages.h"
 #include "system_file_system.h"
+#include "text.h"
 
 namespace kiv {
 namespace {
@@ -145,11 +146,7 @@ std::string titleOf(const PrintoutPages& pages) {
     const std::string_view top = pages.line(0);
     std::string_view inner = pages.line(1);
     if (top.starts_with('\xC9') && inner.size() >= 2 && inner.front() == '\xBA' && inner.back() == '\xBA') {
-      inner = inner.substr(1, inner.size() - 2);
-      while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
-      while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
-      std::string title;
-      for (const char c : inner) title.append(cp437ToUtf8(static_cast<std::uint8_t>(c)));
+      const std::string title = cp437AsUtf8(trimmed(inner.substr(1, inner.size() - 2)));
       if (!title.empty()) return title;
     }
   }
