@@ -374,30 +374,26 @@ ImportCount readCsvRecords(Files& files, const std::string& path, ImportReport& 
       bytes.remove_prefix(piece.size());
     }
   };
+  // The separator is told by the header row, the first line, once it is whole or the file ends.
+  const auto begin = [&] {
+    std::string_view start = first;
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);  // a byte order mark
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+      rows.stop("THE FILE IS UTF-16 : SAVE IT AS CSV IN UTF-8");
+      return;
+    }
+    parser.emplace(separatorOf(start.substr(0, start.find('\n'))));
+    feed(start);
+  };
   for (std::string_view block = input.next(); !block.empty() && !rows.stopped(); block = input.next()) {
-    if (!parser) {
-      // The separator is told by the header row, the first line, once it is whole.
-      first.append(block);
-      const std::size_t end = first.find('\n');
-      if (end == std::string::npos && first.size() < kLongestField) continue;
-      std::string_view start = first;
-      if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);  // a byte order mark
-      if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
-        rows.stop("THE FILE IS UTF-16 : SAVE IT AS CSV IN UTF-8");
-        break;
-      }
-      parser.emplace(separatorOf(start.substr(0, start.find('\n'))));
-      feed(start);
+    if (parser) {
+      feed(block);
       continue;
     }
-    feed(block);
+    first.append(block);
+    if (first.find('\n') != std::string::npos || first.size() >= kLongestField) begin();
   }
-  if (!parser && !rows.stopped() && !first.empty()) {
-    std::string_view start = first;
-    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
-    parser.emplace(separatorOf(start));
-    feed(start);
-  }
+  if (!parser && !rows.stopped() && !first.empty()) begin();
   if (parser && !rows.stopped() && csv_fini(parser->get(), onField, onRowEnd, &rows) != 0) {
     rows.stop("A QUOTED FIELD THAT IS NOT CLOSED");
   }

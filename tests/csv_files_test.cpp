@@ -201,6 +201,10 @@ TEST(CsvImport, AnyBadRowAddsNothingAndEveryBadRowIsNamed) {
        "catalog: in.csv: line 1: THE FIRST ROW NAMES NONE OF THE COLUMNS name, product types, telephone, month, "
        "year\n"},
       {"an empty file", "", "catalog: in.csv: THE FILE HOLDS NO HEADER ROW\n"},
+      {"UTF-16", std::string("\xFF\xFEn\0a\0m\0e\0\r\0\n\0", 14),
+       "catalog: in.csv: line 1: THE FILE IS UTF-16 : SAVE IT AS CSV IN UTF-8\n"},
+      {"UTF-16 without a line end", std::string("\xFE\xFF\0n\0a\0m\0e", 10),
+       "catalog: in.csv: line 1: THE FILE IS UTF-16 : SAVE IT AS CSV IN UTF-8\n"},
   };
   const std::string catalogue = catalogueFile({catalogueRecord("OLD", "T")});
   for (const auto& c : cases) {
