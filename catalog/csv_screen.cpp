@@ -30,26 +30,15 @@ class FirstRefusal final : public ImportReport {
   std::string first_;
 };
 
-// A word on the hint line until a key.
-void sayUntilAKey(TextConsole& console, const std::string& words) {
-  showHintLine(console, words, kNotice);
-  console.beep();
-  console.waitForKey();
-}
-
-void pleaseWait(TextConsole& console) {
-  showPleaseWait(console, 14, 32);
-  drawShadow(console, 14, 32, 3, 18);
-}
-
 std::string importFrom(Frame& frame, const std::string& path, const std::string& shown) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   FirstRefusal refusal;
-  pleaseWait(console);
+  showPleaseWaitPopup(console);
   const ImportCount found = readCsvRecords(files, path, refusal, [](std::string_view) {});
   if (found.refused > 0) {
-    sayUntilAKey(console, refusal.first() + " : " + countOf(found.refused, "BAD ROW", "BAD ROWS") + " : PRESS ANY KEY");
+    sayOnHintLine(console,
+                  refusal.first() + " : " + countOf(found.refused, "BAD ROW", "BAD ROWS") + " : PRESS ANY KEY");
     return "NOTHING WAS IMPORTED";
   }
   if (found.records == 0) return shown + " HOLDS NO RECORDS";
@@ -57,12 +46,12 @@ std::string importFrom(Frame& frame, const std::string& path, const std::string&
                      "IMPORT " + countOf(found.records, "RECORD", "RECORDS") + " FROM " + shown + " ? (Y/N)")) {
     return "NOTHING WAS IMPORTED";
   }
-  pleaseWait(console);
+  showPleaseWaitPopup(console);
   FirstRefusal again;
   const ImportCount imported = importFromFile(files, path, again);
   if (imported.refused > 0) {
     // The file changed since it was looked at.
-    sayUntilAKey(console, again.first() + " : PRESS ANY KEY");
+    sayOnHintLine(console, again.first() + " : PRESS ANY KEY");
     return "NOTHING WAS IMPORTED";
   }
   return countOf(imported.records, "RECORD", "RECORDS") + " IMPORTED";
@@ -71,7 +60,7 @@ std::string importFrom(Frame& frame, const std::string& path, const std::string&
 std::string exportTo(Frame& frame, const std::string& path, const std::string& shown) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
-  pleaseWait(console);
+  showPleaseWaitPopup(console);
   const ExportCount count = exportCatalogue(files, [](std::string_view) {});
   FileStatus st;
   const bool replaces = files.fileSystem().status(path, st) == 0;
@@ -80,7 +69,7 @@ std::string exportTo(Frame& frame, const std::string& path, const std::string& s
                                        : "EXPORT " + records + " TO " + shown + " ? (Y/N)")) {
     return "NOTHING WAS EXPORTED";
   }
-  pleaseWait(console);
+  showPleaseWaitPopup(console);
   const ExportCount written = exportToFile(files, path);
   return countOf(written.records, "RECORD", "RECORDS") + " EXPORTED";
 }

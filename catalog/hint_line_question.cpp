@@ -5,9 +5,14 @@
 #include "transliteration.h"
 
 namespace kiv {
+namespace {
+
+constexpr Colours kNotice{14, 6};
+
+}  // namespace
 
 bool askOnHintLine(TextConsole& console, std::string_view question) {
-  showHintLine(console, question, Colours{14, 6});
+  showHintLine(console, question, kNotice);
   for (;;) {
     const Key key = console.readKey();
     if (key.isEscape()) return false;
@@ -15,6 +20,12 @@ bool askOnHintLine(TextConsole& console, std::string_view question) {
     if (key.hasCharacter && (key.character == 'N' || key.character == 'n')) return false;
     console.beep();
   }
+}
+
+void sayOnHintLine(TextConsole& console, std::string_view notice) {
+  showHintLine(console, notice, kNotice);
+  console.beep();
+  console.waitForKey();
 }
 
 std::string screenText(std::string_view utf8) {

@@ -12,6 +12,9 @@ namespace kiv {
 // counts as N, other keys beep. True for Y.
 bool askOnHintLine(TextConsole& console, std::string_view question);
 
+// The notice in the same colours, a beep, then a key.
+void sayOnHintLine(TextConsole& console, std::string_view notice);
+
 // Text of outside origin (UTF-8: a file's name, an import's report) as the screen shows it: each
 // character the code page holds as itself, any other by its code point ("U+65E5"), and bytes that
 // are not UTF-8 as "?".

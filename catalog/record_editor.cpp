@@ -21,7 +21,6 @@ namespace kiv {
 namespace {
 
 constexpr Colours kCaption{14, 6};
-constexpr Colours kFormLine{0, 4};
 
 constexpr FieldPlace kName = recordBox::kName;
 constexpr FieldPlace kTypes = recordBox::kProductTypes;
@@ -49,13 +48,6 @@ void drawForm(TextConsole& console, const std::string& title, const std::string&
   drawRecordBox(console);
   drawShadow(console, 14, 12, 6, 59);
   showCaption(console, caption);
-}
-
-// The form's own line, row 21 of the panel right above the menu's hint line: what the keys do in
-// the field being typed, or why a value was refused, in the middle of the row.
-void showFormLine(TextConsole& console, const std::string& words) {
-  fillPanel(console, 21, 4, 1, 74, colours::kPanel);
-  writeAt(console, 21, 41 - static_cast<int>(words.size()) / 2, words, kFormLine);
 }
 
 void showRecord(TextConsole& console, const CatalogueRecord& record) {
@@ -205,11 +197,6 @@ std::optional<RecordFields> typeRecord(Frame& frame, const CatalogueRecord& curr
   }
 }
 
-void pleaseWait(TextConsole& console) {
-  showPleaseWait(console, 14, 32);
-  drawShadow(console, 14, 32, 3, 18);
-}
-
 }  // namespace
 
 void tellUser(TextConsole& console, const std::vector<std::string>& lines) {
@@ -236,7 +223,7 @@ namespace {
 template <class Change>
 bool save(Frame& frame, Change change) {
   TextConsole& console = frame.console();
-  pleaseWait(console);
+  showPleaseWaitPopup(console);
   try {
     change(frame.files());
     return true;

@@ -9,6 +9,7 @@
 
 #include "capitals.h"
 #include "cp437.h"
+#include "record_box.h"
 
 namespace kiv {
 namespace {
@@ -91,9 +92,7 @@ void TypedLetterNote::clear() {
 void TypedLetterNote::show(const std::string& words) {
   constexpr int kRow = 21;
   if (!covered_) covered_.emplace(console_.screen(), kRow, 1, 1, kColumns);
-  fillPanel(console_, kRow, 4, 1, 74, colours::kPanel);
-  const std::string shown = " " + words + " ";
-  showStatusWord(console_, kRow, 41 - static_cast<int>(shown.size()) / 2, shown, Colours{0, 4});
+  showFormLine(console_, " " + words + " ");
 }
 
 }  // namespace kiv

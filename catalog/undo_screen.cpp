@@ -84,15 +84,12 @@ std::string undoLastChange(Frame& frame) {
   if (!last) return "NOTHING TO UNDO";
   showChange(console, last->entry);
   const auto changedSince = [&] {
-    showHintLine(console, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE : PRESS ANY KEY", Colours{14, 6});
-    console.beep();
-    console.waitForKey();
+    sayOnHintLine(console, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE : PRESS ANY KEY");
     return "NOTHING WAS UNDONE";
   };
   if (!last->catalogueAsLeft) return changedSince();
   if (!askOnHintLine(console, "UNDO THIS CHANGE ? (Y/N)")) return "NOTHING WAS UNDONE";
-  showPleaseWait(console, 14, 32);
-  drawShadow(console, 14, 32, 3, 18);
+  showPleaseWaitPopup(console);
   try {
     if (const std::optional<Error> journal = undoChange(files, last->entry)) {
       frame.closeAllQuietly();

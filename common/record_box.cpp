@@ -25,4 +25,9 @@ void showRecordField(TextConsole& console, const FieldPlace& place, std::string_
   }
 }
 
+void showFormLine(TextConsole& console, std::string_view words) {
+  fillPanel(console, 21, 4, 1, 74, colours::kPanel);
+  writeAt(console, 21, 41 - static_cast<int>(words.size()) / 2, words, Colours{0, 4});
+}
+
 }  // namespace kiv

@@ -34,4 +34,9 @@ void drawRecordBox(TextConsole& console, int top = 14);
 // again in 0/6, so that a short value never shows what a longer one left there.
 void showRecordField(TextConsole& console, const FieldPlace& place, std::string_view value);
 
+// The line between the record box and the hint line (row 21): the panel there anew, the words
+// in 0/4 in its middle. The record editor says there what it waits for, and what a typed letter
+// is stored as.
+void showFormLine(TextConsole& console, std::string_view words);
+
 }  // namespace kiv

@@ -210,6 +210,11 @@ void showPleaseWait(TextConsole& console, int top, int left) {
   showStatusWord(console, top + 1, left + 2, "Please Wait...", colours::kPopupStatus);
 }
 
+void showPleaseWaitPopup(TextConsole& console) {
+  showPleaseWait(console, 14, 32);
+  drawShadow(console, 14, 32, 3, 18);
+}
+
 bool askYesNo(TextConsole& console, int top, int left, Colours frameColours, Colours keyColours,
               std::string_view question) {
   const std::string blank(26, ' ');

@@ -79,6 +79,8 @@ void drawReportTitleBox(TextConsole& console, std::string_view title);
 // The small "Please Wait..." pop-up: a box of width 18 at (top, left) in 2/4 with the word in
 // 19/4 on its inner row; the shadow is the caller's.
 void showPleaseWait(TextConsole& console, int top, int left);
+// The pop-up with its shadow, where the menu's screens and kiv-g's saving put it: at (14, 32).
+void showPleaseWaitPopup(TextConsole& console);
 // The Yes/No question: a box of width 28 at (top, left) with its shadow, the question on the first
 // inner row and "Yes               No" on the third, the two initials in keyColours; then keys
 // until Y or N, in either case (others do nothing). True for Y.

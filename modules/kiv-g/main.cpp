@@ -218,8 +218,7 @@ bool printSelection(Frame& frame, WorkFileDraft& draft) {
   TextConsole& console = frame.console();
   Files& files = frame.files();
   fillPanel(console, 14, 12, 6, 60, colours::kPanel);
-  showPleaseWait(console, 14, 32);
-  drawShadow(console, 14, 32, 3, 18);
+  showPleaseWaitPopup(console);
   showHintLine(console, "");
   if (!titleInFront) {
     ReplacementFile titled = files.startAfresh("output.prn");
