@@ -74,10 +74,7 @@ TEST(Demo, AFreshDemoPrintsASearchIntoTheDemoFolderAsTextAndAsPdf) {
   // LPT2 makes a PDF document of the next printout.
   tmux.sendKeys("I");
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP")) << tmux.text();
-  tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("SELECT PRINTER PORT")) << tmux.text();
-  tmux.sendKeys("B");
-  ASSERT_TRUE(tmux.waitForText("SELECT HELP MODE")) << tmux.text();
+  ASSERT_TRUE(choosePrinterPort(tmux, "B")) << tmux.text();
   tmux.sendKeys("X");
   ASSERT_TRUE(waitUntil([&] { return tmux.showsTheMainMenu(); })) << tmux.text();
   search(tmux, "pumps", found);

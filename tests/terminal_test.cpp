@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "hex.h"
 #include "print_server.h"
 #include "scratch_directory.h"
 #include "tmux_session.h"
@@ -272,14 +273,7 @@ TEST(RealTerminal, MadeUpSettingsWithOtherControlCharactersAreNeverPutOnTheTermi
   forged.settings.c_cc[VEOF] = 0;
   forged.device = st.st_dev;
   forged.inode = st.st_ino;
-  std::string hex;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&forged);
-  for (std::size_t i = 0; i < sizeof forged; ++i) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 15];
-  }
-  dir.write("forged", hex);
+  dir.write("forged", toHex(&forged, sizeof forged));
   dir.write("go", "");
   ASSERT_TRUE(tmux.waitForText("Press Any Key"));
   tmux.sendKeys("k");

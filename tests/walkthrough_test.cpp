@@ -95,15 +95,7 @@ TEST_F(Walkthrough, TheWholeSuiteFromTheDemoData) {
   // Set the printer port and the help mode.
   tmux.sendKeys("I");
   ASSERT_TRUE(tmux.waitForText("PROGRAM SETUP"));
-  // Each wait is for what the key just sent brings: the setup menu itself says "SELECT PRINTER
-  // PORT", and the port box over it hides its "RETURN TO MAIN MENU" until a port is chosen.
-  tmux.sendKeys("A");
-  ASSERT_TRUE(tmux.waitForText("LPT 1"));
-  tmux.sendKeys("A");
-  ASSERT_TRUE(waitUntil([&] {
-    const std::string shown = tmux.text();
-    return shown.find("LPT 1") == std::string::npos && shown.find("RETURN TO MAIN MENU") != std::string::npos;
-  })) << tmux.text();
+  ASSERT_TRUE(choosePrinterPort(tmux, "A")) << tmux.text();
   tmux.sendKeys("b");
   ASSERT_TRUE(tmux.waitForText("PRODUCT HELP MODE ON"));
   tmux.sendKeys("a");

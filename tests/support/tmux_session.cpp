@@ -317,4 +317,14 @@ bool waitForLines(const std::string& path) {
   return waitUntil([&] { return readWholeFile(path).ends_with('\n'); });
 }
 
+bool choosePrinterPort(TmuxSession& tmux, const std::string& letter) {
+  tmux.sendKeys("A");
+  if (!tmux.waitForText("LPT 1")) return false;
+  tmux.sendKeys(letter);
+  return waitUntil([&] {
+    const std::string shown = tmux.text();
+    return shown.find("LPT 1") == std::string::npos && shown.find("RETURN TO MAIN MENU") != std::string::npos;
+  });
+}
+
 }  // namespace kiv::testing

@@ -95,4 +95,9 @@ class TmuxSession {
 // there says nothing of what it holds.
 bool waitForLines(const std::string& path);
 
+// On kiv-i's setup menu: A opens the port box, the letter chooses a port. Each wait is for what
+// the key just sent brings: the setup menu itself says "SELECT PRINTER PORT", and the port box
+// over it hides its "RETURN TO MAIN MENU" until a port is chosen. True when both came.
+bool choosePrinterPort(TmuxSession& tmux, const std::string& letter);
+
 }  // namespace kiv::testing
