@@ -37,8 +37,7 @@ std::string importFrom(Frame& frame, const std::string& path, const std::string&
   showPleaseWaitPopup(console);
   const ImportCount found = readCsvRecords(files, path, refusal, [](std::string_view) {});
   if (found.refused > 0) {
-    sayOnHintLine(console,
-                  refusal.first() + " : " + countOf(found.refused, "BAD ROW", "BAD ROWS") + " : PRESS ANY KEY");
+    sayOnHintLine(console, refusal.first() + " : " + countOf(found.refused, "BAD ROW", "BAD ROWS"));
     return "NOTHING WAS IMPORTED";
   }
   if (found.records == 0) return shown + " HOLDS NO RECORDS";
@@ -51,7 +50,7 @@ std::string importFrom(Frame& frame, const std::string& path, const std::string&
   const ImportCount imported = importFromFile(files, path, again);
   if (imported.refused > 0) {
     // The file changed since it was looked at.
-    sayOnHintLine(console, again.first() + " : PRESS ANY KEY");
+    sayOnHintLine(console, again.first());
     return "NOTHING WAS IMPORTED";
   }
   return countOf(imported.records, "RECORD", "RECORDS") + " IMPORTED";

@@ -22,8 +22,15 @@ bool askOnHintLine(TextConsole& console, std::string_view question) {
   }
 }
 
-void sayOnHintLine(TextConsole& console, std::string_view notice) {
-  showHintLine(console, notice, kNotice);
+void sayOnHintLine(TextConsole& console, const std::string& notice) {
+  std::string shown = notice;
+  for (const std::string_view key : {" : PRESS ANY KEY", " : ANY KEY"}) {
+    if (notice.size() + key.size() <= kHintLineWidth) {
+      shown += key;
+      break;
+    }
+  }
+  showHintLine(console, shown, kNotice);
   console.beep();
   console.waitForKey();
 }

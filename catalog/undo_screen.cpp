@@ -84,7 +84,7 @@ std::string undoLastChange(Frame& frame) {
   if (!last) return "NOTHING TO UNDO";
   showChange(console, last->entry);
   const auto changedSince = [&] {
-    sayOnHintLine(console, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE : PRESS ANY KEY");
+    sayOnHintLine(console, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE");
     return "NOTHING WAS UNDONE";
   };
   if (!last->catalogueAsLeft) return changedSince();

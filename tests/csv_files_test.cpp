@@ -282,9 +282,12 @@ TEST(CsvMenuKey, TImportsAndExportsAFileNamedOnTheHintLine) {
   dir.write("catalog.dat", catalogue);
   dir.write("In.csv", "name,year\r\nacme,1994\r\nbolt,\r\n");
   dir.write("bad.csv", "name,year\r\nacme,1994\r\nbolt,25\r\nzinc,ma\r\n");
-  ProgramRun run = runMenu(dir, "Tbad.csv\rIkT\x1bTIn.csv\rIN");
+  dir.write("wide.csv", std::string("\xFF\xFEn\0a\0m\0e\0", 10));
+  ProgramRun run = runMenu(dir, "Tbad.csv\rIkTwide.csv\rIkT\x1bTIn.csv\rIN");
   EXPECT_EQ(dir.read("catalog.dat"), catalogue) << run.result.standardError;
   EXPECT_TRUE(screenSaying(dir, run.screen.waits, "LINE 3 : 25 IS NO YEAR : 2 BAD ROWS : PRESS ANY KEY"));
+  // Words too long for the key's: the notice whole, the key's words left out rather than cut.
+  EXPECT_TRUE(screenSaying(dir, run.screen.waits, "LINE 1 : THE FILE IS UTF-16 : SAVE IT AS CSV IN UTF-8 : 1 BAD ROW"));
   EXPECT_TRUE(screenSaying(dir, run.screen.waits, "IMPORT 2 RECORDS FROM In.csv ? (Y/N)"));
   EXPECT_TRUE(screenSaying(dir, run.screen.waits, "NOTHING WAS IMPORTED : PRESS THE KEY OF A MENU ENTRY"));
   run = runMenu(dir, "TIn.csv\riyTout.csv\rEY");

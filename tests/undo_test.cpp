@@ -85,7 +85,8 @@ TEST(Undo, IsRefusedWhenTheCatalogueWasChangedOutsideTheSuite) {
   dir.write("catalog.dat", edited);
   const ProgramRun run = runMenu(dir, "UYk");
   EXPECT_EQ(dir.read("catalog.dat"), edited) << run.result.standardError;
-  EXPECT_TRUE(lastScreenShowing(dir, run.screen.waits, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE"));
+  EXPECT_TRUE(
+      lastScreenShowing(dir, run.screen.waits, "catalog.dat CHANGED SINCE : THIS CHANGE CANNOT BE UNDONE : ANY KEY"));
   EXPECT_TRUE(lastScreenShowing(dir, run.screen.waits, "NOTHING WAS UNDONE : PRESS THE KEY OF A MENU ENTRY"));
 }
 
